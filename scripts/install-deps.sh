@@ -1,0 +1,40 @@
+#!/bin/bash
+# Installs every Debian package that building, testing and running the local stack need.
+# Safe to run again; needs root (or sudo).
+set -euo pipefail
+
+packages=(
+    # build
+    build-essential cmake pkg-config git
+    qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev qtmultimedia5-dev libqt5multimedia5-plugins
+    qtwebengine5-dev libqt5webchannel5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
+    libgloox-dev
+    # the scene's QML modules
+    qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls2
+    qml-module-qtquick-layouts qml-module-qtmultimedia
+    # local stack: XMPP server, OA test server, TLS material
+    prosody lua-unbound python3 openssl ca-certificates
+    # desktop, audio and media for tests and the running client
+    xvfb xauth xfonts-base fonts-wqy-microhei pulseaudio pulseaudio-utils ffmpeg
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
+    # XMPP peers in tests
+    python3-slixmpp
+)
+
+SUDO=
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO=sudo
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update
+    $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,81 @@
+#include "shell/fileio.h"
+
+#include "shell/dialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+FileIo::FileIo(QObject *parent) : QObject(parent)
+{
+}
+
+FileIo::~FileIo() = default;
+
+QString FileIo::documentsLocation()
+{
+    const QStringList locations =
+        QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
+    return locations.isEmpty() ? QDir::homePath() : locations.first();
+}
+
+QString FileIo::dataFolder()
+{
+    return documentsLocation() + QStringLiteral("/lumora_kvt");
+}
+
+QString FileIo::settingsFilePath()
+{
+    return dataFolder() + QStringLiteral("/setting.ini");
+}
+
+QString FileIo::fileRoot()
+{
+    FileIo io;
+    const QString savePath = io.readIniFile(QStringLiteral("openfiledialog"),
+                                            QStringLiteral("savepath"));
+    return savePath.isEmpty() ? documentsLocation() : savePath;
+}
+
+void FileIo::initDataFolder()
+{
+    QDir dir;
+    if (!dir.exists(dataFolder()))
+        dir.mkdir(dataFolder());
+
+    const QString userFile = settingsFilePath();
+    const QString defaultFile = QCoreApplication::applicationDirPath() + "/setting.ini";
+    const QString olderFile = documentsLocation() + "/setting.ini";
+
+    if (QFile::exists(userFile))
+        return;
+    if (QFile::exists(defaultFile) && !QFile::exists(userFile)) {
+        if (!QFile::copy(defaultFile, userFile))
+            Dialogs::about(nullptr, QStringLiteral("错误提示"),
+                           QStringLiteral("恢复原有配置失败1，请重新设置网络环境"));
+    }
+    if (QFile::exists(olderFile) && !QFile::exists(userFile)) {
+        if (!QFile::copy(olderFile, userFile))
+            Dialogs::about(nullptr, QStringLiteral("错误提示"),
+                           QStringLiteral("恢复原有配置失败2，请重新设置网络环境"));
+    }
+}
+
+QString FileIo::readIniFile(QString strGroup, QString strKey)
+{
+    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    settings.beginGroup(strGroup);
+    const QString value = settings.value(strKey).toString();
+    settings.endGroup();
+    return value;
+}
+
+void FileIo::writeIniFile(QString strGroup, QString strKey, QString strValue)
+{
+    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    settings.beginGroup(strGroup);
+    settings.setValue(strKey, strValue);
+    settings.endGroup();
+}
