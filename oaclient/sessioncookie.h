@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkCookie>
+#include <QString>
+
+class QNetworkRequest;
+class QUrl;
+
+// The OA web session travels as exactly one cookie, "JSESSIONID1", set as the request's
+// cookie header. Managers are never shared, so no cookie jar adds anything to it.
+class SessionCookie
+{
+public:
+    static const QByteArray &name();
+
+    // The cookie for a session id, its value being the id in Latin-1.
+    static QNetworkCookie cookie(const QString &strSessionId);
+
+    // Puts the session cookie on the request, replacing any cookie header it had.
+    static void apply(QNetworkRequest &request, const QString &strSessionId);
+
+    // A URL fit for the log: cut before its first "JSESSIONID1", so a session id in a
+    // query or path never reaches a log line.
+    static QString logSafeUrl(const QString &strUrl);
+    static QString logSafeUrl(const QUrl &url);
+};
