@@ -1,0 +1,70 @@
+#pragma once
+
+#include <gloox/chatstatehandler.h>
+#include <gloox/messageeventhandler.h>
+#include <gloox/messagehandler.h>
+#include <gloox/messagesessionhandler.h>
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+namespace gloox {
+class ChatStateFilter;
+class Client;
+class MessageEventFilter;
+class MessageSession;
+} // namespace gloox
+
+// One-to-one chat: sends chat bodies and receipts through the current XMPP client and turns
+// every one-to-one message that arrives into getSingleMsg. All gloox work runs on the
+// receive thread of the client; sends from the GUI thread are handed to it.
+class SingleChat : public QObject,
+                   public gloox::MessageHandler,
+                   public gloox::MessageEventHandler,
+                   public gloox::MessageSessionHandler,
+                   public gloox::ChatStateHandler
+{
+    Q_OBJECT
+public:
+    // Process-wide, created on first use, never destroyed; lives in the GUI thread.
+    static SingleChat *instance();
+
+    Q_INVOKABLE void setuser(QString struser);
+    Q_INVOKABLE void sendMsg(int msgType, QString strMsg, QString strJid, QString uuid, bool,
+                             QString myname);
+    Q_INVOKABLE gloox::Client *getPClient();
+
+    // Releases what this object made on pClient (its session and filters). Called on that
+    // client's receive thread after its loop ended, before the client is deleted.
+    void releaseClient(gloox::Client *pClient);
+
+    // gloox callbacks, all on the receive thread.
+    void handleMessage(const gloox::Message &msg, gloox::MessageSession *session) override;
+    void handleMessageEvent(const gloox::JID &from, gloox::MessageEventType event) override;
+    void handleMessageSession(gloox::MessageSession *session) override;
+    void handleChatState(const gloox::JID &from, gloox::ChatStateType state) override;
+
+public slots:
+    void _slot_Msgcallbcak(QString jid, QString uuid);
+    // Takes a new client and registers this object on it. Called on the client's receive
+    // thread before it reads input.
+    void setPClient(gloox::Client *pClient);
+
+signals:
+    void getSingleMsg(QString strMsg, int gid);
+    void _sig_Msgcallbcak(QString strMsg, int gid);
+
+private:
+    SingleChat();
+    // Sends body as a chat message to strJid from a session of its own.
+    void sendThroughSession(const QString &strJid, const QString &body);
+
+    mutable QMutex m_mutex;
+    gloox::Client *m_client = nullptr;
+    QString m_user;
+    // Receive-thread state, touched only by the thread of m_client.
+    gloox::MessageSession *m_session = nullptr;
+    gloox::MessageEventFilter *m_eventFilter = nullptr;
+    gloox::ChatStateFilter *m_chatStateFilter = nullptr;
+};

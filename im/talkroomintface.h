@@ -1,0 +1,68 @@
+#pragma once
+
+#include <gloox/chatstatehandler.h>
+#include <gloox/message.h>
+#include <gloox/messageeventhandler.h>
+
+#include <QObject>
+#include <QString>
+
+namespace gloox {
+class ChatStateFilter;
+class Client;
+class MessageEventFilter;
+class MessageSession;
+} // namespace gloox
+
+// The scene's interface to group rooms. Its slots forward to the room registry
+// (RoomInvitation); group bodies are built here.
+class TalkRoomIntface : public QObject
+{
+    Q_OBJECT
+public:
+    // Process-wide, created on first use, never destroyed; lives in the GUI thread.
+    static TalkRoomIntface *instance();
+
+    // Builds the known rooms again on a new client and joins them. Called on the client's
+    // receive thread once it is connected.
+    void rejoinRooms(gloox::Client *client);
+    // Deletes every room made on client. Called on that client's receive thread after its
+    // loop ended, before the client is deleted.
+    void releaseRooms(gloox::Client *client);
+
+public slots:
+    bool _bAddGroudRoom(QString jid, QString username);
+    bool CreateGroupRoom(QString qname, QString jid, QString users, QString myname, QString uuid);
+    bool _bDelGroudRoom(QString jid, QString username);
+    void _vAddGroudUser(QString user, QString username, QString jid, QString qname, QString myname,
+                        QString uuid);
+    void _vDelGroudUser(QString user, QString username, QString jid, QString qname, QString myname,
+                        QString uuid);
+    void _vReadGroudMsg(QString msg);
+    void sendGroudRoomMsg(int msgType, QString msg, QString jid, QString myName,
+                          QString strCurrentGroubRoom, QString uuid);
+    QString _sErrorString();
+    void setPClient(gloox::Client *pClient);
+    void _slot_appendGroudMsg(QString nike, QString name);
+    void _slot_cteatGroudObj(QString strStartTime, QString nike, QString name,
+                             QString groubnumbername);
+
+    // Connected to nothing; kept for the scene's declarations.
+    void handleMessageSession(gloox::MessageSession *session);
+    void handleMessage(const gloox::Message &msg, gloox::MessageSession *session);
+    void handleMessageEvent(const gloox::JID &from, gloox::MessageEventType event);
+    void handleChatState(const gloox::JID &from, gloox::ChatStateType state);
+
+signals:
+    void _sig_cteatGroudObj(QString strStartTime, QString nike, QString name,
+                            QString groupnumbername);
+    void _sig_appendGroudMsg(QString nike, QString name);
+
+private:
+    TalkRoomIntface();
+
+    gloox::Client *m_client = nullptr;
+    gloox::MessageSession *m_session = nullptr;
+    gloox::MessageEventFilter *m_eventFilter = nullptr;
+    gloox::ChatStateFilter *m_chatStateFilter = nullptr;
+};
