@@ -25,4 +25,19 @@ QString conferenceDomain()
     return settingOr("conferenceDomain", LUMORA_CONFERENCE_DOMAIN);
 }
 
+QString caFile()
+{
+    return settingOr("caFile", "/etc/ssl/certs/ca-certificates.crt");
+}
+
+bool allowPlainText()
+{
+    return settingOr("allowPlainText", "false").trimmed().toLower() == QLatin1String("true");
+}
+
+QString registerPassword()
+{
+    return settingOr("registerPassword", "123456");
+}
+
 } // namespace ImSettings

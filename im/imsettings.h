@@ -10,5 +10,13 @@ namespace ImSettings {
 QString xmppDomain();
 // Key "conferenceDomain": the domain of every group room JID.
 QString conferenceDomain();
+// Key "caFile": the CA bundle that server certificates must verify against.
+// Default: the system's CA bundle.
+QString caFile();
+// Key "allowPlainText": "true" lets login and registration go on with a server that offers
+// no TLS. Default: TLS is required.
+bool allowPlainText();
+// Key "registerPassword": the password every account made by in-band registration gets.
+QString registerPassword();
 
 } // namespace ImSettings

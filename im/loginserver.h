@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QWaitCondition>
+
+#include <gloox/connectionlistener.h>
+#include <gloox/jid.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QProcess;
+class QThread;
+class HeartEventHandler;
+class ClientDriver;
+
+namespace gloox {
+class Client;
+}
+
+// Signs the user in to the XMPP server and keeps the connection alive. Each client is
+// driven by a thread of its own (its receive thread): every library callback runs there,
+// and work from other threads reaches it through post(). A keep-alive thread pings the
+// XMPP domain and logs in again when four pings in a row go unanswered.
+class LoginServer : public QObject, public gloox::ConnectionListener
+{
+    Q_OBJECT
+public:
+    // The process-wide instance, created on first use and never destroyed.
+    static LoginServer *instance();
+
+    Q_INVOKABLE void loginSeverfunction(QString strUserName, QString strPasswd,
+                                        QString strServerName, QString strServerIp, QString strPort,
+                                        QString strOid);
+    Q_INVOKABLE void reloginSever();
+    Q_INVOKABLE void logoutServer();
+    Q_INVOKABLE gloox::Client *getPLoginClient();
+    Q_INVOKABLE void startExe(QString strExe, QString strFilePath);
+
+    // Queues work to run on the receive thread of the current client, with that client,
+    // and wakes its loop at once. Returns false, dropping the work, when there is no client.
+    bool post(std::function<void(gloox::Client *)> work);
+
+    // Read and written only by the web window launcher.
+    bool webWindowClosed = false;
+
+    // Time between two keep-alive passes; 10 000 ms unless a test shortens it.
+    void setHeartbeatPeriod(int ms);
+    int heartbeatPeriod() const;
+
+    void onConnect() override;
+    void onDisconnect(gloox::ConnectionError e) override;
+    bool onTLSConnect(const gloox::CertInfo &info) override;
+    void onStreamEvent(gloox::StreamEvent event) override;
+
+signals:
+    void sigGetConReason(QString strReason);
+    void sigGetLoginTime(QString strTime, int iUserId);
+    void sigGetHeartBeatCount(int iHeartBeatCount, int iloseHeartBeat);
+    void sigAddReconnectionNum();
+
+private:
+    LoginServer();
+
+    void startClient(bool relogin);
+    void heartbeatLoop();
+    void startHeartbeatIfIdle();
+    void reloginPass(int missed);
+
+    mutable QMutex m_mutex;
+    QWaitCondition m_heartbeatWake;
+    std::shared_ptr<ClientDriver> m_driver;
+    bool m_sessionActive = false;
+    bool m_heartbeatRunning = false;
+
+    std::atomic<bool> m_running{false};
+    std::atomic<int> m_heartbeatCount{0};
+    std::atomic<int> m_lostCount{0};
+    std::atomic<int> m_heartbeatPeriod{10000};
+    std::atomic<QThread *> m_heartbeatThread{nullptr};
+    std::atomic<QThread *> m_receiveThread{nullptr};
+
+    gloox::JID m_jid;
+    QString m_node;
+    QString m_password;
+    QString m_serverName;
+    QString m_serverAddress;
+    QString m_port;
+    QString m_loginTime;
+    QString m_resource;
+    QString m_heartbeatState;
+    QString m_xmppDomain;
+    int m_userId = 0;
+
+    HeartEventHandler *m_heartHandler = nullptr;
+    QProcess *m_process = nullptr;
+};
