@@ -8,6 +8,7 @@ class QObject;
 struct ContextProperty
 {
     const char *name;
+    // The single instance's accessor (or, for an object start-up creates, a factory).
     QObject *(*object)();
 };
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// Decides how pages that need Internet Explorer open, and carries the decision out
+// through the platform's IeHost.
+class WebIEPlatform : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WebIEPlatform(QObject *parent = nullptr);
+    ~WebIEPlatform() override;
+
+    // The emulation code for an engine major version: 8000, 9000, 10000, else 11000.
+    static int emulationCode(int ieVersion);
+
+    // Start-up configuration: the registry value, the mode in force ("openwebrealmode")
+    // and the silent mode, from the settings of group Iemodeconfig.
+    void applyStartupSettings();
+
+    bool openIeMode() const { return m_openIeMode; }
+    bool silentMode() const { return m_silentMode; }
+
+public slots:
+    // The major version of the installed engine, or empty.
+    QString _GetIeVersion();
+    void _SetRegeditIeVersion();
+    void WriteRegeditIeVersion(int IeVersion);
+    void _vNewWindows_IE(QString strurl, QString strwindowtext);
+    void _vNewWindows_IE_quit();
+    void setopenIemode(bool bopenwindow);
+    void setIeSilentMode(bool bSilentMode);
+
+private:
+    bool m_openIeMode = true;
+    bool m_silentMode = false;
+};
