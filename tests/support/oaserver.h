@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace TestSupport {
+
+// The OA test server (devserver/oaserver.py) for one test: started on a free port of
+// 127.0.0.1 with its own temporary data folder and the /test/ hooks on, stopped by the
+// destructor (also when the test fails; the server also ends when the test process dies).
+//
+//     TestSupport::OaServer oa;
+//     QVERIFY2(oa.start(), qPrintable(oa.errorText()));
+//     const QString session = oa.signIn();          // demo user "zhangsan"
+//     upload to oa.url("/oa/file/upload") with the cookie JSESSIONID1=session
+//     const QJsonArray seen = oa.requests();        // what the server received
+//
+// Demo users (login, user id, password): zhangsan 1, lisi 2, wangwu 3, all "demo123",
+// organisation id "1001". Paths and answers: devserver/README.md.
+class OaServer
+{
+public:
+    OaServer();
+    ~OaServer();
+    OaServer(const OaServer &) = delete;
+    OaServer &operator=(const OaServer &) = delete;
+
+    // Starts the server and waits until it listens; false (see errorText) when it fails.
+    bool start();
+    void stop();
+    bool isRunning() const;
+    QString errorText() const;
+
+    quint16 port() const;
+    // "http://127.0.0.1:<port>", and that followed by a path (with its query).
+    QString baseUrl() const;
+    QString url(const QString &strPathAndQuery) const;
+    QString dataDir() const;
+
+    // Blocking helpers for setting up a test; they run a local event loop.
+    // A GET with an optional session cookie; the body, and the HTTP status in *status.
+    QByteArray get(const QString &strPathAndQuery, const QString &strSession = QString(),
+                   int *status = nullptr);
+    // Signs in through /oa/login and returns the session id (empty on failure).
+    QString signIn(const QString &strLogin = QStringLiteral("zhangsan"),
+                   const QString &strPassword = QStringLiteral("demo123"));
+
+    // Every request the server received since the last clear (the /test/ hooks left
+    // out), oldest first: objects with "method", "path", "target" (path and query as
+    // sent), "headers" ([name, value] pairs), "cookie" (the Cookie header values),
+    // "session", and for requests with a body "body_size", "body_sha256", "body"
+    // (base64 of its first 64 KiB) and "body_complete"; multipart posts add "parts".
+    QJsonArray requests(bool bClear = false);
+    void clearRequests();
+    // The whole body of a logged request whose body was at most 64 KiB.
+    static QByteArray body(const QJsonObject &request);
+
+    // Releases downloads of /test/blob/... held with gate=<name>.
+    void release(const QString &strGate);
+
+private:
+    QTemporaryDir m_dataDir;
+    QProcess m_process;
+    quint16 m_port = 0;
+    QString m_error;
+};
+
+} // namespace TestSupport
