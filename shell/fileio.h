@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHostInfo>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -35,11 +36,52 @@ public:
     Q_INVOKABLE void writeIniFile(QString strGroup, QString strKey, QString strValue);
 
     // ---- records and file helpers ---------------------------------------------------
+    // Flag store filecallback.log, group FILECALLBACK: true exactly for the value "1".
+    Q_INVOKABLE bool readCallBackIniFile(QString strKey);
+    Q_INVOKABLE bool writeCallBackIniFile(QString strKey, QString vle = QStringLiteral("0"));
+    // Send records: key send time + file name, value the local path.
+    Q_INVOKABLE void writeiniSendfilenotes(QString strfilepath, QString strfilename,
+                                           QString strSendTime);
+    Q_INVOKABLE QString readiniSendfilenotes(QString strfilename, QString strSendTime);
+    // Receive records: key uuid + file name (the send time is not part of it).
+    Q_INVOKABLE void writeiniRevfilenotes(QString strfilepath, QString strfilename,
+                                          QString strSendTime, QString struuid);
+    Q_INVOKABLE QString readiniRevfilenotes(QString strfilename, QString strSendTime,
+                                            QString struuid);
+    // The last path chosen in a file dialog.
+    Q_INVOKABLE void writeinifilepath(QString strfirepath);
+    Q_INVOKABLE QString readinifilepath();
+    Q_INVOKABLE QString savePicture(QString strPath);
+    Q_INVOKABLE QString saveFile(QString strPath, QString strSendtime);
+    Q_INVOKABLE bool copyFile(QString strFile, QString strNewFile, QString strNewFilePath);
+    Q_INVOKABLE bool findfilepathissame(QString strPath, QString strSendtime, QString struuid);
+    Q_INVOKABLE qint64 getfilesize(QString strfirepath);
+    Q_INVOKABLE QString strGetFilePath(QString strPath);
+    Q_INVOKABLE QString filepathtouppath(QString strfilename);
+    Q_INVOKABLE QString findfilepathUseRegExp(QString str);
+    Q_INVOKABLE QString removeSubstr(QString Str);
+    Q_INVOKABLE bool objTostring(QString str);
+    Q_INVOKABLE bool checkcallbackMSG(QString str);
 
+    static QString callbackFilePath();
+    static QString sendRecordsFilePath();
+    static QString receiveRecordsFilePath();
     // ---- end records ------------------------------------------------------------------
 
     // ---- server address -------------------------------------------------------------
+    // The OA host from group login of setting.ini (dnsip, else the chosen network's address).
+    Q_INVOKABLE QString getDNSFromFile();
+    // Blocking look-up of that host; the last address found, else the previous result.
+    Q_INVOKABLE QString getIPFromDNS();
+    Q_INVOKABLE QString getLoginAddress();
+    Q_INVOKABLE void setstrDns(QString str);
+    // -1 when one of the dotted numbers is 256 or more, else 0.
+    Q_INVOKABLE int checkIP(QString strip);
 
+public slots:
+    void slot_get_ip(const QHostInfo &host_info);
+
+public:
     // ---- end server address ---------------------------------------------------------
 
     // ---- desktop services -----------------------------------------------------------
@@ -48,6 +90,7 @@ public:
 
 signals:
     // ---- signals: server address ----
+    void sigDomainResolutionOpenfire(QString strOpenfireIp);
 
     // ---- signals: desktop services ----
 
@@ -55,6 +98,9 @@ signals:
 
 private:
     // ---- members: server address ----
+    QString m_strServerHost;
+    QString m_strResolvedAddress;
+    QString m_strLoginAddress;
 
     // ---- members: desktop services ----
 

@@ -1,0 +1,252 @@
+#include "shell/chatfilename.h"
+#include "shell/dialogs.h"
+#include "shell/fileio.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+const char kCallbackGroup[] = "FILECALLBACK";
+const char kSendGroup[] = "Sendfilenotes";
+const char kReceiveGroup[] = "Receivedfilenotes";
+const char kUrlPrefix[] = "file:///";
+
+QString readValue(const QString &file, const QString &group, const QString &key)
+{
+    QSettings settings(file, QSettings::IniFormat);
+    settings.beginGroup(group);
+    return settings.value(key).toString();
+}
+
+void writeValue(const QString &file, const QString &group, const QString &key, const QString &value)
+{
+    QSettings settings(file, QSettings::IniFormat);
+    settings.beginGroup(group);
+    settings.setValue(key, value);
+    settings.endGroup();
+    settings.sync();
+}
+
+QString existingOrEmpty(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo::exists(path) ? path : QString();
+}
+
+// The save dialog's proposal: the last dialog path with its last component replaced.
+QString proposal(FileIo &io, const QString &fileName)
+{
+    QString last = io.readinifilepath();
+    if (last.startsWith(QLatin1String(kUrlPrefix)))
+        last.remove(0, int(qstrlen(kUrlPrefix)));
+    return last.left(last.lastIndexOf('/') + 1) + fileName;
+}
+
+} // namespace
+
+QString FileIo::callbackFilePath()
+{
+    return dataFolder() + QStringLiteral("/filecallback.log");
+}
+
+QString FileIo::sendRecordsFilePath()
+{
+    return dataFolder() + QStringLiteral("/SendfileNote.ini");
+}
+
+QString FileIo::receiveRecordsFilePath()
+{
+    return dataFolder() + QStringLiteral("/ReceivedfileNote.ini");
+}
+
+bool FileIo::readCallBackIniFile(QString strKey)
+{
+    return readValue(callbackFilePath(), kCallbackGroup, strKey) == QLatin1String("1");
+}
+
+bool FileIo::writeCallBackIniFile(QString strKey, QString vle)
+{
+    writeValue(callbackFilePath(), kCallbackGroup, strKey, vle);
+    return true;
+}
+
+void FileIo::writeiniSendfilenotes(QString strfilepath, QString strfilename, QString strSendTime)
+{
+    qDebug() << "发送文件记录并保存到ini文件" << strfilepath << strfilename << strSendTime;
+    writeValue(sendRecordsFilePath(), kSendGroup, strSendTime + strfilename, strfilepath);
+}
+
+QString FileIo::readiniSendfilenotes(QString strfilename, QString strSendTime)
+{
+    qDebug() << "读取发送文件记录ini文件:" << strfilename << strSendTime;
+    const QString path =
+        existingOrEmpty(readValue(sendRecordsFilePath(), kSendGroup, strSendTime + strfilename));
+    if (!path.isEmpty())
+        qDebug() << "读取发送文件记录ini文件:" << path;
+    return path;
+}
+
+void FileIo::writeiniRevfilenotes(QString strfilepath, QString strfilename, QString strSendTime,
+                                  QString struuid)
+{
+    qDebug() << "接收文件记录并保存到ini文件" << strfilepath << strfilename << strSendTime
+             << struuid;
+    writeValue(receiveRecordsFilePath(), kReceiveGroup, struuid + strfilename, strfilepath);
+}
+
+QString FileIo::readiniRevfilenotes(QString strfilename, QString strSendTime, QString struuid)
+{
+    Q_UNUSED(strSendTime)
+    return existingOrEmpty(
+        readValue(receiveRecordsFilePath(), kReceiveGroup, struuid + strfilename));
+}
+
+void FileIo::writeinifilepath(QString strfirepath)
+{
+    qDebug() << "打开文件对话框选择目录，并保存到ini文件" << strfirepath;
+    writeIniFile(QStringLiteral("openfiledialog"), QStringLiteral("filepath"), strfirepath);
+}
+
+QString FileIo::readinifilepath()
+{
+    const QString stored =
+        readIniFile(QStringLiteral("openfiledialog"), QStringLiteral("filepath"));
+    const QString folder = QFileInfo(stored).path();
+    // QDir of an empty path is the current directory, so nothing stored counts as found.
+    if (QDir(folder).exists()) {
+        qDebug() << "上次打开文件对话框选择目录，读取ini文件记录1" << folder << stored;
+        return QLatin1String(kUrlPrefix) + stored;
+    }
+    const QString fallback = documentsLocation() + QStringLiteral("/lumora_kvt/file");
+    qDebug() << "上次打开文件对话框选择目录，读取ini文件记录2" << fallback;
+    return QLatin1String(kUrlPrefix) + fallback;
+}
+
+QString FileIo::savePicture(QString strPath)
+{
+    const QString start = proposal(*this, strPath);
+    qDebug() << "拼接的新的图片保存路径20190314：" << start;
+    const QString chosen = Dialogs::getSaveFileName(nullptr, QStringLiteral("保存图片"), start,
+                                                    tr("Images (*.jpg *.png  *.bmp *.gif *jpeg)"));
+    if (!chosen.isEmpty())
+        writeinifilepath(chosen);
+    return chosen;
+}
+
+QString FileIo::saveFile(QString strPath, QString strSendtime)
+{
+    Q_UNUSED(strSendtime)
+    const QString start = proposal(*this, strPath.split('/').last());
+    qDebug() << "拼接的新的文件保存路径20190314：" << start;
+    const QString chosen =
+        Dialogs::getSaveFileName(nullptr, QStringLiteral("保存文件"), start, tr("All Files(*.*)"));
+    if (chosen.isEmpty()) {
+        qDebug() << "失败拷贝文件到:" << chosen;
+        return QString();
+    }
+    writeinifilepath(chosen);
+
+    // The dialog had the user confirm replacing an existing file, so replace it; the copy
+    // goes to a side file first so a failed copy leaves the old file in place.
+    bool copied = false;
+    const QFileInfo source(strPath);
+    const QFileInfo target(chosen);
+    if (source.isFile() && target.exists() &&
+        source.canonicalFilePath() == target.canonicalFilePath()) {
+        copied = true;
+    } else if (source.isFile() && !target.isDir()) {
+        const QString side = chosen + QStringLiteral(".part");
+        QFile::remove(side);
+        copied = QFile::copy(strPath, side);
+        if (copied && target.exists())
+            copied = QFile::remove(chosen);
+        if (copied)
+            copied = QFile::rename(side, chosen);
+        if (!copied)
+            QFile::remove(side);
+    }
+    qDebug() << (copied ? "成功拷贝文件到:" : "失败拷贝文件到:") << chosen;
+    return QString();
+}
+
+bool FileIo::copyFile(QString strFile, QString strNewFile, QString strNewFilePath)
+{
+    if (!QDir(strNewFilePath).exists())
+        QDir().mkpath(strNewFilePath);
+    return QFile::copy(strFile, strNewFile);
+}
+
+bool FileIo::findfilepathissame(QString strPath, QString strSendtime, QString struuid)
+{
+    if (!readiniRevfilenotes(strPath, strSendtime, struuid).isEmpty())
+        return true;
+    const QString name = ChatFileName::oneComponent(strPath);
+    if (name.isEmpty())
+        return false;
+    const QString plain = fileRoot() + QStringLiteral("/lumora_kvt/Cache/file/") +
+                          QDate::currentDate().toString(QStringLiteral("yyyy-MM")) + "/" + name;
+    if (QFileInfo(ChatFileName::stampedPath(plain, strSendtime)).isFile())
+        return true;
+    if (QFileInfo(plain).isFile())
+        return readiniRevfilenotes(strPath, strSendtime, QString()).isEmpty();
+    return false;
+}
+
+qint64 FileIo::getfilesize(QString strfirepath)
+{
+    const QFileInfo info(strfirepath);
+    return info.isFile() ? info.size() : 0;
+}
+
+QString FileIo::strGetFilePath(QString strPath)
+{
+    return QFileInfo(strPath).absoluteFilePath();
+}
+
+QString FileIo::filepathtouppath(QString strfilename)
+{
+    const QString folder = QFileInfo(strfilename).path();
+    return QFileInfo(folder).isDir() ? folder : QString();
+}
+
+QString FileIo::findfilepathUseRegExp(QString str)
+{
+    if (!str.contains(QLatin1String(kUrlPrefix)))
+        return QString();
+    const QStringList parts = str.split(QLatin1String(kUrlPrefix));
+    QString result;
+    for (int i = 1; i < parts.size(); ++i) {
+        result += parts.at(i);
+        if (result.endsWith(','))
+            result.chop(1);
+        if (result.endsWith('\n'))
+            result.chop(1);
+        result += QStringLiteral("---");
+    }
+    return result;
+}
+
+QString FileIo::removeSubstr(QString Str)
+{
+    if (Str.endsWith(QLatin1String("http://")))
+        return Str;
+    while (Str.endsWith('/') || Str.endsWith('\\'))
+        Str.chop(1);
+    return Str;
+}
+
+bool FileIo::objTostring(QString str)
+{
+    Q_UNUSED(str)
+    return false;
+}
+
+bool FileIo::checkcallbackMSG(QString str)
+{
+    Q_UNUSED(str)
+    return false;
+}

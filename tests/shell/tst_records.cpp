@@ -1,0 +1,360 @@
+#include "shell/chatfilename.h"
+#include "shell/dialogs.h"
+#include "shell/fileio.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Answers save dialogs with a fixed path and remembers what it was asked.
+class SaveResponder : public Dialogs::Responder
+{
+public:
+    QString answer;
+    QString askedCaption, askedDir, askedFilter;
+    void about(QWidget *, const QString &, const QString &) override {}
+    void warning(QWidget *, const QString &, const QString &) override {}
+    void information(QWidget *, const QString &, const QString &) override {}
+    QString getSaveFileName(QWidget *, const QString &caption, const QString &dir,
+                            const QString &filter) override
+    {
+        askedCaption = caption;
+        askedDir = dir;
+        askedFilter = filter;
+        return answer;
+    }
+    QString getOpenFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return QString();
+    }
+    QString getExistingDirectory(QWidget *, const QString &, const QString &) override
+    {
+        return QString();
+    }
+};
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString monthFileFolder()
+{
+    return FileIo::documentsLocation() + "/lumora_kvt/Cache/file/" +
+           QDate::currentDate().toString("yyyy-MM") + "/";
+}
+
+QString localStamp(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds).toString("[yyyy-MM-dd_hh-mm-ss]");
+}
+
+} // namespace
+
+class TestRecords : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QDir().mkpath(FileIo::dataFolder());
+        Dialogs::setResponder(&m_dialogs);
+    }
+    void cleanupTestCase() { Dialogs::setResponder(nullptr); }
+    void init()
+    {
+        QDir(FileIo::documentsLocation() + "/lumora_kvt/Cache").removeRecursively();
+        QFile::remove(FileIo::receiveRecordsFilePath());
+        QFile::remove(FileIo::sendRecordsFilePath());
+    }
+
+    void oneComponent_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "report.pdf"
+                               << "report.pdf";
+        QTest::newRow("folder parts") << "sub/../report.pdf"
+                                      << "report.pdf";
+        QTest::newRow("backslashes") << "C:\\Users\\x\\a.txt"
+                                     << "a.txt";
+        QTest::newRow("dotdot") << ".."
+                                << "";
+        QTest::newRow("trailing dotdot") << "a/.."
+                                         << "";
+        QTest::newRow("dot") << "."
+                             << "";
+        QTest::newRow("trailing slash") << "dir/"
+                                        << "";
+        QTest::newRow("hidden") << ".profile"
+                                << ".profile";
+    }
+    void oneComponent()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(ChatFileName::oneComponent(name), expected);
+    }
+
+    void stampedPath_data()
+    {
+        const QString s = localStamp(1714572202);
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("sendTime");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("seconds") << "/c/report.pdf"
+                                 << "1714572202"
+                                 << "/c/report" + s + ".pdf";
+        QTest::newRow("milliseconds") << "/c/report.pdf"
+                                      << "1714572202123"
+                                      << "/c/report" + s + ".pdf";
+        QTest::newRow("two dots") << "/c/a.tar.gz"
+                                  << "1714572202"
+                                  << "/c/a.tar" + s + ".gz";
+        QTest::newRow("dotted folder, bare name") << "/c.d/README"
+                                                  << "1714572202"
+                                                  << "/c.d/README" + s;
+        QTest::newRow("not a number") << "/c/x.txt"
+                                      << "abc"
+                                      << "/c/x" + localStamp(0) + ".txt";
+    }
+    void stampedPath()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, sendTime);
+        QFETCH(QString, expected);
+        QCOMPARE(ChatFileName::stampedPath(path, sendTime), expected);
+    }
+
+    void sendRecordOfDeletedFileIsEmpty()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("a.txt");
+        writeFile(path, "x");
+        FileIo io;
+        io.writeiniSendfilenotes(path, "a.txt", "123");
+        QCOMPARE(FileIo().readiniSendfilenotes("a.txt", "123"), path);
+        QFile::remove(path);
+        QCOMPARE(FileIo().readiniSendfilenotes("a.txt", "123"), QString());
+    }
+    void receiveRecordIgnoresSendTime()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("b.txt");
+        writeFile(path, "x");
+        FileIo().writeiniRevfilenotes(path, "b.txt", "100", "uuid-1");
+        QCOMPARE(FileIo().readiniRevfilenotes("b.txt", "999", "uuid-1"), path);
+        QCOMPARE(FileIo().readiniRevfilenotes("b.txt", "100", "uuid-2"), QString());
+    }
+    void callbackFlags()
+    {
+        FileIo io;
+        QVERIFY(!io.readCallBackIniFile("k"));
+        QVERIFY(io.writeCallBackIniFile("k", "1"));
+        QVERIFY(FileIo().readCallBackIniFile("k"));
+        QVERIFY(io.writeCallBackIniFile("k"));
+        QVERIFY(!FileIo().readCallBackIniFile("k"));
+    }
+
+    void readinifilepath_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("expected");
+        const QString docs = FileIo::documentsLocation();
+        QTest::newRow("nothing stored") << ""
+                                        << "file:///";
+        QTest::newRow("existing folder") << docs + "/pic.png"
+                                         << "file:///" + docs + "/pic.png";
+        QTest::newRow("deleted folder") << docs + "/gone/pic.png"
+                                        << "file:///" + docs + "/lumora_kvt/file";
+    }
+    void readinifilepath()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+        FileIo io;
+        io.writeinifilepath(stored);
+        QCOMPARE(io.readinifilepath(), expected);
+    }
+
+    void findfilepathissame_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("sendTime");
+        QTest::addColumn<QString>("onDisk");
+        QTest::addColumn<bool>("expected");
+        const QString s = localStamp(1714572202);
+        QTest::newRow("stamped, 10 digits") << "r.pdf"
+                                            << "1714572202"
+                                            << "r" + s + ".pdf" << true;
+        QTest::newRow("stamped, 13 digits") << "r.pdf"
+                                            << "1714572202999"
+                                            << "r" + s + ".pdf" << true;
+        QTest::newRow("plain, no record") << "r.pdf"
+                                          << "1714572202"
+                                          << "r.pdf" << true;
+        QTest::newRow("other stamp") << "r.pdf"
+                                     << "1714572203"
+                                     << "r" + s + ".pdf" << false;
+        QTest::newRow("folder parts") << "x/../r.pdf"
+                                      << "1714572202"
+                                      << "r" + s + ".pdf" << true;
+        QTest::newRow("nothing") << "r.pdf"
+                                 << "1714572202"
+                                 << "" << false;
+    }
+    void findfilepathissame()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, sendTime);
+        QFETCH(QString, onDisk);
+        QFETCH(bool, expected);
+        if (!onDisk.isEmpty())
+            writeFile(monthFileFolder() + onDisk, "data");
+        QCOMPARE(FileIo().findfilepathissame(name, sendTime, "u1"), expected);
+    }
+    void findfilepathissameByRecord()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("elsewhere.pdf"), "x");
+        FileIo().writeiniRevfilenotes(dir.filePath("elsewhere.pdf"), "r.pdf", "1", "u9");
+        QVERIFY(FileIo().findfilepathissame("r.pdf", "2", "u9"));
+    }
+
+    void findfilepathUseRegExp_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no url") << "C:/a.txt"
+                                << "";
+        QTest::newRow("two") << "file:///C:/a.txt,file:///C:/b.txt"
+                             << "C:/a.txt---C:/b.txt---";
+        QTest::newRow("newline at end") << "file:///C:/a.txt\n"
+                                        << "C:/a.txt---";
+        QTest::newRow("comma at end") << "file:///home/a b.txt,"
+                                      << "home/a b.txt---";
+    }
+    void findfilepathUseRegExp()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(FileIo().findfilepathUseRegExp(text), expected);
+    }
+
+    void removeSubstr_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("slashes") << "C:/dir///"
+                                 << "C:/dir";
+        QTest::newRow("mixed") << "C:\\dir\\/\\"
+                               << "C:\\dir";
+        QTest::newRow("scheme") << "abc http://"
+                                << "abc http://";
+        QTest::newRow("none") << "C:/dir"
+                              << "C:/dir";
+        QTest::newRow("only separators") << "///"
+                                         << "";
+    }
+    void removeSubstr()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(FileIo().removeSubstr(text), expected);
+    }
+
+    void getfilesizeAbove2GiB()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("sparse"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const qint64 size = (qint64(1) << 31) + 5;
+        QVERIFY(file.resize(size));
+        file.close();
+        FileIo io;
+        QCOMPARE(io.getfilesize(file.fileName()), size);
+        QCOMPARE(io.getfilesize(dir.path()), qint64(0));
+        QCOMPARE(io.getfilesize(dir.filePath("missing")), qint64(0));
+    }
+
+    void saveFile_data()
+    {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("new file") << false;
+        QTest::newRow("replace confirmed file") << true;
+    }
+    void saveFile()
+    {
+        QFETCH(bool, targetExists);
+        QTemporaryDir dir;
+        const QString source = dir.filePath("from/report.pdf");
+        const QString target = dir.filePath("to/chosen.pdf");
+        writeFile(source, "new content");
+        if (targetExists)
+            writeFile(target, "old");
+        else
+            QDir().mkpath(dir.filePath("to"));
+        m_dialogs.answer = target;
+        FileIo io;
+        QCOMPARE(io.saveFile(source, "1"), QString());
+        QCOMPARE(readFile(target), QByteArray("new content"));
+        QCOMPARE(m_dialogs.askedCaption, QString("保存文件"));
+        QVERIFY(m_dialogs.askedDir.endsWith("/report.pdf"));
+        QCOMPARE(io.readinifilepath(), "file:///" + target);
+        QVERIFY(!QFile::exists(target + ".part"));
+    }
+    void saveFileCancelled()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("a.txt"), "a");
+        FileIo io;
+        io.writeinifilepath(dir.filePath("a.txt"));
+        m_dialogs.answer.clear();
+        QCOMPARE(io.saveFile(dir.filePath("a.txt"), "1"), QString());
+        QCOMPARE(io.readinifilepath(), "file:///" + dir.filePath("a.txt"));
+    }
+    void savePictureProposal()
+    {
+        QTemporaryDir dir;
+        FileIo io;
+        io.writeinifilepath(dir.filePath("old.png"));
+        m_dialogs.answer = dir.filePath("new.png");
+        QCOMPARE(io.savePicture("shot.png"), dir.filePath("new.png"));
+        QCOMPARE(m_dialogs.askedDir, dir.filePath("shot.png"));
+        QCOMPARE(m_dialogs.askedCaption, QString("保存图片"));
+        QCOMPARE(m_dialogs.askedFilter, QString("Images (*.jpg *.png  *.bmp *.gif *jpeg)"));
+        QVERIFY(!QFile::exists(dir.filePath("new.png")));
+    }
+    void pathHelpers()
+    {
+        QTemporaryDir dir;
+        FileIo io;
+        QCOMPARE(io.filepathtouppath(dir.filePath("x.txt")), dir.path());
+        QCOMPARE(io.filepathtouppath(dir.filePath("no/x.txt")), QString());
+        QVERIFY(io.copyFile(dir.filePath("../" + QFileInfo(dir.path()).fileName() + "/x"),
+                            dir.filePath("y"), dir.path()) == false);
+        writeFile(dir.filePath("src"), "s");
+        QVERIFY(
+            io.copyFile(dir.filePath("src"), dir.filePath("deep/er/dst"), dir.filePath("deep/er")));
+        QCOMPARE(readFile(dir.filePath("deep/er/dst")), QByteArray("s"));
+    }
+
+private:
+    SaveResponder m_dialogs;
+};
+
+QTEST_GUILESS_MAIN(TestRecords)
+#include "tst_records.moc"
