@@ -1,5 +1,6 @@
 #include "app/registry.h"
 
+#include "media/screenshot.h"
 #include "shell/fileio.h"
 #include "shell/translator.h"
 #include "shell/trayiconupdate.h"
@@ -20,6 +21,7 @@ template <typename T> void registerType(const char *name)
 const QVector<ContextProperty> &contextProperties()
 {
     static const QVector<ContextProperty> table = {
+        {"screenshot", []() -> QObject * { return new ScreenShot; }},
         {"translator", []() -> QObject * { return Translator::instance(); }},
     };
     return table;
