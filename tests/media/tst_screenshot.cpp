@@ -212,6 +212,57 @@ private slots:
         QVERIFY(near(painted.pixel(123, boxTop + 65), qRgb(0, 0, 0), 3));
     }
 
+    void cursorBoxFollowsThePointer()
+    {
+        QImage black(1920, 1080, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        start(black);
+        QTest::mouseMove(window(), QPoint(500, 400));
+        const QImage painted = m_shot->grab().toImage();
+        const QRgb boxColour = qRgb(100 * 200 / 255, 100 * 200 / 255, 100 * 200 / 255);
+        QVERIFY(near(painted.pixel(503 + 298, 403 + 1), boxColour, 3));
+        QVERIFY(near(painted.pixel(503 + 302, 403 + 1), qRgb(0, 0, 0), 3));
+        QVERIFY(near(painted.pixel(503 + 298, 403 + 101), qRgb(0, 0, 0), 3));
+    }
+
+    void cursorFollowsTheHandles_data()
+    {
+        QTest::addColumn<bool>("withImage");
+        QTest::newRow("image cursor beside the program") << true;
+        QTest::newRow("image missing") << false;
+    }
+    void cursorFollowsTheHandles()
+    {
+        QFETCH(bool, withImage);
+        QTemporaryDir dir;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        if (withImage) {
+            QVERIFY(QDir().mkpath(QStringLiteral("qss/screenshot")));
+            QImage arrow(20, 16, QImage::Format_ARGB32);
+            arrow.fill(Qt::green);
+            QVERIFY(arrow.save(QStringLiteral("qss/screenshot/cursor_03.png")));
+        }
+        delete m_shot;
+        m_shot = new ScreenShot;
+        QDir::setCurrent(previous);
+
+        start(gradient());
+        QCOMPARE(m_shot->cursor().shape(), Qt::CrossCursor);
+        drag(QPoint(100, 100), QPoint(300, 300));
+        QTest::mouseMove(window(), QPoint(200, 98));
+        QCOMPARE(m_shot->cursor().shape(), Qt::SizeVerCursor);
+        QTest::mouseMove(window(), QPoint(200, 200));
+        QCOMPARE(m_shot->cursor().shape(), Qt::OpenHandCursor);
+        QTest::mouseMove(window(), QPoint(900, 900));
+        if (withImage) {
+            QCOMPARE(m_shot->cursor().shape(), Qt::BitmapCursor);
+            QCOMPARE(m_shot->cursor().hotSpot(), QPoint(10, 8));
+        } else {
+            QCOMPARE(m_shot->cursor().shape(), Qt::ArrowCursor);
+        }
+    }
+
     void confirmSavesTheSelectedPart()
     {
         const QImage background = gradient();
