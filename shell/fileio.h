@@ -85,7 +85,44 @@ public:
     // ---- end server address ---------------------------------------------------------
 
     // ---- desktop services -----------------------------------------------------------
+    // The register of users signed in by the client processes of this machine: a shared
+    // memory segment holding "----name" entries as GB2312 text. Each write holds the
+    // segment's lock across its whole read-change-write; an entry of a process that has
+    // ended is dropped at the next access (see fileio_desktop.cpp).
+    Q_INVOKABLE void exesavesharememory(QString struser);
+    Q_INVOKABLE void exequitsharememory(QString struser);
+    Q_INVOKABLE QString exereadsharememory();
+    Q_INVOKABLE bool findstrusersharememory(QString struser);
+    // Start at user log-on (on Linux an XDG autostart entry) and the installed-version mark.
+    Q_INVOKABLE void autoRun(bool _bReg);
+    Q_INVOKABLE void setVersion(QString versionNum);
+    Q_INVOKABLE void getClipboard();
+    Q_INVOKABLE void setClipboard(QString str);
+    Q_INVOKABLE QString tobase64string(QString password);
+    Q_INVOKABLE QString stringfrombase64(QString filepassword);
+    // "%XX" becomes the byte XX (0 for a pair that is not hexadecimal); the bytes are read
+    // as UTF-8 up to the first zero byte.
+    Q_INVOKABLE QString percentEncoding2ByteArray(QString strInput);
+    Q_INVOKABLE QString utf8fu(QString str);
+    Q_INVOKABLE void warningtone();
+    // Music through FFmpeg's player; starting or stopping ends every player this process
+    // started, and no other.
+    Q_INVOKABLE void playmusic(QString filename);
+    Q_INVOKABLE void stopmusic();
+    Q_INVOKABLE QString getCurrTime();
+    Q_INVOKABLE QString getCurrTimestr();
+    Q_INVOKABLE void setwindowAcceptDrops(QWidget *parent);
+    Q_INVOKABLE void WriteLogString(QString strlog);
+    Q_INVOKABLE void WriteLogint(short intlog);
+    Q_INVOKABLE void setInit();
 
+    static QString registerKey();
+    // The folder in the temporary location with the register's lock and liveness records.
+    static QString registerRecordFolder();
+    // ffmpeg/ffplay beside the executable, else ffplay on the PATH; empty when neither.
+    static QString musicPlayerProgram();
+    // The name of the log-on start entry and of the version mark's value.
+    static QString autoRunName();
     // ---- end desktop services -------------------------------------------------------
 
 signals:
@@ -103,6 +140,9 @@ private:
     QString m_strLoginAddress;
 
     // ---- members: desktop services ----
+    struct DesktopState;
+    DesktopState *desktopState();
+    DesktopState *m_desktop = nullptr;
 
     // ---- end members ----
 };

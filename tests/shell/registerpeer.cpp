@@ -1,0 +1,63 @@
+// A second client process for the register tests. Reads one command a line on standard
+// input and answers each with one line:
+//   store NAME | quit NAME   -> the register text afterwards
+//   storemany PREFIX COUNT   -> "done" after storing PREFIX0 .. PREFIX<COUNT-1>
+//   read                     -> the register text
+//   find NAME                -> "true" or "false"
+//   crash                    -> ends at once, without any clean-up
+//   exit                     -> ends normally
+#include "shell/fileio.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+#include <iostream>
+#include <string>
+
+namespace {
+
+void answer(const QString &text)
+{
+    std::cout << text.toStdString() << std::endl;
+}
+
+void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(quietMessages);
+    FileIo io;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const QStringList words = QString::fromStdString(line).split(QLatin1Char(' '));
+        const QString command = words.value(0);
+        const QString name = words.value(1);
+        if (command == QLatin1String("store")) {
+            io.exesavesharememory(name);
+            answer(io.exereadsharememory());
+        } else if (command == QLatin1String("quit")) {
+            io.exequitsharememory(name);
+            answer(io.exereadsharememory());
+        } else if (command == QLatin1String("storemany")) {
+            const int count = words.value(2).toInt();
+            for (int i = 0; i < count; ++i)
+                io.exesavesharememory(name + QString::number(i));
+            answer(QStringLiteral("done"));
+        } else if (command == QLatin1String("read")) {
+            answer(io.exereadsharememory());
+        } else if (command == QLatin1String("find")) {
+            answer(io.findstrusersharememory(name) ? QStringLiteral("true")
+                                                   : QStringLiteral("false"));
+        } else if (command == QLatin1String("crash")) {
+            std::raise(SIGKILL);
+        } else if (command == QLatin1String("exit")) {
+            break;
+        } else {
+            answer(QStringLiteral("unknown"));
+        }
+    }
+    return 0;
+}

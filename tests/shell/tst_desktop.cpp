@@ -1,0 +1,417 @@
+#include "platform/autostart.h"
+#include "platform/versionmark.h"
+#include "shell/fileio.h"
+#include "tests/support/pulseaudio.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <signal.h>
+
+namespace {
+
+// A second client process (registerpeer) driven one command at a time.
+class Peer
+{
+public:
+    Peer()
+    {
+        m_process.start(QStringLiteral(LUMORA_BINARY_DIR "/tests-bin/registerpeer"), QStringList());
+        m_started = m_process.waitForStarted(5000);
+    }
+    ~Peer()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.write("exit\n");
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool started() const { return m_started; }
+    void send(const QString &command) { m_process.write((command + "\n").toUtf8()); }
+    QString reply()
+    {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(20000))
+                return QStringLiteral("<no answer>");
+        }
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    QString ask(const QString &command)
+    {
+        send(command);
+        return reply();
+    }
+    bool crash()
+    {
+        send(QStringLiteral("crash"));
+        return m_process.waitForFinished(5000) && m_process.exitStatus() == QProcess::CrashExit;
+    }
+
+private:
+    QProcess m_process;
+    bool m_started = false;
+};
+
+QStringList entries(const QString &text)
+{
+    QStringList parts = text.split(QStringLiteral("----"));
+    parts.removeFirst();
+    return parts;
+}
+
+// ffplay processes started by this process for the given file.
+QList<qint64> playersOf(const QString &file)
+{
+    QList<qint64> pids;
+    const QStringList names = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &name : names) {
+        bool isPid = false;
+        const qint64 pid = name.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray statText = stat.readAll();
+        const QList<QByteArray> fields = statText.mid(statText.lastIndexOf(')') + 2).split(' ');
+        const QList<QByteArray> args = cmdline.readAll().split('\0');
+        if (fields.size() > 1 && fields.at(0) != "Z" &&
+            fields.at(1).toLongLong() == QCoreApplication::applicationPid() &&
+            args.value(0).endsWith("ffplay") && args.contains(QFile::encodeName(file)))
+            pids.append(pid);
+    }
+    return pids;
+}
+
+bool isAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+} // namespace
+
+class TestDesktop : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        // Leaves no register behind for the next test.
+        FileIo io;
+        for (const QString &name : entries(io.exereadsharememory()))
+            io.exequitsharememory(name);
+    }
+
+    void firstStoreCreatesTheRegister()
+    {
+        FileIo io;
+        QVERIFY(!io.findstrusersharememory("a"));
+        QCOMPARE(io.exereadsharememory(), QString());
+        io.exesavesharememory("a");
+        QVERIFY(io.findstrusersharememory("a"));
+        // Reading keeps the writer's handle, so the register outlives the read.
+        QVERIFY(io.findstrusersharememory("a"));
+        QCOMPARE(io.exereadsharememory(), QString("----a"));
+        FileIo other;
+        QCOMPARE(other.exereadsharememory(), QString("----a"));
+    }
+
+    void twoProcessesShareTheRegister()
+    {
+        FileIo io;
+        io.exesavesharememory("a");
+        Peer peer;
+        QVERIFY(peer.started());
+        QCOMPARE(peer.ask("store b"), QString("----a----b"));
+        QCOMPARE(io.exereadsharememory(), QString("----a----b"));
+        QCOMPARE(peer.ask("find a"), QString("true"));
+        QCOMPARE(peer.ask("quit a"), QString("----b"));
+        QVERIFY(!io.findstrusersharememory("a"));
+    }
+
+    void removeAndFind_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("probe");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("longer name kept") << QStringList{"a", "ab"} << "a"
+                                          << "----ab"
+                                          << "a" << false;
+        QTest::newRow("every equal entry") << QStringList{"a", "b", "a"} << "a"
+                                           << "----b"
+                                           << "b" << true;
+        QTest::newRow("part of a name") << QStringList{"ab"} << "b"
+                                        << "----ab"
+                                        << "b" << false;
+        QTest::newRow("empty name") << QStringList{"a"} << ""
+                                    << "----a"
+                                    << "" << false;
+        QTest::newRow("case matters") << QStringList{"Zhang"} << "zhang"
+                                      << "----Zhang"
+                                      << "zhang" << false;
+        QTest::newRow("chinese") << QStringList{"张三", "李四"} << "张三"
+                                 << "----李四"
+                                 << "李四" << true;
+    }
+    void removeAndFind()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QString, removed);
+        QFETCH(QString, expected);
+        QFETCH(QString, probe);
+        QFETCH(bool, found);
+        FileIo io;
+        for (const QString &name : stored)
+            io.exesavesharememory(name);
+        io.exequitsharememory(removed);
+        QCOMPARE(io.exereadsharememory(), expected);
+        QCOMPARE(io.findstrusersharememory(probe), found);
+    }
+
+    void overflowIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fits");
+        // "----a" is stored first; the text and its zero byte may take 1000 bytes.
+        QTest::newRow("ascii, exactly full") << QString(990, 'x') << true;
+        QTest::newRow("ascii, one byte over") << QString(991, 'x') << false;
+        QTest::newRow("gb2312, exactly full") << QString(495, QChar(0x4E2D)) << true;
+        QTest::newRow("gb2312, two bytes over") << QString(496, QChar(0x4E2D)) << false;
+    }
+    void overflowIsRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, fits);
+        FileIo io;
+        io.exesavesharememory("a");
+        io.exesavesharememory(name);
+        QCOMPARE(io.exereadsharememory(), fits ? "----a----" + name : QString("----a"));
+        QCOMPARE(io.findstrusersharememory(name), fits);
+    }
+
+    void crashedClientLeavesNoEntry()
+    {
+        FileIo io;
+        io.exesavesharememory("a");
+        Peer peer;
+        QVERIFY(peer.started());
+        QCOMPARE(peer.ask("store c"), QString("----a----c"));
+        QVERIFY(io.findstrusersharememory("c"));
+        QVERIFY(peer.crash());
+        QVERIFY(!io.findstrusersharememory("c"));
+        QCOMPARE(io.exereadsharememory(), QString("----a"));
+    }
+
+    void concurrentWritersLoseNothing()
+    {
+        FileIo io;
+        io.exesavesharememory("host");
+        std::vector<std::unique_ptr<Peer>> peers;
+        for (int i = 0; i < 10; ++i) {
+            peers.push_back(std::make_unique<Peer>());
+            QVERIFY(peers.back()->started());
+        }
+        for (size_t i = 0; i < peers.size(); ++i)
+            peers[i]->send(QStringLiteral("storemany p%1w 5").arg(i));
+        for (const auto &peer : peers)
+            QCOMPARE(peer->reply(), QString("done"));
+
+        QStringList found = entries(io.exereadsharememory());
+        QCOMPARE(found.size(), 51);
+        for (size_t i = 0; i < peers.size(); ++i) {
+            for (int j = 0; j < 5; ++j)
+                QVERIFY(found.contains(QStringLiteral("p%1w%2").arg(i).arg(j)));
+        }
+    }
+
+    void autoRunAddsAndRemovesTheEntry()
+    {
+        FileIo io;
+        const QString entry = Platform::AutoStart::entryPath(FileIo::autoRunName());
+        io.autoRun(true);
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+        QCOMPARE(lines.value(0), QString("[Desktop Entry]"));
+        QVERIFY(lines.contains("Type=Application"));
+        QVERIFY(lines.contains("Exec=\"" + QCoreApplication::applicationFilePath() + '"'));
+        io.autoRun(false);
+        QVERIFY(!QFileInfo::exists(entry));
+        io.autoRun(false);
+        QVERIFY(!QFileInfo::exists(entry));
+    }
+
+    void execLineQuotes_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("plain") << "/opt/lumora/lumora_kvt"
+                               << "\"/opt/lumora/lumora_kvt\"";
+        QTest::newRow("space") << "/opt/my apps/kvt"
+                               << "\"/opt/my apps/kvt\"";
+        QTest::newRow("reserved") << "/opt/a$b\"c%d"
+                                  << "\"/opt/a\\\\$b\\\\\"c%%d\"";
+        QTest::newRow("backslash") << "/opt/a\\b"
+                                   << "\"/opt/a\\\\\\\\b\"";
+    }
+    void execLineQuotes()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, exec);
+        QCOMPARE(Platform::AutoStart::execLine(program), exec);
+    }
+
+    void versionMarkIsAUserSetting()
+    {
+        FileIo io;
+        io.setVersion("2019.12.30.1");
+        QCOMPARE(Platform::VersionMark::stored("kvt"), QString("2019.12.30.1"));
+        QVERIFY(Platform::VersionMark::filePath().startsWith(
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
+    }
+
+    void percentDecoding_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("decoded");
+        QTest::newRow("percent at the end") << "100%"
+                                            << "100%";
+        QTest::newRow("one digit left") << "x%4"
+                                        << "x%4";
+        QTest::newRow("not hexadecimal") << "ab%zzcd"
+                                         << "ab";
+        QTest::newRow("utf-8 bytes") << "%E4%B8%AD" << QString(QChar(0x4E2D));
+        QTest::newRow("mixed case") << "%4a%4B"
+                                    << "JK";
+        QTest::newRow("plain text") << "a b+c"
+                                    << "a b+c";
+        QTest::newRow("non-ascii kept") << "中%41"
+                                        << "中A";
+        QTest::newRow("zero byte") << "ab%00cd"
+                                   << "ab";
+        QTest::newRow("percent pair") << "%%41"
+                                      << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void percentDecoding()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, decoded);
+        FileIo io;
+        QCOMPARE(io.percentEncoding2ByteArray(input), decoded);
+    }
+
+    void base64_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("encoded");
+        QTest::newRow("padding") << "pass"
+                                 << "cGFzcw==";
+        QTest::newRow("utf-8") << "中文"
+                               << "5Lit5paH";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void base64()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, encoded);
+        FileIo io;
+        QCOMPARE(io.tobase64string(text), encoded);
+        QCOMPARE(io.stringfrombase64(encoded), text);
+    }
+
+    void textEndsAtTheFirstZero()
+    {
+        FileIo io;
+        QCOMPARE(io.stringfrombase64("YQBi"), QString("a"));
+        QCOMPARE(io.utf8fu(QString("abc") + QChar(0) + "def"), QString("abc"));
+        QCOMPARE(io.utf8fu("张三"), QString("张三"));
+    }
+
+    void currentTimes()
+    {
+        FileIo io;
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        const QString seconds = io.getCurrTime();
+        const QString clock = io.getCurrTimestr();
+        const qint64 after = QDateTime::currentSecsSinceEpoch();
+        QVERIFY(QRegularExpression("^\\d{10}$").match(seconds).hasMatch());
+        QVERIFY(seconds.toLongLong() >= before && seconds.toLongLong() <= after);
+        QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(clock).hasMatch());
+        const QTime shown = QTime::fromString(clock, "HH:mm:ss");
+        QVERIFY(qAbs(shown.secsTo(QTime::currentTime())) <= 2 ||
+                qAbs(shown.secsTo(QTime::currentTime())) >= 86398);
+    }
+
+    void clipboard()
+    {
+        FileIo io;
+        io.setClipboard("copied 中文");
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("copied 中文"));
+        io.getClipboard();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("copied 中文"));
+    }
+
+    void musicEndsOnlyThisClientsPlayers()
+    {
+        TestSupport::PulseAudio pulse;
+        QString error;
+        QVERIFY2(pulse.start(&error), qPrintable(error));
+        QTemporaryDir dir;
+        QStringList files;
+        for (const char *name : {"one.wav", "two.wav", "outside.wav"}) {
+            files << dir.filePath(name);
+            QCOMPARE(QProcess::execute("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                                  "sine=frequency=440:duration=60", "-ac", "1",
+                                                  files.last()}),
+                     0);
+        }
+        const QString program = FileIo::musicPlayerProgram();
+        QVERIFY(!program.isEmpty());
+        QProcess outside;
+        outside.setStandardErrorFile(QProcess::nullDevice());
+        outside.start(program, {"-autoexit", "-vn", "-nodisp", files.at(2)});
+        QVERIFY(outside.waitForStarted(5000));
+
+        FileIo io;
+        io.playmusic(files.at(0));
+        QTRY_COMPARE_WITH_TIMEOUT(playersOf(files.at(0)).size(), 1, 10000);
+        const qint64 first = playersOf(files.at(0)).first();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            pulse.pactl({"list", "short", "sink-inputs"}).trimmed().split('\n').size() >= 2, 10000);
+
+        FileIo other;
+        other.playmusic(files.at(1));
+        QVERIFY(!isAlive(first));
+        QTRY_COMPARE_WITH_TIMEOUT(playersOf(files.at(1)).size(), 1, 10000);
+        const qint64 second = playersOf(files.at(1)).first();
+
+        io.stopmusic();
+        QVERIFY(!isAlive(second));
+        QCOMPARE(outside.state(), QProcess::Running);
+        outside.kill();
+        outside.waitForFinished(5000);
+    }
+};
+
+QTEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"
