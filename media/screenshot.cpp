@@ -4,7 +4,6 @@
 #include "shell/dialogs.h"
 #include "shell/fileio.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDebug>
@@ -64,9 +63,7 @@ void ScreenShot::startShot(QString Userid)
     const QPixmap desktop = screen ? screen->grabWindow(0) : QPixmap();
     const QSize logical = desktop.isNull() ? QSize() : desktop.size() / desktop.devicePixelRatio();
     setBackground(desktop, QRect(QPoint(0, 0), logical));
-    hideButtons();
     m_pointer = QCursor::pos();
-    setCursor(Qt::CrossCursor);
     // Placed over the screen first: without a window manager full screen is only a hint.
     if (screen)
         setGeometry(screen->geometry());
