@@ -414,7 +414,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return None
 
     def record(self, reader=None, parts=None):
-        if not self.server.testing or self.route.startswith("/test/"):
+        if not self.server.testing or (self.route.startswith("/test/") and
+                                       not self.route.startswith("/test/blob/")):
             return
         entry = {"method": self.command, "path": self.route, "target": self.path,
                  "headers": [[k, v] for k, v in self.headers.items()],
@@ -431,13 +432,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with self.server.log_lock:
             self.server.requests.append(entry)
 
-    def send_body(self, status, body, content_type="application/json; charset=utf-8"):
+    def send_body(self, status, body, content_type="application/json; charset=utf-8",
+                  cookie=None):
         if isinstance(body, (dict, list)):
             body = json.dumps(body, ensure_ascii=False)
         if isinstance(body, str):
             body = body.encode("utf-8")
         self.send_response(status)
         self.send_header("Content-Type", content_type)
+        if cookie:
+            self.send_header("Set-Cookie", cookie)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         if self.command != "HEAD":
@@ -498,7 +502,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         session = self.server.sessions.open(user["userId"])
         self.send_body(200, {"flag": True, "msg": "ok", "sessionId": session,
-                             "object": self.public_user(user)})
+                             "object": self.public_user(user)},
+                       cookie="%s=%s; Path=/; HttpOnly" % (SESSION_COOKIE, session))
 
     def web_logout(self):
         self.record()

@@ -1,0 +1,44 @@
+#include "oaclient/chatmessagefromserver.h"
+
+#include "oaclient/replytext.h"
+#include "oaclient/sessioncookie.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+ChatMessageFromServer::ChatMessageFromServer(QObject *parent)
+    : QObject(parent), m_pManager(new QNetworkAccessManager(this))
+{
+    connect(m_pManager, &QNetworkAccessManager::finished, this,
+            &ChatMessageFromServer::replyFinished);
+}
+
+ChatMessageFromServer *ChatMessageFromServer::instance()
+{
+    static ChatMessageFromServer *object = new ChatMessageFromServer;
+    return object;
+}
+
+void ChatMessageFromServer::getMsgServer(QString cookie, QString strSeverAddress)
+{
+    QNetworkRequest request(QUrl(strSeverAddress, QUrl::TolerantMode));
+    SessionCookie::apply(request, cookie);
+    m_pManager->get(request);
+}
+
+QString ChatMessageFromServer::strHexToText(QString strText)
+{
+    QByteArray latin = strText.toLatin1();
+    const int zero = latin.indexOf('\0');
+    if (zero >= 0)
+        latin.truncate(zero);
+    return ReplyText::untilZero(QByteArray::fromHex(latin));
+}
+
+void ChatMessageFromServer::replyFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    emit sigReplyMessage(ReplyText::utf8(reply->readAll()));
+}

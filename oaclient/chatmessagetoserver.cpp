@@ -1,0 +1,57 @@
+#include "oaclient/chatmessagetoserver.h"
+
+#include "oaclient/multipartform.h"
+#include "oaclient/replytext.h"
+#include "oaclient/sessioncookie.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+ChatMessageToServer::ChatMessageToServer(QObject *parent)
+    : QObject(parent), m_pManager(new QNetworkAccessManager(this))
+{
+    connect(m_pManager, &QNetworkAccessManager::finished, this,
+            &ChatMessageToServer::replyFinished);
+}
+
+ChatMessageToServer *ChatMessageToServer::instance()
+{
+    static ChatMessageToServer *object = new ChatMessageToServer;
+    return object;
+}
+
+void ChatMessageToServer::sendMsgServer(QString cookie, QString strSeverAddress)
+{
+    const QByteArray body = MultipartForm::bodyWithoutFile();
+    QNetworkRequest request(QUrl(strSeverAddress, QUrl::TolerantMode));
+    SessionCookie::apply(request, cookie);
+    request.setRawHeader("Content-Type", MultipartForm::contentType());
+    request.setRawHeader("Content-Length", QByteArray::number(body.size()));
+    m_pManager->post(request, body);
+}
+
+void ChatMessageToServer::replyFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    const QByteArray body = reply->readAll();
+    emit sigReplyMessage(ReplyText::utf8(body));
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError) {
+        qDebug() << "error:" << error.errorString();
+        return;
+    }
+    if (!document.isObject()) {
+        qDebug() << "error, shoud json object";
+        return;
+    }
+    const QJsonObject object = document.object();
+    if (object.contains(QStringLiteral("flag")) && !object.value(QStringLiteral("flag")).toBool())
+        qDebug() << "TODO上传出错 error, shoud json object";
+}

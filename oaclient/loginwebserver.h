@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QThread>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Web sign-in. Every call sends its own GET through a new network manager, so no cookie
+// of an earlier sign-in travels with it; the whole answer goes to the scene, which reads
+// the session id from it. Derives from QThread for the scene's sake but never starts a
+// thread: run() is called directly on the caller's thread.
+class LoginWebServer : public QThread
+{
+    Q_OBJECT
+public:
+    explicit LoginWebServer(QObject *parent = nullptr);
+    ~LoginWebServer() override;
+
+    Q_INVOKABLE void loginWebServer(QString strUrl);
+    Q_INVOKABLE void quitThread();
+    // Deletes every cookie of the default web-engine profile used by the web windows.
+    Q_INVOKABLE void deleteSeseions();
+
+public slots:
+    void replyFinished(QNetworkReply *reply);
+
+signals:
+    void sigReplyMessage(QString strMsg);
+    void sigLoginWebServerErrorMessage();
+
+protected:
+    void run() override;
+
+private:
+    QNetworkAccessManager *m_pManager = nullptr;
+    QNetworkReply *m_pReply = nullptr;
+    QString m_strUrl;
+    bool m_bPending = true;
+};

@@ -1,0 +1,47 @@
+#include "oaclient/logoutwebserver.h"
+
+#include "oaclient/replytext.h"
+#include "oaclient/sessioncookie.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+LogoutWebServer::LogoutWebServer(QObject *parent)
+    : QObject(parent), m_pManager(new QNetworkAccessManager(this))
+{
+    connect(m_pManager, &QNetworkAccessManager::finished, this, &LogoutWebServer::replyFinished);
+}
+
+LogoutWebServer *LogoutWebServer::instance()
+{
+    static LogoutWebServer *object = new LogoutWebServer;
+    return object;
+}
+
+void LogoutWebServer::logoutServer(QString strSever, QString strJessionId, int bFlag)
+{
+    m_iFlag = bFlag;
+    qDebug() << "logoutServer bFlag:" << bFlag;
+    QNetworkRequest request(QUrl(strSever, QUrl::TolerantMode));
+    SessionCookie::apply(request, strJessionId);
+    m_pManager->get(request);
+}
+
+void LogoutWebServer::replyFinished(QNetworkReply *reply)
+{
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return;
+    const QJsonObject object = document.object();
+    if (object.contains(QStringLiteral("flag")) &&
+        object.value(QStringLiteral("flag")).toBool(false))
+        emit sigReplyMessage(ReplyText::utf8(body), m_iFlag);
+}
