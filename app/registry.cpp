@@ -1,5 +1,7 @@
 #include "app/registry.h"
 
+#include "im/singlechat.h"
+#include "im/talkroomintface.h"
 #include "media/screenshot.h"
 #include "shell/fileio.h"
 #include "shell/translator.h"
@@ -21,8 +23,10 @@ template <typename T> void registerType(const char *name)
 const QVector<ContextProperty> &contextProperties()
 {
     static const QVector<ContextProperty> table = {
+        {"talkRoomIntface", []() -> QObject * { return TalkRoomIntface::instance(); }},
         {"screenshot", []() -> QObject * { return new ScreenShot; }},
         {"translator", []() -> QObject * { return Translator::instance(); }},
+        {"singleChat", []() -> QObject * { return SingleChat::instance(); }},
     };
     return table;
 }

@@ -16,6 +16,8 @@ class MessageEventFilter;
 class MessageSession;
 } // namespace gloox
 
+class SoundPlayer;
+
 // One-to-one chat: sends chat bodies and receipts through the current XMPP client and turns
 // every one-to-one message that arrives into getSingleMsg. All gloox work runs on the
 // receive thread of the client; sends from the GUI thread are handed to it.
@@ -38,6 +40,9 @@ public:
     // Releases what this object made on pClient (its session and filters). Called on that
     // client's receive thread after its loop ended, before the client is deleted.
     void releaseClient(gloox::Client *pClient);
+    // pClient is connected and signed in: sends may go through it from now on.
+    void clientOnline(gloox::Client *pClient);
+    SoundPlayer *sound() const { return m_sound; }
 
     // gloox callbacks, all on the receive thread.
     void handleMessage(const gloox::Message &msg, gloox::MessageSession *session) override;
@@ -62,7 +67,10 @@ private:
 
     mutable QMutex m_mutex;
     gloox::Client *m_client = nullptr;
+    bool m_online = false;
     QString m_user;
+    QString m_conferenceDomain;
+    SoundPlayer *m_sound = nullptr;
     // Receive-thread state, touched only by the thread of m_client.
     gloox::MessageSession *m_session = nullptr;
     gloox::MessageEventFilter *m_eventFilter = nullptr;

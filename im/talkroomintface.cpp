@@ -1,6 +1,17 @@
 #include "im/talkroomintface.h"
 
+#include "im/chatbody.h"
+#include "im/roominvitation.h"
+#include "im/singlechat.h"
+#include "im/soundplayer.h"
+
+#include <gloox/chatstatefilter.h>
+#include <gloox/client.h>
+#include <gloox/messageeventfilter.h>
+#include <gloox/messagesession.h>
+
 #include <QCoreApplication>
+#include <QDebug>
 #include <QThread>
 
 TalkRoomIntface *TalkRoomIntface::instance()
@@ -14,43 +25,108 @@ TalkRoomIntface *TalkRoomIntface::instance()
     return intface;
 }
 
-TalkRoomIntface::TalkRoomIntface() = default;
+TalkRoomIntface::TalkRoomIntface() : m_sound(new SoundPlayer) {}
 
-void TalkRoomIntface::rejoinRooms(gloox::Client *) {}
-void TalkRoomIntface::releaseRooms(gloox::Client *) {}
-bool TalkRoomIntface::_bAddGroudRoom(QString, QString)
+void TalkRoomIntface::rejoinRooms(gloox::Client *client)
 {
-    return false;
+    SingleChat::instance()->clientOnline(client);
+    RoomInvitation::instance()->rejoinRooms(client);
 }
-bool TalkRoomIntface::CreateGroupRoom(QString, QString, QString, QString, QString)
+
+void TalkRoomIntface::releaseRooms(gloox::Client *client)
 {
+    RoomInvitation::instance()->releaseRooms(client);
+}
+
+bool TalkRoomIntface::_bAddGroudRoom(QString jid, QString username)
+{
+    return RoomInvitation::instance()->joinRoom(jid, username);
+}
+
+bool TalkRoomIntface::CreateGroupRoom(QString qname, QString jid, QString users, QString myname,
+                                      QString uuid)
+{
+    RoomInvitation::instance()->createRoom(qname, jid, users, myname, uuid);
     return true;
 }
+
 bool TalkRoomIntface::_bDelGroudRoom(QString, QString)
 {
     return false;
 }
-void TalkRoomIntface::_vAddGroudUser(QString, QString, QString, QString, QString, QString) {}
-void TalkRoomIntface::_vDelGroudUser(QString, QString, QString, QString, QString, QString) {}
+
+void TalkRoomIntface::_vAddGroudUser(QString user, QString username, QString jid, QString qname,
+                                     QString myname, QString uuid)
+{
+    RoomInvitation::instance()->addMembers(user, username, jid, qname, myname, uuid);
+}
+
+void TalkRoomIntface::_vDelGroudUser(QString user, QString username, QString jid, QString qname,
+                                     QString myname, QString uuid)
+{
+    RoomInvitation::instance()->removeMembers(user, username, jid, qname, myname, uuid);
+}
+
 void TalkRoomIntface::_vReadGroudMsg(QString) {}
-void TalkRoomIntface::sendGroudRoomMsg(int, QString, QString, QString, QString, QString) {}
+
+void TalkRoomIntface::sendGroudRoomMsg(int msgType, QString msg, QString jid, QString myName,
+                                       QString strCurrentGroubRoom, QString uuid)
+{
+    const QString body = ChatBody::groupBody(msgType, msg, ChatBody::nowSeconds(), uuid, myName,
+                                             strCurrentGroubRoom);
+    qDebug() << "rooom send msg" << body;
+    RoomInvitation::instance()->sendRoomMessage(jid, body);
+}
+
 QString TalkRoomIntface::_sErrorString()
 {
     return QString();
 }
+
 void TalkRoomIntface::setPClient(gloox::Client *pClient)
 {
     m_client = pClient;
 }
+
 void TalkRoomIntface::_slot_appendGroudMsg(QString nike, QString name)
 {
     emit _sig_appendGroudMsg(nike, name);
 }
-void TalkRoomIntface::_slot_cteatGroudObj(QString a, QString b, QString c, QString d)
+
+void TalkRoomIntface::_slot_cteatGroudObj(QString strStartTime, QString nike, QString name,
+                                          QString groubnumbername)
 {
-    emit _sig_cteatGroudObj(a, b, c, d);
+    qDebug() << "_______________________ 3 ______________________________.";
+    emit _sig_cteatGroudObj(strStartTime, nike, name, groubnumbername);
 }
-void TalkRoomIntface::handleMessageSession(gloox::MessageSession *) {}
-void TalkRoomIntface::handleMessage(const gloox::Message &, gloox::MessageSession *) {}
-void TalkRoomIntface::handleMessageEvent(const gloox::JID &, gloox::MessageEventType) {}
-void TalkRoomIntface::handleChatState(const gloox::JID &, gloox::ChatStateType) {}
+
+void TalkRoomIntface::handleMessageSession(gloox::MessageSession *session)
+{
+    qDebug() << "handleMessageSession talkroom";
+    if (!m_client || !session)
+        return;
+    if (m_session)
+        m_client->disposeMessageSession(m_session);
+    m_session = session;
+    m_eventFilter = new gloox::MessageEventFilter(m_session);
+    m_chatStateFilter = new gloox::ChatStateFilter(m_session);
+}
+
+void TalkRoomIntface::handleMessage(const gloox::Message &, gloox::MessageSession *)
+{
+    qDebug() << "dir" << QCoreApplication::applicationDirPath();
+    const QString sound = QStringLiteral("/mysound/msg3.wav");
+    m_sound->play(sound, true);
+    qDebug() << "收到群聊消息，播放声音3" << SoundPlayer::pathOf(sound);
+    qDebug() << "struser___";
+}
+
+void TalkRoomIntface::handleMessageEvent(const gloox::JID &from, gloox::MessageEventType)
+{
+    qDebug() << "TalkRoomIntface handleMessageEvent:" << QString::fromStdString(from.server());
+}
+
+void TalkRoomIntface::handleChatState(const gloox::JID &from, gloox::ChatStateType)
+{
+    qDebug() << "TalkRoomIntface handleChatState:" << QString::fromStdString(from.server());
+}

@@ -14,6 +14,8 @@ class MessageEventFilter;
 class MessageSession;
 } // namespace gloox
 
+class SoundPlayer;
+
 // The scene's interface to group rooms. Its slots forward to the room registry
 // (RoomInvitation); group bodies are built here.
 class TalkRoomIntface : public QObject
@@ -65,4 +67,5 @@ private:
     gloox::MessageSession *m_session = nullptr;
     gloox::MessageEventFilter *m_eventFilter = nullptr;
     gloox::ChatStateFilter *m_chatStateFilter = nullptr;
+    SoundPlayer *m_sound = nullptr;
 };

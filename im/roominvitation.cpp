@@ -1,0 +1,608 @@
+#include "im/roominvitation.h"
+
+#include "im/chatbody.h"
+#include "im/imsettings.h"
+#include "im/loginserver.h"
+#include "im/soundplayer.h"
+#include "im/talkroomintface.h"
+
+#include <gloox/client.h>
+#include <gloox/dataform.h>
+#include <gloox/delayeddelivery.h>
+#include <gloox/message.h>
+#include <gloox/mucroom.h>
+#include <gloox/tag.h>
+
+#include <QDebug>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// How many numbers createRoom tries before it gives up on a group.
+const int kCreationAttempts = 50;
+// Fingerprints kept per room to recognise a message that the history of a rejoin repeats.
+const int kRecentKept = 64;
+const qint64 kSameMessageWindowSecs = 5;
+
+std::string utf8(const QString &text)
+{
+    return text.toUtf8().toStdString();
+}
+
+QString qs(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), int(text.size()));
+}
+
+QDateTime nowUtc()
+{
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    now.setMSecsSinceEpoch(now.toSecsSinceEpoch() * 1000);
+    return now;
+}
+
+// A delayed-delivery stamp ("2026-12-21T08:40:00Z", maybe with fractions, or the old
+// "20261221T08:40:00" form) as a UTC time.
+QDateTime stampTime(const std::string &stamp)
+{
+    const QString text = qs(stamp);
+    QDateTime t = text.size() > 4 && text.at(4) == QLatin1Char('-')
+                      ? QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+                      : QDateTime::fromString(text.left(17), QStringLiteral("yyyyMMddTHH:mm:ss"));
+    t.setTimeSpec(Qt::UTC);
+    return t;
+}
+
+// Runs f on the GUI thread.
+template <typename F> void onGui(F f)
+{
+    QMetaObject::invokeMethod(TalkRoomIntface::instance(), std::move(f), Qt::QueuedConnection);
+}
+
+} // namespace
+
+RoomInvitation *RoomInvitation::instance()
+{
+    static RoomInvitation *const registry = new RoomInvitation;
+    return registry;
+}
+
+RoomInvitation::RoomInvitation() : gloox::MUCInvitationHandler(nullptr), m_sound(new SoundPlayer)
+{
+    m_configHandler.setResultListener(
+        [this](gloox::MUCRoom *room, bool success, gloox::MUCOperation operation) {
+            configResult(room, success, operation);
+        });
+}
+
+void RoomInvitation::onClient(std::function<void(gloox::Client *)> work)
+{
+    LoginServer::instance()->post([this, work](gloox::Client *client) {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (client != m_client)
+                return;
+        }
+        work(client);
+    });
+}
+
+QString RoomInvitation::keyOf(const gloox::MUCRoom *room) const
+{
+    QMutexLocker lock(&m_mutex);
+    return qs(room->name()) + QLatin1Char('@') + m_conferenceDomain;
+}
+
+bool RoomInvitation::hasRoom(const QString &roomJid) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_rooms.contains(roomJid);
+}
+
+gloox::MUCRoom *RoomInvitation::buildRoom(gloox::Client *client, const QString &key, bool owner)
+{
+    QString nick;
+    {
+        QMutexLocker lock(&m_mutex);
+        nick = m_ownNode;
+    }
+    auto *room = new gloox::MUCRoom(client, gloox::JID(utf8(key + QLatin1Char('/') + nick)), this,
+                                    owner ? &m_configHandler : nullptr);
+    room->registerMUCRoomHandler(this);
+    return room;
+}
+
+bool RoomInvitation::joinRoom(const QString &roomJid, const QString &)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_client || m_rooms.contains(roomJid))
+            return false;
+        m_rooms.insert(roomJid, Entry());
+    }
+    onClient([this, roomJid](gloox::Client *client) {
+        {
+            QMutexLocker lock(&m_mutex);
+            auto it = m_rooms.find(roomJid);
+            if (it == m_rooms.end() || it->room)
+                return;
+        }
+        gloox::MUCRoom *room = buildRoom(client, roomJid, false);
+        {
+            QMutexLocker lock(&m_mutex);
+            m_rooms[roomJid].room = room;
+        }
+        room->join(gloox::Presence::Available, gloox::EmptyString, 0);
+    });
+    return true;
+}
+
+void RoomInvitation::sendRoomMessage(const QString &roomJid, const QString &body)
+{
+    if (!hasRoom(roomJid))
+        return;
+    onClient([this, roomJid, body](gloox::Client *) {
+        gloox::MUCRoom *room = nullptr;
+        {
+            QMutexLocker lock(&m_mutex);
+            room = m_rooms.value(roomJid).room;
+        }
+        if (!room)
+            return;
+        room->send(utf8(body));
+        qDebug() << "SendRoomMsg OK" << body;
+    });
+}
+
+bool RoomInvitation::createRoom(const QString &qname, const QString &idList, const QString &names,
+                                const QString &myname, const QString &uuid)
+{
+    auto creation = std::make_shared<Creation>();
+    creation->qname = qname;
+    creation->idList = idList;
+    creation->names = names;
+    creation->myname = myname;
+    creation->uuid = uuid;
+    creation->number = QDateTime::currentSecsSinceEpoch();
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_client) {
+            qDebug() << "CreateGroupRoom: no connection" << qname;
+            return true;
+        }
+    }
+    onClient([this, creation](gloox::Client *client) { startCreation(client, creation); });
+    return true;
+}
+
+// Joins the room of the creation's number; the join's answer tells whether the room is new.
+// A number already taken (by a room of ours or on the service) moves on to the next one.
+void RoomInvitation::startCreation(gloox::Client *client, std::shared_ptr<Creation> creation)
+{
+    QString key;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (;;) {
+            if (creation->attempts >= kCreationAttempts) {
+                qDebug() << "CreateGroupRoom: no free room number for" << creation->qname;
+                return;
+            }
+            key = QString::number(creation->number) + QLatin1Char('@') + m_conferenceDomain;
+            if (!m_rooms.contains(key))
+                break;
+            ++creation->number;
+            ++creation->attempts;
+        }
+        Entry entry;
+        entry.owner = true;
+        entry.creation = creation;
+        m_rooms.insert(key, entry);
+    }
+    gloox::MUCRoom *room = buildRoom(client, key, true);
+    {
+        QMutexLocker lock(&m_mutex);
+        room->setNick(utf8(m_ownNode));
+        m_rooms[key].room = room;
+    }
+    room->join(gloox::Presence::Available, gloox::EmptyString, 0);
+}
+
+void RoomInvitation::creationConfirmed(gloox::MUCRoom *room)
+{
+    const QString key = keyOf(room);
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_rooms.find(key);
+        if (it == m_rooms.end() || it->room != room || !it->creation || it->creation->created)
+            return;
+        it->creation->created = true;
+    }
+    room->requestRoomConfig();
+}
+
+bool RoomInvitation::creationRefused(gloox::MUCRoom *room)
+{
+    const QString key = keyOf(room);
+    std::shared_ptr<Creation> creation;
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_rooms.find(key);
+        if (it == m_rooms.end() || it->room != room || !it->creation || it->creation->created)
+            return false;
+        creation = it->creation;
+        m_rooms.erase(it);
+    }
+    qDebug() << "CreateGroupRoom: room exists already" << key;
+    discard(room);
+    ++creation->number;
+    ++creation->attempts;
+    onClient([this, creation](gloox::Client *client) { startCreation(client, creation); });
+    return true;
+}
+
+bool RoomInvitation::isDiscarded(gloox::MUCRoom *room) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_discarded.contains(room);
+}
+
+// The group's configuration is in force (members-only): invitations now grant membership.
+void RoomInvitation::configResult(gloox::MUCRoom *room, bool success, gloox::MUCOperation operation)
+{
+    if (operation != gloox::SendRoomConfig)
+        return;
+    const QString key = keyOf(room);
+    std::shared_ptr<Creation> creation;
+    QString orgId;
+    QString xmppDomain;
+    QString ownNode;
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_rooms.find(key);
+        if (it == m_rooms.end() || it->room != room || !it->creation)
+            return;
+        creation = it->creation;
+        it->creation.reset();
+        ownNode = m_ownNode;
+        orgId = ChatBody::organisationOfNode(m_ownNode);
+        xmppDomain = m_xmppDomain;
+    }
+    if (!success)
+        qDebug() << "CreateGroupRoom: configuration refused" << key;
+
+    room->invite(gloox::JID(utf8(ownNode + QLatin1Char('@') + xmppDomain)),
+                 utf8(QStringLiteral("创建了群：%1。").arg(creation->names)));
+    room->getRoomInfo();
+    room->setSubject(utf8(creation->qname));
+    for (const QString &id : ChatBody::listedIds(creation->idList, false))
+        room->invite(
+            gloox::JID(utf8(orgId + QStringLiteral("pq") + id + QLatin1Char('@') + xmppDomain)),
+            "invite test");
+
+    const QString notice = ChatBody::createdNotice(creation->myname, creation->names);
+    qDebug() << "_sig_romm_cteatGroudObj-----send" << notice;
+    const QString number = QString::number(creation->number);
+    onGui([creation, key, notice, number]() {
+        TalkRoomIntface *intface = TalkRoomIntface::instance();
+        intface->_slot_cteatGroudObj(creation->idList, key, creation->qname, number);
+        QTimer::singleShot(1000, intface, [intface, creation, key, notice]() {
+            intface->sendGroudRoomMsg(ChatBody::GroupGeneral, notice, key, creation->myname,
+                                      creation->qname, creation->uuid);
+        });
+    });
+}
+
+void RoomInvitation::addMembers(const QString &idList, const QString &names, const QString &roomJid,
+                                const QString &qname, const QString &myname, const QString &uuid)
+{
+    QString orgId;
+    QString xmppDomain;
+    QString conference;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_rooms.contains(roomJid)) {
+            qDebug() << "AddRoomUser----jid" << roomJid;
+            return;
+        }
+        orgId = ChatBody::organisationOfNode(m_ownNode);
+        xmppDomain = m_xmppDomain;
+        conference = m_conferenceDomain;
+    }
+    const QString name = qs(gloox::JID(utf8(roomJid)).username());
+    qDebug() << "AddRoomUser OK" << name + QLatin1Char('@') + conference << " : " << roomJid
+             << "   user:" << idList << "username" << names << "qname" << qname << "myname"
+             << myname;
+    const QStringList ids = ChatBody::listedIds(idList, true);
+    onClient([this, roomJid, ids, orgId, xmppDomain](gloox::Client *) {
+        gloox::MUCRoom *room = nullptr;
+        {
+            QMutexLocker lock(&m_mutex);
+            room = m_rooms.value(roomJid).room;
+        }
+        if (!room)
+            return;
+        for (const QString &id : ids)
+            room->invite(
+                gloox::JID(utf8(orgId + QStringLiteral("pq") + id + QLatin1Char('@') + xmppDomain)),
+                "invite test");
+    });
+    const QString notice = ChatBody::addedNotice(myname, names);
+    TalkRoomIntface *intface = TalkRoomIntface::instance();
+    QTimer::singleShot(1000, intface, [intface, notice, roomJid, myname, qname, uuid]() {
+        intface->sendGroudRoomMsg(ChatBody::GroupGeneral, notice, roomJid, myname, qname, uuid);
+    });
+}
+
+void RoomInvitation::removeMembers(const QString &idList, const QString &names,
+                                   const QString &roomJid, const QString &qname,
+                                   const QString &myname, const QString &uuid)
+{
+    if (!hasRoom(roomJid)) {
+        qDebug() << "AddRoomUser----jid" << roomJid;
+        return;
+    }
+    TalkRoomIntface *intface = TalkRoomIntface::instance();
+    intface->sendGroudRoomMsg(ChatBody::GroupGeneral, ChatBody::removedNotice(myname, names),
+                              roomJid, myname, qname, uuid);
+    QTimer::singleShot(1000, intface, [this, idList, names, roomJid, qname, myname]() {
+        QString orgId;
+        QString xmppDomain;
+        QString conference;
+        {
+            QMutexLocker lock(&m_mutex);
+            orgId = ChatBody::organisationOfNode(m_ownNode);
+            xmppDomain = m_xmppDomain;
+            conference = m_conferenceDomain;
+        }
+        const QString name = qs(gloox::JID(utf8(roomJid)).username());
+        qDebug() << "DelRoomUser OK" << name + QLatin1Char('@') + conference << " : " << roomJid
+                 << "   user:" << idList << "username" << names << "qname" << qname << "myname"
+                 << myname;
+        const QStringList ids = ChatBody::listedIds(idList, true);
+        onClient([this, roomJid, ids, orgId, xmppDomain](gloox::Client *client) {
+            gloox::MUCRoom *room = nullptr;
+            {
+                QMutexLocker lock(&m_mutex);
+                room = m_rooms.value(roomJid).room;
+            }
+            if (!room)
+                return;
+            for (const QString &id : ids) {
+                const QString nick = orgId + QStringLiteral("pq") + id;
+                room->setRole(utf8(nick), gloox::RoleNone, "kick ok");
+                qDebug() << "kick ok:" << nick;
+                // A kick leaves the membership; take it away too so the member stays out.
+                auto *iq = new gloox::Tag("iq");
+                iq->addAttribute("type", "set");
+                iq->addAttribute("to", utf8(roomJid));
+                iq->addAttribute("id", client->getID());
+                auto *query = new gloox::Tag(iq, "query");
+                query->setXmlns(gloox::XMLNS_MUC_ADMIN);
+                auto *item = new gloox::Tag(query, "item");
+                item->addAttribute("affiliation", "none");
+                item->addAttribute("jid", utf8(nick + QLatin1Char('@') + xmppDomain));
+                new gloox::Tag(item, "reason", "kick ok");
+                client->send(iq);
+            }
+        });
+    });
+}
+
+void RoomInvitation::rejoinRooms(gloox::Client *client)
+{
+    const QString xmppDomain = ImSettings::xmppDomain();
+    const QString conference = ImSettings::conferenceDomain();
+    QVector<QPair<QString, bool>> known;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_client = client;
+        m_ownNode = qs(client->jid().username());
+        m_xmppDomain = xmppDomain;
+        m_conferenceDomain = conference;
+        for (auto it = m_rooms.begin(); it != m_rooms.end(); ++it)
+            known.append(qMakePair(it.key(), it->owner));
+    }
+    for (const auto &k : known) {
+        gloox::MUCRoom *room = buildRoom(client, k.first, k.second);
+        {
+            QMutexLocker lock(&m_mutex);
+            Entry &entry = m_rooms[k.first];
+            entry.room = room;
+            entry.catchUpSince = entry.lastSeen;
+            // Only what was said since the last message seen; a room never seen gets the
+            // service's history, which is skipped like on a first join.
+            if (entry.lastSeen.isValid())
+                room->setRequestHistory(
+                    utf8(entry.lastSeen.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"))));
+        }
+        room->join(gloox::Presence::Available, gloox::EmptyString, 0);
+    }
+}
+
+void RoomInvitation::releaseRooms(gloox::Client *client)
+{
+    QVector<gloox::MUCRoom *> rooms;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_client == client)
+            m_client = nullptr;
+        for (auto it = m_rooms.begin(); it != m_rooms.end();) {
+            if (it->room)
+                rooms.append(it->room);
+            it->room = nullptr;
+            it->catchUpSince = QDateTime();
+            // A group still being made never reached the scene; it is dropped.
+            if (it->creation)
+                it = m_rooms.erase(it);
+            else
+                ++it;
+        }
+        rooms += m_discarded;
+        m_discarded.clear();
+    }
+    qDeleteAll(rooms);
+}
+
+void RoomInvitation::discard(gloox::MUCRoom *room)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_discarded.append(room);
+    }
+    onClient([this, room](gloox::Client *) {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!m_discarded.removeOne(room))
+                return;
+        }
+        delete room;
+    });
+}
+
+bool RoomInvitation::admit(const QString &key, const gloox::Message &msg)
+{
+    const QString fingerprint = qs(msg.from().full()) + QLatin1Char('\n') + qs(msg.body());
+    const gloox::DelayedDelivery *delay = msg.when();
+    const QDateTime now = nowUtc();
+    QMutexLocker lock(&m_mutex);
+    auto it = m_rooms.find(key);
+    if (delay) {
+        // History: skipped, except what a rejoin asked for and has not been seen yet.
+        if (it == m_rooms.end() || !it->catchUpSince.isValid())
+            return false;
+        const QDateTime at = stampTime(delay->stamp());
+        if (!at.isValid() || at < it->catchUpSince)
+            return false;
+        for (const Seen &seen : qAsConst(it->recent)) {
+            if (seen.fingerprint == fingerprint &&
+                qAbs(seen.at.secsTo(at)) <= kSameMessageWindowSecs)
+                return false;
+        }
+        it->recent.append({at, fingerprint});
+    } else {
+        if (it == m_rooms.end())
+            return true;
+        it->catchUpSince = QDateTime();
+        it->recent.append({now, fingerprint});
+    }
+    if (it->recent.size() > kRecentKept)
+        it->recent.remove(0, it->recent.size() - kRecentKept);
+    if (it->lastSeen < now)
+        it->lastSeen = now;
+    return true;
+}
+
+void RoomInvitation::handleMUCParticipantPresence(gloox::MUCRoom *room,
+                                                  const gloox::MUCRoomParticipant participant,
+                                                  const gloox::Presence &presence)
+{
+    if (isDiscarded(room))
+        return;
+    qDebug() << "房间名称:" << qs(room->name());
+    const QString key = keyOf(room);
+    if ((participant.flags & gloox::UserSelf) &&
+        presence.subtype() != gloox::Presence::Unavailable) {
+        if (participant.flags & gloox::UserNewRoom)
+            creationConfirmed(room);
+        else if (creationRefused(room))
+            return;
+        QMutexLocker lock(&m_mutex);
+        auto it = m_rooms.find(key);
+        if (it != m_rooms.end() && it->room == room) {
+            const QDateTime now = nowUtc();
+            if (it->lastSeen < now)
+                it->lastSeen = now;
+        }
+    }
+    if (!hasRoom(key))
+        joinRoom(key, QString());
+}
+
+void RoomInvitation::handleMUCMessage(gloox::MUCRoom *room, const gloox::Message &msg, bool)
+{
+    if (isDiscarded(room))
+        return;
+    const QString key = keyOf(room);
+    if (!admit(key, msg))
+        return;
+    m_sound->play(QStringLiteral("/mysound/msg2.wav"));
+    qDebug() << "收到群消息,播放声音2";
+    room->getRoomInfo();
+    const QString body = qs(msg.body());
+    qDebug() << "群收到消息内容 " << body;
+    const QString routing =
+        ChatBody::routingText(qs(msg.from().full()), qs(msg.to().full()), qs(msg.id()));
+    if (!hasRoom(key))
+        joinRoom(key, QString());
+    onGui([body, routing]() { TalkRoomIntface::instance()->_slot_appendGroudMsg(body, routing); });
+}
+
+bool RoomInvitation::handleMUCRoomCreation(gloox::MUCRoom *room)
+{
+    std::printf("room %s didn't exist, beeing created.\n", room->name().c_str());
+    std::fflush(stdout);
+    if (isDiscarded(room))
+        return true;
+    creationConfirmed(room);
+    const QString key = keyOf(room);
+    if (!hasRoom(key))
+        joinRoom(key, QString());
+    return true;
+}
+
+void RoomInvitation::handleMUCSubject(gloox::MUCRoom *room, const std::string &nick,
+                                      const std::string &)
+{
+    std::fputs(nick.empty() ? "nick empty" : "nick not empty", stdout);
+    std::fflush(stdout);
+    // The subject follows the history of a join: what comes next is live.
+    const QString key = keyOf(room);
+    QMutexLocker lock(&m_mutex);
+    auto it = m_rooms.find(key);
+    if (it != m_rooms.end() && it->room == room)
+        it->catchUpSince = QDateTime();
+}
+
+void RoomInvitation::handleMUCInviteDecline(gloox::MUCRoom *, const gloox::JID &invitee,
+                                            const std::string &reason)
+{
+    std::printf("Invitee %s declined invitation. reason given: %s\n", invitee.full().c_str(),
+                reason.c_str());
+    std::fflush(stdout);
+}
+
+void RoomInvitation::handleMUCError(gloox::MUCRoom *room, gloox::StanzaError error)
+{
+    std::printf("!!!!!!!!got an error: %d", int(error));
+    std::fflush(stdout);
+    creationRefused(room);
+}
+
+void RoomInvitation::handleMUCInfo(gloox::MUCRoom *, int features, const std::string &name,
+                                   const gloox::DataForm *infoForm)
+{
+    std::string xml;
+    if (infoForm) {
+        gloox::Tag *tag = infoForm->tag();
+        if (tag)
+            xml = tag->xml();
+        delete tag;
+    }
+    std::printf("features: %d, name: %s, form xml: %s\n", features, name.c_str(), xml.c_str());
+    std::fflush(stdout);
+}
+
+void RoomInvitation::handleMUCItems(gloox::MUCRoom *, const gloox::Disco::ItemList &items)
+{
+    for (const gloox::Disco::Item *item : items)
+        std::printf("%s -- %s is an item here\n", item->jid().full().c_str(), item->name().c_str());
+    std::fflush(stdout);
+}
+
+void RoomInvitation::handleMUCInvitation(const gloox::JID &, const gloox::JID &,
+                                         const std::string &, const std::string &,
+                                         const std::string &, bool, const std::string &)
+{
+}

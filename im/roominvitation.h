@@ -1,0 +1,122 @@
+#pragma once
+
+#include "im/mucroomconfighandlertest.h"
+
+#include <gloox/mucinvitationhandler.h>
+#include <gloox/mucroomhandler.h>
+
+#include <QDateTime>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+namespace gloox {
+class Client;
+class MUCRoom;
+} // namespace gloox
+
+class SoundPlayer;
+
+// The room registry: the table of known rooms (room JID text -> room), the room operations
+// and the handler of every room event. Rooms belong to the client they were built on: they
+// are deleted before that client, and built and joined again on each new client. Every
+// gloox call runs on the receive thread of the current client.
+class RoomInvitation : public gloox::MUCRoomHandler,
+                       public gloox::MUCInvitationHandler,
+                       public QObject
+{
+public:
+    static RoomInvitation *instance();
+
+    // Joins roomJid unless it is known already or there is no client; true when a room was
+    // registered and its join started now.
+    bool joinRoom(const QString &roomJid, const QString &unused);
+    void sendRoomMessage(const QString &roomJid, const QString &body);
+    bool createRoom(const QString &qname, const QString &idList, const QString &names,
+                    const QString &myname, const QString &uuid);
+    void addMembers(const QString &idList, const QString &names, const QString &roomJid,
+                    const QString &qname, const QString &myname, const QString &uuid);
+    void removeMembers(const QString &idList, const QString &names, const QString &roomJid,
+                       const QString &qname, const QString &myname, const QString &uuid);
+
+    // Called on the receive thread of client: once it is online, and after its loop ended.
+    void rejoinRooms(gloox::Client *client);
+    void releaseRooms(gloox::Client *client);
+
+    bool hasRoom(const QString &roomJid) const;
+    SoundPlayer *sound() const { return m_sound; }
+
+    void handleMUCParticipantPresence(gloox::MUCRoom *room,
+                                      const gloox::MUCRoomParticipant participant,
+                                      const gloox::Presence &presence) override;
+    void handleMUCMessage(gloox::MUCRoom *room, const gloox::Message &msg, bool priv) override;
+    bool handleMUCRoomCreation(gloox::MUCRoom *room) override;
+    void handleMUCSubject(gloox::MUCRoom *room, const std::string &nick,
+                          const std::string &subject) override;
+    void handleMUCInviteDecline(gloox::MUCRoom *room, const gloox::JID &invitee,
+                                const std::string &reason) override;
+    void handleMUCError(gloox::MUCRoom *room, gloox::StanzaError error) override;
+    void handleMUCInfo(gloox::MUCRoom *room, int features, const std::string &name,
+                       const gloox::DataForm *infoForm) override;
+    void handleMUCItems(gloox::MUCRoom *room, const gloox::Disco::ItemList &items) override;
+    void handleMUCInvitation(const gloox::JID &room, const gloox::JID &from,
+                             const std::string &reason, const std::string &body,
+                             const std::string &password, bool cont,
+                             const std::string &thread) override;
+
+private:
+    // A group being made by createRoom, until its configuration is in force.
+    struct Creation
+    {
+        QString qname, idList, names, myname, uuid;
+        qint64 number = 0;
+        int attempts = 0;
+        bool created = false;
+    };
+    struct Seen
+    {
+        QDateTime at;
+        QString fingerprint;
+    };
+    struct Entry
+    {
+        gloox::MUCRoom *room = nullptr;
+        bool owner = false;
+        std::shared_ptr<Creation> creation;
+        QDateTime lastSeen;     // last live message or confirmed join, UTC
+        QDateTime catchUpSince; // set while the history of a rejoin is coming in
+        QVector<Seen> recent;
+    };
+
+    RoomInvitation();
+
+    // Runs work on the receive thread of the current client, if it is still the client.
+    void onClient(std::function<void(gloox::Client *)> work);
+    gloox::MUCRoom *buildRoom(gloox::Client *client, const QString &key, bool owner);
+    void startCreation(gloox::Client *client, std::shared_ptr<Creation> creation);
+    void creationConfirmed(gloox::MUCRoom *room);
+    // Drops a group's room that turned out to exist already and tries the next number.
+    bool creationRefused(gloox::MUCRoom *room);
+    bool isDiscarded(gloox::MUCRoom *room) const;
+    void configResult(gloox::MUCRoom *room, bool success, gloox::MUCOperation operation);
+    void discard(gloox::MUCRoom *room);
+    QString keyOf(const gloox::MUCRoom *room) const;
+    // Whether a received group message goes to the scene (and remembers it when it does).
+    bool admit(const QString &key, const gloox::Message &msg);
+
+    mutable QMutex m_mutex;
+    gloox::Client *m_client = nullptr;
+    QString m_ownNode;
+    QString m_xmppDomain;
+    QString m_conferenceDomain;
+    QMap<QString, Entry> m_rooms;
+    // Rooms dropped while their own callbacks may still be on the stack; deleted later.
+    QVector<gloox::MUCRoom *> m_discarded;
+    SoundPlayer *m_sound = nullptr;
+    MUCRoomConfigHandlerTest m_configHandler;
+};
