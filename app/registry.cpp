@@ -3,6 +3,14 @@
 #include "im/singlechat.h"
 #include "im/talkroomintface.h"
 #include "media/screenshot.h"
+#include "oaclient/chatgetuserinfo.h"
+#include "oaclient/chatmessagefromserver.h"
+#include "oaclient/chatmessagetoserver.h"
+#include "oaclient/conversationlist.h"
+#include "oaclient/getclientversion.h"
+#include "oaclient/loginwebserver.h"
+#include "oaclient/logoutwebserver.h"
+#include "oaclient/parsehtml.h"
 #include "shell/fileio.h"
 #include "shell/translator.h"
 #include "shell/trayiconupdate.h"
@@ -27,6 +35,12 @@ const QVector<ContextProperty> &contextProperties()
         {"screenshot", []() -> QObject * { return new ScreenShot; }},
         {"translator", []() -> QObject * { return Translator::instance(); }},
         {"singleChat", []() -> QObject * { return SingleChat::instance(); }},
+        {"chatGetUserInfo", []() -> QObject * { return ChatGetUserInfo::instance(); }},
+        {"chatMessageToServer", []() -> QObject * { return ChatMessageToServer::instance(); }},
+        {"logoutWebServer", []() -> QObject * { return LogoutWebServer::instance(); }},
+        {"chatMessageFromServer", []() -> QObject * { return ChatMessageFromServer::instance(); }},
+        {"conversationList", []() -> QObject * { return ConversationList::instance(); }},
+        {"parseHtml", []() -> QObject * { return ParseHtml::instance(); }},
     };
     return table;
 }
@@ -35,5 +49,7 @@ void registerQmlTypes()
 {
     registerType<FileIo>("FileIo");
     registerType<TrayIconUpdate>("TrayIconUpdate");
+    registerType<LoginWebServer>("LoginWebServer");
     registerType<WebIEPlatform>("WebIEPlatform");
+    registerType<GetClientversion>("GetClientversion");
 }
