@@ -1,29 +1,182 @@
+#include "shell/dialogs.h"
 #include "shell/fileio.h"
 
 #include <QDir>
+#include <QFile>
 #include <QtTest>
+
+namespace {
+
+class RecordingResponder : public Dialogs::Responder
+{
+public:
+    QStringList boxes;
+
+    void about(QWidget *, const QString &title, const QString &text) override
+    {
+        boxes << title + QLatin1Char('|') + text;
+    }
+    void warning(QWidget *, const QString &title, const QString &text) override
+    {
+        boxes << title + QLatin1Char('|') + text;
+    }
+    void information(QWidget *, const QString &title, const QString &text) override
+    {
+        boxes << title + QLatin1Char('|') + text;
+    }
+    QString getSaveFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return QString();
+    }
+    QString getOpenFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return QString();
+    }
+    QString getExistingDirectory(QWidget *, const QString &, const QString &) override
+    {
+        return QString();
+    }
+};
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QString kOlderFile = FileIo::documentsLocation() + QStringLiteral("/setting.ini");
+
+} // namespace
 
 class TestSettings : public QObject
 {
     Q_OBJECT
+private:
+    RecordingResponder m_responder;
+
 private slots:
-    void initTestCase()
+    void initTestCase() { Dialogs::setResponder(&m_responder); }
+
+    void cleanupTestCase() { Dialogs::setResponder(nullptr); }
+
+    void init()
     {
-        QDir().mkpath(FileIo::dataFolder());
+        m_responder.boxes.clear();
+        QFile::remove(kOlderFile);
+        QFile::remove(FileIo::dataFolder());
+        QDir(FileIo::dataFolder()).removeRecursively();
     }
-    void readMissingIsEmpty()
+
+    void dataFolderLocation()
+    {
+        QCOMPARE(FileIo::dataFolder(), FileIo::documentsLocation() + "/lumora_kvt");
+        QCOMPARE(FileIo::settingsFilePath(), FileIo::dataFolder() + "/setting.ini");
+    }
+
+    void firstRunCreatesTheFolder()
     {
         FileIo io;
-        QCOMPARE(io.readIniFile("never", "written"), QString());
+        io.initDataFolder();
+        QVERIFY(QFileInfo(FileIo::dataFolder()).isDir());
+        QVERIFY(m_responder.boxes.isEmpty());
     }
+
+    void olderLocationSeedsOnce()
+    {
+        QVERIFY(writeFile(kOlderFile, "[login]\ndnsip=http://127.0.0.1:81\n"));
+        FileIo io;
+        io.initDataFolder();
+        QCOMPARE(io.readIniFile("login", "dnsip"), QString("http://127.0.0.1:81"));
+
+        io.writeIniFile("login", "dnsip", "http://127.0.0.1:82");
+        QVERIFY(writeFile(kOlderFile, "[login]\ndnsip=http://127.0.0.1:83\n"));
+        io.initDataFolder();
+        QCOMPARE(io.readIniFile("login", "dnsip"), QString("http://127.0.0.1:82"));
+        QCOMPARE(readFile(kOlderFile), QByteArray("[login]\ndnsip=http://127.0.0.1:83\n"));
+        QVERIFY(m_responder.boxes.isEmpty());
+    }
+
+    void failedSeedingIsShownAndStartContinues()
+    {
+        // A plain file where the data folder should be: nothing can be copied into it.
+        QVERIFY(writeFile(FileIo::dataFolder(), "not a folder"));
+        QVERIFY(writeFile(kOlderFile, "[login]\ndnsip=x\n"));
+        FileIo io;
+        io.initDataFolder();
+        QCOMPARE(m_responder.boxes,
+                 QStringList{QStringLiteral("错误提示|恢复原有配置失败2，请重新设置网络环境")});
+        QCOMPARE(io.readIniFile("login", "dnsip"), QString());
+    }
+
+    void readMissingIsEmpty_data()
+    {
+        QTest::addColumn<bool>("fileExists");
+        QTest::newRow("no file") << false;
+        QTest::newRow("other keys only") << true;
+    }
+
+    void readMissingIsEmpty()
+    {
+        QFETCH(bool, fileExists);
+        QVERIFY(QDir().mkpath(FileIo::dataFolder()));
+        FileIo io;
+        if (fileExists)
+            io.writeIniFile("login", "dnsip", "a");
+        QCOMPARE(io.readIniFile("never", "written"), QString());
+        QCOMPARE(io.readIniFile("login", "never"), QString());
+    }
+
+    void writeThenReadAcrossObjects_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("address") << "login"
+                                 << "dnsip"
+                                 << "http://127.0.0.1:8080";
+        QTest::newRow("chinese value") << "def"
+                                       << "signature"
+                                       << "今天天气很好";
+        QTest::newRow("chinese group and key") << "设置"
+                                               << "语言"
+                                               << "中文";
+        QTest::newRow("separators and spaces") << "login"
+                                               << "odd key"
+                                               << "a;b=c, d";
+        QTest::newRow("empty value") << "login"
+                                     << "melko"
+                                     << "";
+    }
+
     void writeThenReadAcrossObjects()
     {
+        QFETCH(QString, group);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QVERIFY(QDir().mkpath(FileIo::dataFolder()));
         FileIo writer;
-        writer.writeIniFile("login", "dnsip", "http://127.0.0.1:8080");
+        writer.writeIniFile(group, key, value);
         FileIo reader;
-        QCOMPARE(reader.readIniFile("login", "dnsip"), QString("http://127.0.0.1:8080"));
+        QCOMPARE(reader.readIniFile(group, key), value);
+    }
+
+    void chineseFileNameInTheDataFolder()
+    {
+        QVERIFY(QDir().mkpath(FileIo::dataFolder()));
+        const QString path = FileIo::dataFolder() + QStringLiteral("/记录文件.txt");
+        QVERIFY(writeFile(path, "ok"));
+        QVERIFY(QDir(FileIo::dataFolder()).entryList().contains(QStringLiteral("记录文件.txt")));
+        QCOMPARE(readFile(path), QByteArray("ok"));
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettings)
+QTEST_MAIN(TestSettings)
 #include "tst_settings.moc"
