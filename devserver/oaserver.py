@@ -33,6 +33,7 @@ PICTURE_EXTENSIONS = {"png", "jpg", "jpeg", "gif", "bmp", "webp"}
 VOICE_EXTENSIONS = {"wav", "amr"}
 # Longer than one chunk plus one period, so any chunk is one slice of it.
 BLOB_PATTERN = bytes(i % 251 for i in range(251 * 1100))
+ZEROS = bytes(CHUNK + 1024)
 
 
 def hash_password(password, salt=None):
@@ -672,14 +673,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
         stored = {}
 
         class Sink:
+            """Writes the file, leaving holes for runs of zero bytes so that the large
+            sparse files of the tests stay sparse on the server's disk too."""
+
             def __init__(self, path):
                 self.out = open(path, "wb")
 
             def write(self, data):
-                self.out.write(data)
+                if data == ZEROS[:len(data)]:
+                    self.out.seek(len(data), os.SEEK_CUR)
+                else:
+                    self.out.write(data)
 
             def close(self):
-                self.out.close()
+                if not self.out.closed:
+                    self.out.truncate()
+                    self.out.close()
 
         def open_sink(part):
             if part["filename"] is None or "path" in stored:
