@@ -11,6 +11,7 @@
 #include "tests/support/freeport.h"
 #include "tests/support/oaserver.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -108,6 +109,22 @@ bool waitForManager(QObject *object, int replies = 1)
     return true;
 }
 
+// Aborts the object's request in flight once there is one.
+bool abortRunningReply(QObject *object)
+{
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        for (QNetworkReply *reply : object->findChildren<QNetworkReply *>()) {
+            if (reply->isRunning()) {
+                reply->abort();
+                return true;
+            }
+        }
+        QTest::qWait(20);
+    }
+    return false;
+}
+
 } // namespace
 
 class TestOaClient : public QObject
@@ -144,6 +161,7 @@ private slots:
     void conversationListRepeatsAreBounded();
 
     void uploadAndDownloadThroughServer();
+    void sessionIdNeverLogged();
 
 private:
     TestSupport::OaServer m_oa;
@@ -605,21 +623,12 @@ void TestOaClient::conversationListRepeatsAreBounded()
     m_oa.clearRequests();
     conversations->getConversationList(m_session, m_oa.url("/test/blob/10/held?gate=never"));
 
-    auto runningReply = [conversations]() -> QNetworkReply * {
-        for (QNetworkReply *reply : conversations->findChildren<QNetworkReply *>()) {
-            if (reply->isRunning())
-                return reply;
-        }
-        return nullptr;
-    };
     for (int attempt = 0; attempt <= ConversationList::kMaxRepeats; ++attempt) {
-        QTRY_VERIFY_WITH_TIMEOUT(runningReply() != nullptr, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(requestsTo(m_oa, "/test/blob/10/held").size(), attempt + 1,
                                   20000);
-        runningReply()->abort();
+        QVERIFY(abortRunningReply(conversations));
     }
     QTest::qWait(ConversationList::kRepeatPauseMs * 2);
-    QCOMPARE(runningReply(), nullptr);
     const QList<QJsonObject> seen = requestsTo(m_oa, "/test/blob/10/held");
     QCOMPARE(seen.size(), ConversationList::kMaxRepeats + 1);
     for (const QJsonObject &request : seen)
@@ -671,6 +680,48 @@ void TestOaClient::uploadAndDownloadThroughServer()
                  .replace(QLatin1String("/download/"), QLatin1String("/download/x")),
              QString(), &status);
     QCOMPARE(status, 404);
+}
+
+namespace {
+
+QStringList *g_logLines = nullptr;
+
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    if (g_logLines)
+        *g_logLines << text;
+}
+
+} // namespace
+
+void TestOaClient::sessionIdNeverLogged()
+{
+    const QString session = m_oa.signIn(QStringLiteral("lisi"));
+    const QString inUrl = "JSESSIONID1=" + session;
+    QStringList lines;
+    g_logLines = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+
+    LogoutWebServer::instance()->logoutServer(m_oa.url("/test/reply?body=%7B%7D&" + inUrl), session,
+                                              1);
+    GetClientversion check;
+    QSignalSpy checked(&check, &GetClientversion::sigGetVersionSuccess);
+    check.getClientversionfromSever(m_oa.url("/oa/client/version?" + inUrl));
+    ChatMessageToServer::instance()->sendMsgServer(session, m_oa.url("/oa/chat/message?" + inUrl));
+    ChatGetUserInfo::instance()->getUserInfo(session, m_oa.url("/oa/user/info?" + inUrl), 1);
+    ConversationList::instance()->getConversationList(
+        session, m_oa.url("/test/blob/10/held?gate=log&" + inUrl));
+    for (int attempt = 0; attempt <= ConversationList::kMaxRepeats; ++attempt)
+        QVERIFY(abortRunningReply(ConversationList::instance()));
+    QTest::qWait(ConversationList::kRepeatPauseMs * 2);
+    QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 20000);
+    m_oa.release(QStringLiteral("log"));
+
+    qInstallMessageHandler(previous);
+    g_logLines = nullptr;
+    QVERIFY(!lines.isEmpty());
+    for (const QString &line : lines)
+        QVERIFY2(!line.contains(session), qPrintable(line));
 }
 
 QTEST_MAIN(TestOaClient)
