@@ -2,6 +2,7 @@
 
 #include "im/singlechat.h"
 #include "im/talkroomintface.h"
+#include "media/chatvoicemessage.h"
 #include "media/screenshot.h"
 #include "oaclient/chatgetuserinfo.h"
 #include "oaclient/chatmessagefromserver.h"
@@ -36,6 +37,7 @@ const QVector<ContextProperty> &contextProperties()
         {"translator", []() -> QObject * { return Translator::instance(); }},
         {"singleChat", []() -> QObject * { return SingleChat::instance(); }},
         {"chatGetUserInfo", []() -> QObject * { return ChatGetUserInfo::instance(); }},
+        {"chatVoiceMessage", []() -> QObject * { return ChatVoiceMessage::instance(); }},
         {"chatMessageToServer", []() -> QObject * { return ChatMessageToServer::instance(); }},
         {"logoutWebServer", []() -> QObject * { return LogoutWebServer::instance(); }},
         {"chatMessageFromServer", []() -> QObject * { return ChatMessageFromServer::instance(); }},
