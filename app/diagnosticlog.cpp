@@ -10,6 +10,9 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <cstdio>
+#include <limits>
+
 namespace {
 
 const char *const kDroppedTexts[] = {
@@ -22,9 +25,20 @@ const QString kSignInMarker = QStringLiteral("开始保存到共享内存账号:
 const QString kSwitchUserMarker = QStringLiteral("点击了切换用户");
 const QString kReloginMarker = QStringLiteral("点击了重新登录");
 
+// Local time from the epoch clock and the zone's offset, looked up again whenever a new
+// minute starts (offsets change only on whole minutes). A full local-time conversion
+// for every line costs as much as writing the line. Called under the log lock.
 QDateTime systemClock()
 {
-    return QDateTime::currentDateTime();
+    static qint64 offsetMinute = std::numeric_limits<qint64>::min();
+    static int offsetSeconds = 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 minute = now >= 0 ? now / 60000 : (now - 59999) / 60000;
+    if (minute != offsetMinute) {
+        offsetSeconds = QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc();
+        offsetMinute = minute;
+    }
+    return QDateTime::fromMSecsSinceEpoch(now, Qt::OffsetFromUTC, offsetSeconds);
 }
 
 // Guarded by the mutex below, as is the user name and the cached folder.
@@ -59,6 +73,36 @@ QString levelWord(QtMsgType type)
     default:
         return QString();
     }
+}
+
+// "yyyy-MM-dd hh:mm:ss:zzz-ddd" with the system locale's short day name, built by hand:
+// parsing the format for every line would cost more than writing the line.
+QString timeStamp(const QDateTime &time)
+{
+    static const QStringList dayNames = [] {
+        const QLocale locale = QLocale::system();
+        QStringList names;
+        for (int day = 1; day <= 7; ++day)
+            names << locale.dayName(day, QLocale::ShortFormat);
+        return names;
+    }();
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    char digits[48];
+    std::snprintf(digits, sizeof digits, "%04d-%02d-%02d %02d:%02d:%02d:%03d-", date.year(),
+                  date.month(), date.day(), clock.hour(), clock.minute(), clock.second(),
+                  clock.msec());
+    return QLatin1String(digits) + dayNames.value(date.dayOfWeek() - 1);
+}
+
+QByteArray encodeLine(const QString &line)
+{
+    // GB2312 leaves ASCII as it is; only other text needs the codec.
+    for (const QChar c : line) {
+        if (c.unicode() >= 0x80)
+            return Gb2312::fromUnicode(line);
+    }
+    return line.toLatin1();
 }
 
 bool isDropped(const QString &text)
@@ -98,15 +142,21 @@ void DiagnosticLog::clearUserName()
 QString DiagnosticLog::formatLine(const QDateTime &time, QtMsgType type,
                                   const QMessageLogContext &context, const QString &text)
 {
-    static const QLocale systemLocale = QLocale::system();
-    const QString stamp =
-        systemLocale.toString(time, QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz-ddd"));
-    const QString where = QStringLiteral("File:(%1)Line:(%2)")
-                              .arg(QString::fromUtf8(context.file ? context.file : ""))
-                              .arg(context.line);
-    // One multi-argument substitution, so a "%1" inside the message stays as it is.
-    return QStringLiteral("%1 %2 %3%4")
-        .arg(QStringLiteral("(%1)").arg(stamp), levelWord(type), where, text);
+    // Plain concatenation: a "%1" inside the message or the file name stays as it is.
+    QString line;
+    line.reserve(text.size() + 96);
+    line += QLatin1Char('(');
+    line += timeStamp(time);
+    line += QLatin1String(") ");
+    line += levelWord(type);
+    line += QLatin1String(" File:(");
+    if (context.file)
+        line += QString::fromUtf8(context.file);
+    line += QLatin1String(")Line:(");
+    line += QString::number(context.line);
+    line += QLatin1Char(')');
+    line += text;
+    return line;
 }
 
 QString DiagnosticLog::fileNameComponent(const QString &name)
@@ -137,14 +187,15 @@ void DiagnosticLog::handler(QtMsgType type, const QMessageLogContext &context, c
 
     const QDateTime now = g_clock();
     const QString &folder = cachedLogFolder();
-    if (!QFileInfo::exists(folder))
-        QDir().mkdir(folder);
-
-    QFile file(folder + QLatin1Char('/') + now.date().toString(QStringLiteral("yyyy-MM-dd")) +
-               g_userName + QStringLiteral(".txt"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    file.write(Gb2312::fromUnicode(formatLine(now, type, context, text) + QStringLiteral("\r\n")));
+    QFile file(folder + QLatin1Char('/') + now.date().toString(Qt::ISODate) + g_userName +
+               QStringLiteral(".txt"));
+    // A missing folder shows as a failed open; only then is it created.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (QFileInfo::exists(folder) || !QDir().mkdir(folder) ||
+            !file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+    }
+    file.write(encodeLine(formatLine(now, type, context, text) + QStringLiteral("\r\n")));
     file.flush();
     file.close();
 }
