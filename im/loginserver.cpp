@@ -287,6 +287,7 @@ void LoginServer::startClient(bool relogin)
     client->setConnectionImpl(driver->connection);
     // The certificate names the XMPP domain, not the address connected to.
     auto *tls = new gloox::TLSDefault(client, utf8(domain));
+    tls->init();
     tls->setCACerts(gloox::StringList{utf8(caFile)});
     client->setEncryptionImpl(tls);
     client->setCACerts(gloox::StringList{utf8(caFile)});

@@ -1,0 +1,189 @@
+#include "tests/support/prosodyserver.h"
+
+#include "shell/fileio.h"
+#include "tests/support/freeport.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace TestSupport {
+
+// Kills the server when the test process dies, whatever the reason.
+class ProsodyProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }
+};
+
+namespace {
+
+QProcessEnvironment serverEnvironment(const QString &stateDir, quint16 port)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LUMORA_XMPP_PORT"), QString::number(port));
+    env.insert(QStringLiteral("LUMORA_XMPP_STATE"), stateDir + QStringLiteral("/xmpp"));
+    env.insert(QStringLiteral("LUMORA_XMPP_DOMAIN"), QStringLiteral("lumora.localhost"));
+    env.insert(QStringLiteral("LUMORA_CONFERENCE_DOMAIN"),
+               QStringLiteral("conference.lumora.localhost"));
+    return env;
+}
+
+bool accepts(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    return socket.waitForConnected(200);
+}
+
+} // namespace
+
+ProsodyServer::ProsodyServer() = default;
+
+ProsodyServer::~ProsodyServer()
+{
+    stop();
+}
+
+QString ProsodyServer::launcher()
+{
+    // This file lives in <source>/tests/support/.
+    const QDir support = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
+    return QDir(support.absoluteFilePath(QStringLiteral("../.."))).canonicalPath() +
+           QStringLiteral("/devserver/start-xmpp.sh");
+}
+
+bool ProsodyServer::start()
+{
+    if (isRunning())
+        return true;
+    if (!m_dir) {
+        m_dir = std::make_unique<QTemporaryDir>();
+        if (!m_dir->isValid())
+            return false;
+        m_port = freePort();
+    }
+    m_process = std::make_unique<ProsodyProcess>();
+    m_process->setProcessEnvironment(serverEnvironment(m_dir->path(), m_port));
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->setStandardOutputFile(m_dir->path() + QStringLiteral("/launcher.out"),
+                                     QIODevice::Append);
+    m_process->start(QStringLiteral("/bin/bash"), {launcher(), m_dir->path()});
+    if (!m_process->waitForStarted(10000))
+        return false;
+    const QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        if (m_process->state() != QProcess::Running)
+            return false;
+        if (accepts(m_port))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+void ProsodyServer::stop()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        resume();
+        m_process->terminate();
+        if (!m_process->waitForFinished(10000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
+    m_process.reset();
+}
+
+bool ProsodyServer::restart()
+{
+    stop();
+    return start();
+}
+
+bool ProsodyServer::isRunning() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
+
+void ProsodyServer::freeze()
+{
+    if (isRunning())
+        ::kill(pid_t(m_process->processId()), SIGSTOP);
+}
+
+void ProsodyServer::resume()
+{
+    if (isRunning())
+        ::kill(pid_t(m_process->processId()), SIGCONT);
+}
+
+bool ProsodyServer::createAccount(const QString &node, const QString &password)
+{
+    if (!m_dir)
+        return false;
+    QProcess ctl;
+    ctl.setProcessEnvironment(serverEnvironment(m_dir->path(), m_port));
+    ctl.setProcessChannelMode(QProcess::MergedChannels);
+    const QString config =
+        QFileInfo(launcher()).absolutePath() + QStringLiteral("/xmpp/prosody.cfg.lua");
+    ctl.start(QStringLiteral("prosodyctl"), {QStringLiteral("--config"), config,
+                                             QStringLiteral("register"), node, domain(), password});
+    if (!ctl.waitForFinished(30000))
+        return false;
+    return ctl.exitStatus() == QProcess::NormalExit && ctl.exitCode() == 0;
+}
+
+void ProsodyServer::writeClientSettings() const
+{
+    FileIo io;
+    const QString group = QStringLiteral("IMLogin");
+    io.writeIniFile(group, QStringLiteral("caFile"), caFile());
+    io.writeIniFile(group, QStringLiteral("xmppDomain"), domain());
+    io.writeIniFile(group, QStringLiteral("conferenceDomain"), conferenceDomain());
+}
+
+QString ProsodyServer::domain() const
+{
+    return QStringLiteral("lumora.localhost");
+}
+
+QString ProsodyServer::conferenceDomain() const
+{
+    return QStringLiteral("conference.lumora.localhost");
+}
+
+QString ProsodyServer::stateDir() const
+{
+    return m_dir ? m_dir->path() + QStringLiteral("/xmpp") : QString();
+}
+
+QString ProsodyServer::caFile() const
+{
+    return stateDir() + QStringLiteral("/certs/ca.crt");
+}
+
+QString ProsodyServer::log() const
+{
+    QFile file(stateDir() + QStringLiteral("/prosody.log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+qint64 ProsodyServer::pid() const
+{
+    return isRunning() ? m_process->processId() : 0;
+}
+
+} // namespace TestSupport

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+class QTemporaryDir;
+
+namespace TestSupport {
+
+class ProsodyProcess;
+
+// A private Prosody started from the local stack's configuration (devserver/start-xmpp.sh):
+// loopback, a free port, a temporary state folder with its own CA and server certificate.
+// The server dies with the test process and is stopped by the destructor, so a failing test
+// never leaves it behind.
+//
+//   TestSupport::ProsodyServer xmpp;
+//   QVERIFY(xmpp.start());
+//   QVERIFY(xmpp.createAccount("1001pq27", "secret"));
+//   xmpp.writeClientSettings();   // the client trusts the local CA, uses the server's domain
+//   ... log in to xmpp.host() : xmpp.port() ...
+class ProsodyServer
+{
+public:
+    ProsodyServer();
+    ~ProsodyServer();
+    ProsodyServer(const ProsodyServer &) = delete;
+    ProsodyServer &operator=(const ProsodyServer &) = delete;
+
+    // Starts the server and waits until it accepts connections. The first call picks the
+    // port and the state folder; later calls (after stop()) reuse both, keeping accounts.
+    bool start();
+    // Stops the server and waits for it to end. Does nothing when it is not running.
+    void stop();
+    bool restart();
+    bool isRunning() const;
+
+    // Freezes (SIGSTOP) and resumes (SIGCONT) the server process: it keeps its sockets, so
+    // clients stay connected at TCP level but get no answers.
+    void freeze();
+    void resume();
+
+    // Creates an account on the XMPP domain (prosodyctl with the same configuration).
+    bool createAccount(const QString &node, const QString &password);
+
+    // Writes the client's settings for this server into the test's setting.ini (group
+    // "IMLogin": caFile, xmppDomain, conferenceDomain).
+    void writeClientSettings() const;
+
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    quint16 port() const { return m_port; }
+    QString portText() const { return QString::number(m_port); }
+    QString domain() const;
+    QString conferenceDomain() const;
+    // The local CA that signed the server certificate.
+    QString caFile() const;
+    // The folder holding data, certificates, pid file and log.
+    QString stateDir() const;
+    // The server's log so far (for failure messages).
+    QString log() const;
+    qint64 pid() const;
+
+    // The launcher script and the configuration in the source tree.
+    static QString launcher();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ProsodyProcess> m_process;
+    quint16 m_port = 0;
+};
+
+} // namespace TestSupport
