@@ -218,6 +218,25 @@ private slots:
                     .startsWith(QStringLiteral("(2019-12-31 00:00:00:000-")));
     }
 
+    void systemClockGivesLocalTime()
+    {
+        DiagnosticLog::setClock(nullptr);
+        const QDateTime before = QDateTime::currentDateTime();
+        log(QtDebugMsg, QStringLiteral("now"));
+        const QDateTime after = QDateTime::currentDateTime();
+        DiagnosticLog::setClock(testClock);
+
+        const QString name = before.date().toString(Qt::ISODate) + QStringLiteral(".txt");
+        const QStringList lines = linesOf(name).isEmpty()
+                                      ? linesOf(after.date().toString(Qt::ISODate) + ".txt")
+                                      : linesOf(name);
+        QCOMPARE(lines.size(), 1);
+        const QDateTime logged = QDateTime::fromString(lines.first().mid(1, 23),
+                                                       QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
+        QVERIFY2(logged >= before.addMSecs(-1) && logged <= after.addMSecs(1),
+                 qPrintable(lines.first()));
+    }
+
     void twoThreadsNeverInterleave()
     {
         const int perThread = 400;

@@ -1,0 +1,116 @@
+// Process start to the scene's first frame: the program against a minimal Qt Quick
+// program loading the same scene from a folder of its own, started the same way and
+// alternately. The scene quits on its first frame, so each figure is the wall time
+// from start to exit (both pay the same teardown). Needs a display (xvfb-run -a).
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const int kRuns = 9;
+
+const char kScene[] =
+    "import QtQuick 2.15\n"
+    "import QtQuick.Window 2.15\n"
+    "Window {\n"
+    "    id: root\n"
+    "    visible: true; width: 640; height: 420\n"
+    "    function lumora() {}\n"
+    "    function switchUser() {}\n"
+    "    function about() {}\n"
+    "    function relogin() {}\n"
+    "    function main_quit() { Qt.quit() }\n"
+    "    function trayIconTriggered() {}\n"
+    "    Text { anchors.centerIn: parent; text: \"Lumora\"; font.pixelSize: 28 }\n"
+    "    onFrameSwapped: Qt.quit()\n"
+    "}\n";
+
+bool prepare(const QString &dir, const QString &program, const QString &name)
+{
+    if (!QDir().mkpath(dir + QStringLiteral("/qml")))
+        return false;
+    QFile scene(dir + QStringLiteral("/qml/main.qml"));
+    if (!scene.open(QIODevice::WriteOnly) || scene.write(kScene) < 0)
+        return false;
+    scene.close();
+    return QFile::copy(program, dir + QLatin1Char('/') + name);
+}
+
+double runOnce(const QString &dir, const QString &name, const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(dir + QLatin1Char('/') + name, QStringList());
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "needs a display: run it under xvfb-run -a\n");
+        return 1;
+    }
+    QTemporaryDir root;
+    const QString lumoraDir = root.path() + QStringLiteral("/lumora");
+    const QString minimalDir = root.path() + QStringLiteral("/minimal");
+    const QString home = root.path() + QStringLiteral("/home");
+    QDir().mkpath(home + QStringLiteral("/Documents"));
+    if (!prepare(lumoraDir, QStringLiteral(LUMORA_BIN_DIR "/lumora_kvt"),
+                 QStringLiteral("lumora_kvt")) ||
+        !prepare(minimalDir, QStringLiteral(MINIMAL_BIN), QStringLiteral("minimal"))) {
+        std::fprintf(stderr, "cannot prepare the program folders\n");
+        return 1;
+    }
+
+    // One warm-up run each: the first start writes the settings and the QML cache.
+    runOnce(lumoraDir, QStringLiteral("lumora_kvt"), home);
+    runOnce(minimalDir, QStringLiteral("minimal"), home);
+
+    QVector<double> lumora;
+    QVector<double> minimal;
+    for (int i = 0; i < kRuns; ++i) {
+        const double a = runOnce(lumoraDir, QStringLiteral("lumora_kvt"), home);
+        const double b = runOnce(minimalDir, QStringLiteral("minimal"), home);
+        if (a < 0 || b < 0) {
+            std::fprintf(stderr, "a run did not reach its first frame\n");
+            return 1;
+        }
+        lumora << a;
+        minimal << b;
+    }
+    const double l = median(lumora);
+    const double m = median(minimal);
+    std::printf("lumora_kvt start to first frame: %.0f ms (median of %d)\n", l, kRuns);
+    std::printf("minimal Qt Quick window:         %.0f ms (median of %d)\n", m, kRuns);
+    std::printf("ratio: %.2f  (target <= 1.3)\n", l / m);
+    return 0;
+}
