@@ -2,7 +2,9 @@
 
 #include "im/singlechat.h"
 #include "im/talkroomintface.h"
+#include "media/chattransferfile.h"
 #include "media/chatvoicemessage.h"
+#include "media/downloadmanager.h"
 #include "media/screenshot.h"
 #include "oaclient/chatgetuserinfo.h"
 #include "oaclient/chatmessagefromserver.h"
@@ -36,6 +38,8 @@ const QVector<ContextProperty> &contextProperties()
         {"screenshot", []() -> QObject * { return new ScreenShot; }},
         {"translator", []() -> QObject * { return Translator::instance(); }},
         {"singleChat", []() -> QObject * { return SingleChat::instance(); }},
+        {"chatTransferFile", []() -> QObject * { return ChatTransferFile::instance(); }},
+        {"downLoadManager", []() -> QObject * { return DownLoadManager::instance(); }},
         {"chatGetUserInfo", []() -> QObject * { return ChatGetUserInfo::instance(); }},
         {"chatVoiceMessage", []() -> QObject * { return ChatVoiceMessage::instance(); }},
         {"chatMessageToServer", []() -> QObject * { return ChatMessageToServer::instance(); }},
