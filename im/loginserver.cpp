@@ -208,6 +208,25 @@ LoginServer::LoginServer()
 {
 }
 
+WakeableConnection *LoginServer::prepareClient(gloox::Client *client, const QString &host, int port,
+                                               const QString &domain)
+{
+    client->setServer(utf8(host));
+    client->setPort(port);
+    auto *connection = new WakeableConnection(client, utf8(host), port);
+    client->setConnectionImpl(connection);
+    // The certificate names the XMPP domain, not the address connected to. The library's
+    // own TLS set-up drops the CA list, so the CA file is loaded after init().
+    const gloox::StringList caFiles{utf8(ImSettings::caFile())};
+    auto *tls = new gloox::TLSDefault(client, utf8(domain));
+    tls->init();
+    tls->setCACerts(caFiles);
+    client->setEncryptionImpl(tls);
+    client->setCACerts(caFiles);
+    client->setTls(ImSettings::allowPlainText() ? gloox::TLSOptional : gloox::TLSRequired);
+    return connection;
+}
+
 void LoginServer::setHeartbeatPeriod(int ms)
 {
     m_heartbeatPeriod = ms;
@@ -251,8 +270,6 @@ void LoginServer::startClient(bool relogin)
 {
     const QString number = machineNumber();
     const QString domain = ImSettings::xmppDomain();
-    const QString caFile = ImSettings::caFile();
-    const bool allowPlain = ImSettings::allowPlainText();
     const QString time =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 
@@ -281,18 +298,7 @@ void LoginServer::startClient(bool relogin)
     auto *client = new gloox::Client(m_jid, utf8(m_password), -1);
     if (relogin)
         qDebug() << "发送心跳包总数2" << QString::fromStdString(m_jid.full()) << m_port;
-    client->setPort(port);
-    client->setServer(utf8(m_serverAddress));
-    driver->connection = new WakeableConnection(client, utf8(m_serverAddress), port);
-    client->setConnectionImpl(driver->connection);
-    // The certificate names the XMPP domain, not the address connected to.
-    auto *tls = new gloox::TLSDefault(client, utf8(domain));
-    tls->init();
-    tls->setCACerts(gloox::StringList{utf8(caFile)});
-    client->setEncryptionImpl(tls);
-    client->setCACerts(gloox::StringList{utf8(caFile)});
-    client->setTls(allowPlain ? gloox::TLSOptional : gloox::TLSRequired);
-
+    driver->connection = prepareClient(client, m_serverAddress, port, domain);
     client->setPresence(gloox::Presence::Available, 0, gloox::EmptyString);
     client->presence().setPriority(1);
     client->registerConnectionListener(this);

@@ -16,6 +16,7 @@ class QProcess;
 class QThread;
 class HeartEventHandler;
 class ClientDriver;
+class WakeableConnection;
 
 namespace gloox {
 class Client;
@@ -43,6 +44,12 @@ public:
     // Queues work to run on the receive thread of the current client, with that client,
     // and wakes its loop at once. Returns false, dropping the work, when there is no client.
     bool post(std::function<void(gloox::Client *)> work);
+
+    // Gives client a wakeable connection to host:port and the TLS policy of the settings:
+    // TLS required unless allowed off, the certificate checked against the CA file for
+    // domain. Returns the connection, owned by the client.
+    static WakeableConnection *prepareClient(gloox::Client *client, const QString &host, int port,
+                                             const QString &domain);
 
     // Read and written only by the web window launcher.
     bool webWindowClosed = false;

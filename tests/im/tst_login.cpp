@@ -1,0 +1,308 @@
+#include "im/imsettings.h"
+#include "im/loginserver.h"
+#include "im/singlechat.h"
+#include "shell/fileio.h"
+#include "tests/support/prosodyserver.h"
+
+#include <gloox/client.h>
+#include <gloox/connectionlistener.h>
+#include <gloox/message.h>
+
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+QMutex logMutex;
+QStringList logLines;
+
+void keepLog(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    QMutexLocker lock(&logMutex);
+    logLines.append(text);
+}
+
+QString logText()
+{
+    QMutexLocker lock(&logMutex);
+    return logLines.join(QLatin1Char('\n'));
+}
+
+const QString kOk = QStringLiteral("即时通讯服务连接成功");
+const QString kFailed = QStringLiteral("即时通讯服务连接失败");
+
+// Sends one chat message from a separate account, then leaves.
+class OneShotSender : public gloox::ConnectionListener
+{
+public:
+    OneShotSender(const TestSupport::ProsodyServer &server, const QString &node, const QString &to,
+                  const QString &body)
+        : m_client(gloox::JID((node + "@" + server.domain() + "/peer").toStdString()), "peerpass",
+                   -1),
+          m_to((to + "@" + server.domain()).toStdString()), m_body(body.toStdString())
+    {
+        LoginServer::prepareClient(&m_client, server.host(), server.port(), server.domain());
+        m_client.registerConnectionListener(this);
+    }
+
+    bool run()
+    {
+        if (!m_client.connect(false))
+            return false;
+        QDeadlineTimer deadline(20000);
+        while (!m_sent && !deadline.hasExpired())
+            if (m_client.recv(200) != gloox::ConnNoError)
+                break;
+        m_client.disconnect();
+        return m_sent;
+    }
+
+    void onConnect() override
+    {
+        m_client.send(gloox::Message(gloox::Message::Chat, m_to, m_body));
+        m_sent = true;
+    }
+    void onDisconnect(gloox::ConnectionError) override {}
+    bool onTLSConnect(const gloox::CertInfo &info) override { return info.status == gloox::CertOk; }
+
+private:
+    gloox::Client m_client;
+    gloox::JID m_to;
+    std::string m_body;
+    bool m_sent = false;
+};
+
+} // namespace
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void loginJidAndSignals();
+    void failures_data();
+    void failures();
+    void postRunsOnReceiveThread();
+    void secondLoginReplacesFirst();
+    void reloginAfterFrozenServer();
+    void reloginAfterServerRestart();
+    void logoutEndsKeepAlive();
+
+private:
+    bool waitForReason(QSignalSpy &spy, const QString &reason, int timeout = 20000);
+    void login(const QString &user = QStringLiteral("27"),
+               const QString &password = QStringLiteral("secret"));
+
+    TestSupport::ProsodyServer m_server;
+    LoginServer *m_login = nullptr;
+};
+
+void TestLogin::initTestCase()
+{
+    qInstallMessageHandler(keepLog);
+    FileIo().initDataFolder();
+    QVERIFY2(m_server.start(), qPrintable(m_server.log()));
+    QVERIFY(m_server.createAccount(QStringLiteral("1001pq27"), QStringLiteral("secret")));
+    QVERIFY(m_server.createAccount(QStringLiteral("1001pq8"), QStringLiteral("peerpass")));
+    m_login = LoginServer::instance();
+    m_login->setHeartbeatPeriod(200);
+}
+
+void TestLogin::cleanupTestCase()
+{
+    m_login->logoutServer();
+    m_server.stop();
+}
+
+void TestLogin::init()
+{
+    m_server.writeClientSettings();
+    FileIo().writeIniFile(QStringLiteral("IMLogin"), QStringLiteral("allowPlainText"), QString());
+    QVERIFY2(m_server.start(), qPrintable(m_server.log()));
+    QMutexLocker lock(&logMutex);
+    logLines.clear();
+}
+
+void TestLogin::cleanup()
+{
+    QSignalSpy reasons(m_login, &LoginServer::sigGetConReason);
+    const bool online = m_login->getPLoginClient() != nullptr;
+    m_login->logoutServer();
+    if (online)
+        waitForReason(reasons, kFailed, 5000);
+}
+
+bool TestLogin::waitForReason(QSignalSpy &spy, const QString &reason, int timeout)
+{
+    // Consumes the reasons up to and including the first one that matches.
+    QDeadlineTimer deadline(timeout);
+    for (;;) {
+        while (!spy.isEmpty())
+            if (spy.takeFirst().at(0).toString() == reason)
+                return true;
+        if (deadline.hasExpired())
+            return false;
+        spy.wait(100);
+    }
+}
+
+void TestLogin::login(const QString &user, const QString &password)
+{
+    m_login->loginSeverfunction(user, password, QStringLiteral("any.server.name"), m_server.host(),
+                                m_server.portText(), QStringLiteral("1001"));
+}
+
+void TestLogin::loginJidAndSignals()
+{
+    QSignalSpy reasons(m_login, &LoginServer::sigGetConReason);
+    QSignalSpy times(m_login, &LoginServer::sigGetLoginTime);
+    login();
+    QVERIFY2(waitForReason(reasons, kOk), qPrintable(logText()));
+    QCOMPARE(times.count(), 1);
+    QCOMPARE(times.at(0).at(1).toInt(), 27);
+    QVERIFY(QDateTime::fromString(times.at(0).at(0).toString(), "yyyy-MM-dd HH:mm:ss").isValid());
+
+    const QString number =
+        FileIo().readIniFile(QStringLiteral("IMLogin"), QStringLiteral("IMLoginNumber"));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{8}$")).match(number).hasMatch());
+
+    std::string full;
+    QVERIFY(m_login->post([&full](gloox::Client *client) { full = client->jid().full(); }));
+    QTRY_VERIFY(!full.empty());
+    QCOMPARE(QString::fromStdString(full), "1001pq27@lumora.localhost/PC" + number);
+
+    QVERIFY(logText().contains(QStringLiteral("登录参数")));
+    QVERIFY(!logText().contains(QStringLiteral("secret")));
+}
+
+void TestLogin::failures_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("trustLocalCa");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("wrong password")
+        << "wrong" << true << "身份验证失败\n用户名/密码错误或帐户不存在";
+    QTest::newRow("untrusted certificate")
+        << "secret" << false << "无法验证服务器的证书或TLS握手没有成功完成";
+}
+
+void TestLogin::failures()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, trustLocalCa);
+    QFETCH(QString, logged);
+    if (!trustLocalCa)
+        FileIo().writeIniFile(QStringLiteral("IMLogin"), QStringLiteral("caFile"),
+                              QStringLiteral("/etc/ssl/certs/ca-certificates.crt"));
+    QSignalSpy reasons(m_login, &LoginServer::sigGetConReason);
+    login(QStringLiteral("27"), password);
+    QVERIFY(waitForReason(reasons, kFailed));
+    QTRY_VERIFY2(logText().contains(logged), qPrintable(logText()));
+    QVERIFY(!logText().contains(kOk));
+    QVERIFY(!logText().contains(password == "wrong" ? password : QStringLiteral("secret")));
+}
+
+void TestLogin::postRunsOnReceiveThread()
+{
+    QSignalSpy reasons(m_login, &LoginServer::sigGetConReason);
+    login();
+    QVERIFY(waitForReason(reasons, kOk));
+    std::atomic<QThread *> ranOn{nullptr};
+    QVERIFY(m_login->post([&ranOn](gloox::Client *) { ranOn = QThread::currentThread(); }));
+    QTRY_VERIFY(ranOn.load() != nullptr);
+    QVERIFY(ranOn.load() != QThread::currentThread());
+}
+
+void TestLogin::secondLoginReplacesFirst()
+{
+    QSignalSpy reasons(m_login, &LoginServer::sigGetConReason);
+    login();
+    QVERIFY(waitForReason(reasons, kOk));
+    gloox::Client *first = m_login->getPLoginClient();
+    login();
+    // The old client goes down before the new one is up, so the last word is success.
+    QVERIFY(waitForReason(reasons, kFailed));
+    QVERIFY(waitForReason(reasons, kOk));
+    QVERIFY(m_login->getPLoginClient() != first);
+    QVERIFY(!logText().contains(QStringLiteral("conflict")));
+}
+
+void TestLogin::reloginAfterFrozenServer()
+{
+    QSignalSpy reasons(m_login, &LoginServer::sigGetConReason);
+    QSignalSpy relogins(m_login, &LoginServer::sigAddReconnectionNum);
+    QSignalSpy counts(m_login, &LoginServer::sigGetHeartBeatCount);
+    QSignalSpy messages(SingleChat::instance(), &SingleChat::getSingleMsg);
+    login();
+    QVERIFY(waitForReason(reasons, kOk));
+
+    m_server.freeze();
+    QTRY_VERIFY_WITH_TIMEOUT(relogins.count() >= 1, 10000);
+    QTest::qWait(m_login->heartbeatPeriod() * 2);
+    m_server.resume();
+    const QString body = QStringLiteral("{\"type\":\"text\",\"data\":\"while away\"}");
+    OneShotSender sender(m_server, QStringLiteral("1001pq8"), QStringLiteral("1001pq27"), body);
+    QVERIFY2(sender.run(), qPrintable(logText()));
+
+    QVERIFY2(waitForReason(reasons, kOk), qPrintable(logText()));
+    QTRY_VERIFY_WITH_TIMEOUT(messages.count() == 1, 20000);
+    QVERIFY(messages.at(0).at(0).toString().contains(QStringLiteral("while away")));
+    QCOMPARE(messages.at(0).at(1).toInt(), 8);
+
+    // The first re-login came after four unanswered pings.
+    bool sawFour = false;
+    for (const auto &args : counts)
+        sawFour = sawFour || args.at(1).toInt() >= 4;
+    QVERIFY(sawFour);
+    // Keep-alive goes on with the new client.
+    const int before = counts.count();
+    QTRY_VERIFY(counts.count() > before + 2);
+    QTest::qWait(m_login->heartbeatPeriod() * 6);
+    QCOMPARE(reasons.count(), 0);
+}
+
+void TestLogin::reloginAfterServerRestart()
+{
+    QSignalSpy reasons(m_login, &LoginServer::sigGetConReason);
+    QSignalSpy relogins(m_login, &LoginServer::sigAddReconnectionNum);
+    login();
+    QVERIFY(waitForReason(reasons, kOk));
+
+    m_server.stop();
+    QVERIFY(waitForReason(reasons, kFailed));
+    // Unreachable: it keeps trying once a period.
+    QTRY_VERIFY_WITH_TIMEOUT(relogins.count() >= 3, 10000);
+    QVERIFY(m_server.start());
+    QVERIFY2(waitForReason(reasons, kOk), qPrintable(logText()));
+}
+
+void TestLogin::logoutEndsKeepAlive()
+{
+    QSignalSpy reasons(m_login, &LoginServer::sigGetConReason);
+    QSignalSpy relogins(m_login, &LoginServer::sigAddReconnectionNum);
+    m_login->logoutServer();
+    QCOMPARE(reasons.count(), 0);
+    QVERIFY(!m_login->post([](gloox::Client *) {}));
+
+    login();
+    QVERIFY(waitForReason(reasons, kOk));
+    m_login->logoutServer();
+    QVERIFY(waitForReason(reasons, kFailed));
+    QTest::qWait(m_login->heartbeatPeriod() * 3);
+    QCOMPARE(relogins.count(), 0);
+    QVERIFY(!m_login->getPLoginClient());
+}
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"
