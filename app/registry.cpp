@@ -1,5 +1,7 @@
 #include "app/registry.h"
 
+#include "im/loginserver.h"
+#include "im/register.h"
 #include "im/singlechat.h"
 #include "im/talkroomintface.h"
 #include "media/chattransferfile.h"
@@ -37,6 +39,8 @@ const QVector<ContextProperty> &contextProperties()
         {"talkRoomIntface", []() -> QObject * { return TalkRoomIntface::instance(); }},
         {"screenshot", []() -> QObject * { return new ScreenShot; }},
         {"translator", []() -> QObject * { return Translator::instance(); }},
+        {"register", []() -> QObject * { return Register::instance(); }},
+        {"loginServer", []() -> QObject * { return LoginServer::instance(); }},
         {"singleChat", []() -> QObject * { return SingleChat::instance(); }},
         {"chatTransferFile", []() -> QObject * { return ChatTransferFile::instance(); }},
         {"downLoadManager", []() -> QObject * { return DownLoadManager::instance(); }},

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <gloox/connectionlistener.h>
+#include <gloox/loghandler.h>
+#include <gloox/registrationhandler.h>
+
+#include <atomic>
+
+namespace gloox {
+class Client;
+class Registration;
+} // namespace gloox
+
+// Creates the user's account by in-band registration, with a short-lived client of its own.
+// An attempt runs on a worker thread and ends within a bounded time; attempts never overlap.
+class Register : public QObject,
+                 public gloox::RegistrationHandler,
+                 public gloox::ConnectionListener,
+                 public gloox::LogHandler
+{
+    Q_OBJECT
+public:
+    // The process-wide instance, created on first use and never destroyed.
+    static Register *instance();
+
+    // Starts one attempt at strServerIP:strPort and returns at once; the outcome goes to the
+    // log and to sigRegisterFinished. The account gets the configured registration password.
+    Q_INVOKABLE void registerToServer(QString strUserName, QString strPassword,
+                                      QString strServerName, QString strServerIP, QString strPort,
+                                      QString strOid);
+
+    // An attempt that has no result after this many milliseconds is given up.
+    void setTimeout(int ms) { m_timeoutMs = ms; }
+
+    void onConnect() override;
+    void onDisconnect(gloox::ConnectionError) override {}
+    bool onTLSConnect(const gloox::CertInfo &info) override;
+
+    void handleRegistrationFields(const gloox::JID &from, int fields,
+                                  std::string instructions) override;
+    void handleAlreadyRegistered(const gloox::JID &) override {}
+    void handleRegistrationResult(const gloox::JID &from,
+                                  gloox::RegistrationResult regResult) override;
+    void handleDataForm(const gloox::JID &, const gloox::DataForm &) override {}
+    void handleOOB(const gloox::JID &, const gloox::OOB &) override {}
+
+    void handleLog(gloox::LogLevel, gloox::LogArea, const std::string &) override {}
+
+signals:
+    // The attempt's registration result, or -1 when it ended without one (no connection,
+    // no answer in time).
+    void sigRegisterFinished(int iResult);
+
+private:
+    Register() = default;
+    void attempt(QString node, QString host, int port);
+
+    // Held for the whole of an attempt; the fields below belong to the attempt holding it.
+    QMutex m_attemptMutex;
+    QString m_node;
+    QString m_password;
+    gloox::Registration *m_registration = nullptr;
+    gloox::Client *m_client = nullptr;
+    int m_result = -1;
+    std::atomic<int> m_timeoutMs{30000};
+};

@@ -1,0 +1,142 @@
+#include "im/loginserver.h"
+#include "im/register.h"
+#include "shell/fileio.h"
+#include "tests/support/freeport.h"
+#include "tests/support/prosodyserver.h"
+
+#include <gloox/gloox.h>
+
+#include <QMutex>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QMutex logMutex;
+QStringList logLines;
+
+void keepLog(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    QMutexLocker lock(&logMutex);
+    logLines.append(text);
+}
+
+QString logText()
+{
+    QMutexLocker lock(&logMutex);
+    return logLines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestRegister : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void outcomes_data();
+    void outcomes();
+    void accountUsesRegistrationPassword();
+    void silentServerIsBounded();
+
+private:
+    int registerAndWait(const QString &user, const QString &port);
+
+    TestSupport::ProsodyServer m_server;
+};
+
+void TestRegister::initTestCase()
+{
+    qInstallMessageHandler(keepLog);
+    FileIo().initDataFolder();
+    QVERIFY2(m_server.start(), qPrintable(m_server.log()));
+    m_server.writeClientSettings();
+}
+
+void TestRegister::init()
+{
+    QMutexLocker lock(&logMutex);
+    logLines.clear();
+}
+
+int TestRegister::registerAndWait(const QString &user, const QString &port)
+{
+    QSignalSpy finished(Register::instance(), &Register::sigRegisterFinished);
+    Register::instance()->registerToServer(user, QStringLiteral("ignored"),
+                                           QStringLiteral("any.server.name"), m_server.host(), port,
+                                           QStringLiteral("1001"));
+    if (!finished.wait(40000))
+        return -100;
+    return finished.at(0).at(0).toInt();
+}
+
+void TestRegister::outcomes_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("registerFirst");
+    QTest::addColumn<bool>("serverPort");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("new account") << "admin" << false << true << int(gloox::RegistrationSuccess)
+                                 << QString();
+    QTest::newRow("existing account") << "taken" << true << true << int(gloox::RegistrationConflict)
+                                      << "Register::(账号注册,账号),409.存在用户名\n";
+    QTest::newRow("nothing listening") << "nobody" << false << false << -1 << QString();
+}
+
+void TestRegister::outcomes()
+{
+    QFETCH(QString, user);
+    QFETCH(bool, registerFirst);
+    QFETCH(bool, serverPort);
+    QFETCH(int, result);
+    QFETCH(QString, logged);
+    const QString port =
+        serverPort ? m_server.portText() : QString::number(TestSupport::freePort());
+    if (registerFirst)
+        QCOMPARE(registerAndWait(user, port), int(gloox::RegistrationSuccess));
+    init();
+
+    QCOMPARE(registerAndWait(user, port), result);
+    const QString log = logText();
+    QVERIFY(log.startsWith(QStringLiteral("openfire注册参数 ")));
+    if (logged.isEmpty())
+        QCOMPARE(log.count(QLatin1Char('\n')), 0);
+    else
+        QVERIFY2(log.contains(logged), qPrintable(log));
+    QVERIFY(!log.contains(QStringLiteral("123456")));
+}
+
+void TestRegister::accountUsesRegistrationPassword()
+{
+    FileIo().writeIniFile(QStringLiteral("IMLogin"), QStringLiteral("registerPassword"),
+                          QStringLiteral("654321"));
+    QCOMPARE(registerAndWait(QStringLiteral("42"), m_server.portText()),
+             int(gloox::RegistrationSuccess));
+    // The new account 1001pq42 signs in with the registration password.
+    LoginServer *login = LoginServer::instance();
+    QSignalSpy reasons(login, &LoginServer::sigGetConReason);
+    login->loginSeverfunction(QStringLiteral("42"), QStringLiteral("654321"), QString(),
+                              m_server.host(), m_server.portText(), QStringLiteral("1001"));
+    QVERIFY(reasons.wait(20000));
+    QCOMPARE(reasons.at(0).at(0).toString(), QStringLiteral("即时通讯服务连接成功"));
+    login->logoutServer();
+    QVERIFY(reasons.wait(20000));
+    QVERIFY(!logText().contains(QStringLiteral("654321")));
+    FileIo().writeIniFile(QStringLiteral("IMLogin"), QStringLiteral("registerPassword"), QString());
+}
+
+void TestRegister::silentServerIsBounded()
+{
+    Register::instance()->setTimeout(1500);
+    m_server.freeze();
+    const int result = registerAndWait(QStringLiteral("frozen"), m_server.portText());
+    m_server.resume();
+    Register::instance()->setTimeout(30000);
+    QCOMPARE(result, -1);
+}
+
+QTEST_MAIN(TestRegister)
+#include "tst_register.moc"
