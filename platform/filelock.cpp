@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -59,6 +60,30 @@ void FileLock::unlock()
         return;
     ::flock(m_fd, LOCK_UN);
     m_locked = false;
+}
+
+quint64 FileLock::readCounter()
+{
+    if (!open())
+        return 0;
+    quint64 value = 0;
+    return ::pread(m_fd, &value, sizeof value, 0) == sizeof value ? value : 0;
+}
+
+bool FileLock::writeCounter(quint64 value)
+{
+    return open() && ::pwrite(m_fd, &value, sizeof value, 0) == sizeof value;
+}
+
+bool FileLock::isCurrent() const
+{
+    if (m_fd < 0)
+        return false;
+    struct stat opened;
+    struct stat named;
+    return ::fstat(m_fd, &opened) == 0 &&
+           ::stat(QFile::encodeName(m_path).constData(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 bool FileLock::isHeld(const QString &path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace Platform {
 
@@ -22,6 +23,14 @@ public:
     bool tryLock();
     void unlock();
     bool isLocked() const { return m_locked; }
+
+    // A number kept in the file's first eight bytes (zero for a new file), for holders to
+    // tell each other that something guarded by the lock has changed.
+    quint64 readCounter();
+    bool writeCounter(quint64 value);
+    // Whether the path still names the file this object has open (it may have been removed
+    // or replaced since).
+    bool isCurrent() const;
 
     // True when some running process (this one included) holds a lock on the file.
     // A missing file is held by nobody.

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -25,19 +26,22 @@
 #include <QWidget>
 
 #include <cstring>
+#include <memory>
 
 // The register's liveness. The register's text says nothing about who wrote an entry, so a
 // client that crashes would leave its user signed in for as long as any other client keeps
 // the segment. Next to the text, every entry has a record file in registerRecordFolder(),
-// named after the user, that the writing process holds locked for as long as it runs; the
-// system drops that lock when the process ends, however it ends. Under the register's lock,
-// each access counts the held records per name and keeps no more entries of a name than
-// there are live records for it; records of ended processes are removed. The text keeps its
-// format, so every reader of the segment sees the same register.
+// named after a digest of the user name, that the writing process holds locked for as long
+// as it runs; the system drops that lock when the process ends, however it ends. Under the
+// register's lock, each access counts the held records per name and keeps no more entries of
+// a name than there are live records for it; records of ended processes are removed. The
+// text keeps its format, so every reader of the segment sees the same register.
 //
 // The same folder holds the file whose lock serialises every access of this client's
-// processes: QSharedMemory::create() resets the segment's semaphore when the segment already
-// exists, so that lock alone does not keep two processes apart while one of them creates.
+// processes: QSharedMemory::create() resets the segment's semaphore even when the segment
+// exists, so while one process creates, the segment's own lock lets a second one in. The lock
+// file also counts changes to the records, so a process lists the folder again only when
+// another one has added or removed a record.
 
 struct FileIo::DesktopState : QObject
 {
@@ -80,17 +84,175 @@ QString nameDigest(const QString &storedName)
         QCryptographicHash::hash(storedName.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
-QString recordStem(const QString &name)
+// The records of this client's processes, seen from this process. Main thread only.
+class RegisterRecords
 {
-    return kRecordPrefix + nameDigest(storedForm(name)) + QLatin1Char('-');
-}
+public:
+    static RegisterRecords &instance()
+    {
+        static RegisterRecords records;
+        return records;
+    }
 
-// Records held by this process, by user name. Only the main thread touches them.
-QMultiHash<QString, Platform::FileLock *> &ownRecords()
-{
-    static QMultiHash<QString, Platform::FileLock *> records;
-    return records;
-}
+    // Takes the lock shared by the client's processes; false when the folder is unusable,
+    // which leaves the segment's own lock as the only guard and the entries unchecked.
+    bool lock()
+    {
+        // The folder follows the temporary location; looking that up resolves links, so it
+        // is done again only when the environment changes. The lock file is checked to be
+        // still in place once a second (a temporary-file cleaner may have removed it).
+        const QByteArray environment = qgetenv("TMPDIR");
+        if (!m_lock || environment != m_environment ||
+            (m_checked.hasExpired(1000) && !m_lock->isCurrent())) {
+            m_environment = environment;
+            reset(FileIo::registerRecordFolder());
+            if (!QDir().mkpath(m_folder)) {
+                qDebug() << "fileio: register folder unavailable:" << m_folder;
+                return false;
+            }
+            m_lock = std::make_unique<Platform::FileLock>(m_folder + QStringLiteral("/lock"));
+        }
+        if (m_checked.hasExpired(1000) || !m_checked.isValid())
+            m_checked.start();
+        if (!m_lock->lock()) {
+            qDebug() << "fileio: register lock unavailable:" << m_lock->path();
+            return false;
+        }
+        m_fresh = false;
+        return true;
+    }
+    void unlock()
+    {
+        if (m_lock)
+            m_lock->unlock();
+    }
+
+    // Live records per name digest; records of ended processes are removed. Locked only.
+    QHash<QString, int> liveCounts()
+    {
+        refresh();
+        QHash<QString, int> counts;
+        bool removed = false;
+        for (auto it = m_records.begin(); it != m_records.end();) {
+            if (!it->own && !Platform::FileLock::isHeld(it->path)) {
+                QFile::remove(it->path);
+                it = m_records.erase(it);
+                removed = true;
+                continue;
+            }
+            counts[it->digest] += 1;
+            ++it;
+        }
+        if (removed)
+            changed();
+        return counts;
+    }
+
+    void add(const QString &name)
+    {
+        refresh();
+        const QString digest = nameDigest(storedForm(name));
+        const QString path = m_folder + QLatin1Char('/') + kRecordPrefix + digest +
+                             QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128);
+        auto held = std::make_shared<Platform::FileLock>(path);
+        if (!held->tryLock()) {
+            qDebug() << "fileio: register record not written:" << path;
+            QFile::remove(path);
+            return;
+        }
+        m_records.append({path, digest, true, held});
+        changed();
+    }
+
+    // Every record of the name, this process's and others'.
+    void removeAll(const QString &name)
+    {
+        refresh();
+        const QString digest = nameDigest(storedForm(name));
+        bool removed = false;
+        for (auto it = m_records.begin(); it != m_records.end();) {
+            if (it->digest != digest) {
+                ++it;
+                continue;
+            }
+            QFile::remove(it->path);
+            it = m_records.erase(it);
+            removed = true;
+        }
+        if (removed)
+            changed();
+    }
+
+private:
+    struct Record
+    {
+        QString path;
+        QString digest;
+        bool own;
+        std::shared_ptr<Platform::FileLock> held;
+    };
+
+    void reset(const QString &folder)
+    {
+        m_folder = folder;
+        m_lock.reset();
+        m_listed = false;
+        // Held records stay held: they vouch for entries this process wrote.
+        QVector<Record> own;
+        for (const Record &record : qAsConst(m_records)) {
+            if (record.own)
+                own.append(record);
+        }
+        m_records = own;
+    }
+
+    // Lists the folder again when another process has changed it since the last listing.
+    void refresh()
+    {
+        if (m_fresh)
+            return;
+        m_fresh = true;
+        const quint64 counter = m_lock->readCounter();
+        if (m_listed && counter == m_counter)
+            return;
+        QHash<QString, Record> own;
+        for (const Record &record : qAsConst(m_records)) {
+            if (record.own)
+                own.insert(record.path, record);
+        }
+        m_records.clear();
+        const QDir folder(m_folder);
+        const QStringList files = folder.entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
+        for (const QString &file : files) {
+            if (!file.startsWith(kRecordPrefix))
+                continue;
+            const int end = file.indexOf(QLatin1Char('-'), kRecordPrefix.size());
+            if (end < 0)
+                continue;
+            const QString path = folder.filePath(file);
+            const Record mine = own.value(path);
+            m_records.append({path, file.mid(kRecordPrefix.size(), end - kRecordPrefix.size()),
+                              mine.own, mine.held});
+        }
+        m_counter = counter;
+        m_listed = true;
+    }
+
+    void changed()
+    {
+        m_counter += 1;
+        m_lock->writeCounter(m_counter);
+    }
+
+    QByteArray m_environment;
+    QString m_folder;
+    QElapsedTimer m_checked;
+    bool m_fresh = false;
+    std::unique_ptr<Platform::FileLock> m_lock;
+    QVector<Record> m_records;
+    quint64 m_counter = 0;
+    bool m_listed = false;
+};
 
 // Players started by any FileIo object of this process.
 QList<QPointer<QProcess>> &clientPlayers()
@@ -99,24 +261,20 @@ QList<QPointer<QProcess>> &clientPlayers()
     return players;
 }
 
-// Serialises the register's accesses among the client's processes; a folder that cannot be
-// made leaves the segment's own lock as the only guard.
+// Holds the lock of the client's processes for one register access.
 class RegisterGuard
 {
 public:
-    RegisterGuard()
-        : m_usable(QDir().mkpath(FileIo::registerRecordFolder())),
-          m_lock(FileIo::registerRecordFolder() + QStringLiteral("/lock"))
+    RegisterGuard() : m_locked(RegisterRecords::instance().lock()) {}
+    ~RegisterGuard()
     {
-        m_usable = m_usable && m_lock.lock();
-        if (!m_usable)
-            qDebug() << "fileio: register lock unavailable:" << FileIo::registerRecordFolder();
+        if (m_locked)
+            RegisterRecords::instance().unlock();
     }
-    bool recordsUsable() const { return m_usable; }
+    bool recordsUsable() const { return m_locked; }
 
 private:
-    bool m_usable;
-    Platform::FileLock m_lock;
+    bool m_locked;
 };
 
 QString segmentText(const QSharedMemory &segment)
@@ -155,31 +313,14 @@ QString withoutEntries(const QString &text, const QString &name)
     return parts.join(kEntryMark);
 }
 
-// Live records per name digest; records whose process has ended are removed.
-QHash<QString, int> liveRecordCounts()
+// The register's text with the entries of ended processes dropped (and written back).
+// Called with both locks held.
+QString currentText(QSharedMemory &segment, bool recordsUsable)
 {
-    QHash<QString, int> counts;
-    const QDir folder(FileIo::registerRecordFolder());
-    const QStringList files =
-        folder.entryList({kRecordPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
-    for (const QString &file : files) {
-        const QString path = folder.filePath(file);
-        if (!Platform::FileLock::isHeld(path)) {
-            QFile::remove(path);
-            continue;
-        }
-        const int end = file.indexOf(QLatin1Char('-'), kRecordPrefix.size());
-        if (end < 0)
-            continue;
-        counts[file.mid(kRecordPrefix.size(), end - kRecordPrefix.size())] += 1;
-    }
-    return counts;
-}
-
-// Keeps no more entries of a name than live records for it.
-QString withoutEndedEntries(const QString &text)
-{
-    QHash<QString, int> live = liveRecordCounts();
+    const QString text = segmentText(segment);
+    if (!recordsUsable || text.isEmpty())
+        return text;
+    QHash<QString, int> live = RegisterRecords::instance().liveCounts();
     const QStringList parts = registerParts(text);
     QStringList kept{parts.first()};
     for (int i = 1; i < parts.size(); ++i) {
@@ -189,50 +330,13 @@ QString withoutEndedEntries(const QString &text)
             kept.append(parts.at(i));
         }
     }
-    return kept.join(kEntryMark);
-}
-
-void addOwnRecord(const QString &name)
-{
-    const QString path = FileIo::registerRecordFolder() + QLatin1Char('/') + recordStem(name) +
-                         QUuid::createUuid().toString(QUuid::Id128);
-    auto *record = new Platform::FileLock(path);
-    if (!record->tryLock()) {
-        qDebug() << "fileio: register record not written:" << path;
-        delete record;
-        QFile::remove(path);
-        return;
-    }
-    ownRecords().insert(storedForm(name), record);
-}
-
-void removeRecords(const QString &name)
-{
-    const QString stored = storedForm(name);
-    for (Platform::FileLock *record : ownRecords().values(stored)) {
-        QFile::remove(record->path());
-        delete record;
-    }
-    ownRecords().remove(stored);
-    // Entries of other processes for this name are gone from the text too.
-    const QDir folder(FileIo::registerRecordFolder());
-    for (const QString &file :
-         folder.entryList({recordStem(name) + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
-        QFile::remove(folder.filePath(file));
-}
-
-// The register's text with the entries of ended processes dropped (and written back).
-// Called with both locks held.
-QString currentText(QSharedMemory &segment, bool recordsUsable)
-{
-    const QString text = segmentText(segment);
-    if (!recordsUsable)
+    if (kept.size() == parts.size())
         return text;
-    const QString live = withoutEndedEntries(text);
+    const QString current = kept.join(kEntryMark);
     int bytes = 0;
-    if (live != text && setSegmentText(segment, live, &bytes))
-        qDebug() << "fileio: register entries of ended clients dropped:" << text << "->" << live;
-    return live;
+    if (setSegmentText(segment, current, &bytes))
+        qDebug() << "fileio: register entries of ended clients dropped:" << text << "->" << current;
+    return current;
 }
 
 void endClientPlayers()
@@ -282,7 +386,8 @@ QString FileIo::exereadsharememory()
 {
     RegisterGuard guard;
     QSharedMemory &segment = desktopState()->segment;
-    segment.setKey(registerKey());
+    if (segment.key() != registerKey())
+        segment.setKey(registerKey());
     // A handle kept attached by an earlier write stays attached: detaching the last handle
     // would destroy the register while its writer still runs.
     const bool wasAttached = segment.isAttached();
@@ -303,7 +408,8 @@ void FileIo::exesavesharememory(QString struser)
 {
     RegisterGuard guard;
     QSharedMemory &segment = desktopState()->segment;
-    segment.setKey(registerKey());
+    if (segment.key() != registerKey())
+        segment.setKey(registerKey());
     bool created = false;
     if (!segment.isAttached() && !segment.attach(QSharedMemory::ReadWrite)) {
         created = segment.create(kRegisterBytes, QSharedMemory::ReadWrite);
@@ -335,7 +441,7 @@ void FileIo::exesavesharememory(QString struser)
     qDebug() << "from_size:" << bytes << " shareMemory.size:" << segment.size();
     qDebug() << "exesavesharememory memcpy OK:" << segmentText(segment);
     if (guard.recordsUsable())
-        addOwnRecord(struser);
+        RegisterRecords::instance().add(struser);
     segment.unlock();
 }
 
@@ -345,7 +451,8 @@ void FileIo::exequitsharememory(QString struser)
         return;
     RegisterGuard guard;
     QSharedMemory &segment = desktopState()->segment;
-    segment.setKey(registerKey());
+    if (segment.key() != registerKey())
+        segment.setKey(registerKey());
     if (!segment.isAttached() && !segment.attach(QSharedMemory::ReadWrite)) {
         qDebug() << tr("fileio: can not attach shared Memory");
         return;
@@ -358,7 +465,7 @@ void FileIo::exequitsharememory(QString struser)
     qDebug() << "from_size:" << bytes << " shareMemory.size:" << segment.size();
     qDebug() << "----- exequitsharememory memcpy OK:" << segmentText(segment);
     if (guard.recordsUsable())
-        removeRecords(struser);
+        RegisterRecords::instance().removeAll(struser);
     segment.unlock();
 }
 
