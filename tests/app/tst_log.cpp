@@ -5,8 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QThread>
 #include <QtTest>
+
+#include <thread>
 
 namespace {
 
@@ -243,17 +244,13 @@ private slots:
         const QString a = QString(300, QLatin1Char('a'));
         const QString b = QString(300, QLatin1Char('b'));
         auto writer = [perThread](const QString &text) {
-            return QThread::create([perThread, text] {
-                for (int i = 0; i < perThread; ++i)
-                    log(QtDebugMsg, text, "t.cpp", i);
-            });
+            for (int i = 0; i < perThread; ++i)
+                log(QtDebugMsg, text, "t.cpp", i);
         };
-        QScopedPointer<QThread> first(writer(a));
-        QScopedPointer<QThread> second(writer(b));
-        first->start();
-        second->start();
-        QVERIFY(first->wait(60000));
-        QVERIFY(second->wait(60000));
+        std::thread first(writer, a);
+        std::thread second(writer, b);
+        first.join();
+        second.join();
 
         const QStringList lines = linesOf("2019-12-30.txt");
         QCOMPARE(lines.size(), 2 * perThread);
