@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QtTest>
 
 #include <memory>
@@ -206,15 +207,24 @@ private slots:
         QCOMPARE(io.findstrusersharememory(name), fits);
     }
 
-    void crashedClientLeavesNoEntry()
+    void endedClientLeavesNoEntry_data()
     {
+        QTest::addColumn<bool>("crash");
+        QTest::newRow("killed") << true;
+        QTest::newRow("ended without signing out") << false;
+    }
+    void endedClientLeavesNoEntry()
+    {
+        QFETCH(bool, crash);
         FileIo io;
         io.exesavesharememory("a");
-        Peer peer;
-        QVERIFY(peer.started());
-        QCOMPARE(peer.ask("store c"), QString("----a----c"));
+        auto peer = std::make_unique<Peer>();
+        QVERIFY(peer->started());
+        QCOMPARE(peer->ask("store c"), QString("----a----c"));
         QVERIFY(io.findstrusersharememory("c"));
-        QVERIFY(peer.crash());
+        if (crash)
+            QVERIFY(peer->crash());
+        peer.reset();
         QVERIFY(!io.findstrusersharememory("c"));
         QCOMPARE(io.exereadsharememory(), QString("----a"));
     }
@@ -369,6 +379,15 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("copied 中文"));
         io.getClipboard();
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("copied 中文"));
+    }
+
+    void acceptDrops()
+    {
+        FileIo io;
+        QWidget widget;
+        io.setwindowAcceptDrops(&widget);
+        QVERIFY(widget.acceptDrops());
+        io.setwindowAcceptDrops(nullptr);
     }
 
     void musicEndsOnlyThisClientsPlayers()
