@@ -1,0 +1,284 @@
+#include "chatpeer.h"
+
+#include "im/roominvitation.h"
+#include "im/singlechat.h"
+#include "im/soundplayer.h"
+#include "tests/support/prosodyserver.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kPassword = QStringLiteral("pw-chat");
+
+// A body with its "send_time" value replaced by T, and that value.
+QString masked(const QString &body, qint64 *stamp = nullptr)
+{
+    static const QRegularExpression time(QStringLiteral("\"send_time\":\"(\\d+)\""));
+    const QRegularExpressionMatch m = time.match(body);
+    if (stamp)
+        *stamp = m.hasMatch() ? m.captured(1).toLongLong() : -1;
+    QString out = body;
+    return out.replace(time, QStringLiteral("\"send_time\":\"T\""));
+}
+
+} // namespace
+
+class TestSingleChat : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void receive_data();
+    void receive();
+    void gidFollowsSender();
+    void send_data();
+    void send();
+    void receipt();
+    void errorsAreNotMessages_data();
+    void errorsAreNotMessages();
+    void roomOnlyFromConferenceService();
+
+private:
+    // Waits for the next getSingleMsg after a marker text from peer35, so that everything
+    // sent before the marker has been handled.
+    bool flushWithMarker(QSignalSpy &spy);
+
+    std::unique_ptr<TestSupport::ProsodyServer> m_server;
+    std::unique_ptr<ChatPeer> m_peer35;
+    std::unique_ptr<ChatPeer> m_peer36;
+    std::unique_ptr<ChatPeer> m_stranger;
+    QString m_clientJid;
+};
+
+void TestSingleChat::initTestCase()
+{
+    m_server.reset(new TestSupport::ProsodyServer);
+    QVERIFY2(m_server->start(), qPrintable(m_server->log()));
+    for (const char *node : {"1001pq27", "1001pq35", "1001pq36", "12345"})
+        QVERIFY(m_server->createAccount(QString::fromLatin1(node), kPassword));
+    m_server->writeClientSettings();
+
+    QVERIFY2(ChatTest::loginClient(*m_server, "27", kPassword), qPrintable(m_server->log()));
+    m_clientJid = ChatTest::clientJid(*m_server, "1001pq27");
+    m_peer35.reset(new ChatPeer(*m_server, "1001pq35", kPassword));
+    m_peer36.reset(new ChatPeer(*m_server, "1001pq36", kPassword));
+    m_stranger.reset(new ChatPeer(*m_server, "12345", kPassword));
+    QVERIFY(m_peer35->login());
+    QVERIFY(m_peer36->login());
+    QVERIFY(m_stranger->login());
+}
+
+void TestSingleChat::cleanupTestCase()
+{
+    ChatTest::logoutClient();
+    m_peer35.reset();
+    m_peer36.reset();
+    m_stranger.reset();
+    m_server.reset();
+}
+
+void TestSingleChat::init()
+{
+    for (ChatPeer *peer : {m_peer35.get(), m_peer36.get(), m_stranger.get()}) {
+        if (peer)
+            peer->clear();
+    }
+}
+
+bool TestSingleChat::flushWithMarker(QSignalSpy &spy)
+{
+    const int before = spy.count();
+    m_peer35->sendChat(m_clientJid, QStringLiteral("marker"));
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        for (int i = before; i < spy.count(); ++i) {
+            if (spy.at(i).at(0).toString() == QStringLiteral("marker")) {
+                spy.removeAt(i);
+                return true;
+            }
+        }
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+void TestSingleChat::receive_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("restamped");
+    QTest::addColumn<bool>("raw");
+
+    QTest::newRow("text restamped")
+        << R"({"type":"text","data":"hi","send_time":"5"})" << true << false;
+    QTest::newRow("file with verbatim data")
+        << R"({"type":"file","data":{"name":"a.txt","size":3},"send_time":"5","name":"Li","uuid":"u"})"
+        << true << false;
+    QTest::newRow("no send_time: only sorted")
+        << R"({"uuid":"u2","type":"shaking","data":""})" << false << false;
+    QTest::newRow("receipt passes raw") << "callbackmsg/u-1" << false << true;
+    QTest::newRow("unescaped quote passes raw")
+        << R"({"type":"text","data":"a"b","send_time":"5"})" << false << true;
+    QTest::newRow("chinese text") << QStringLiteral(
+                                         R"({"type":"text","data":"你好","send_time":"1"})")
+                                  << true << false;
+}
+
+void TestSingleChat::receive()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, restamped);
+    QFETCH(bool, raw);
+
+    QSignalSpy spy(SingleChat::instance(), &SingleChat::getSingleMsg);
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    m_peer35->sendChat(m_clientJid, body);
+    QVERIFY(spy.wait(10000));
+    const qint64 after = QDateTime::currentSecsSinceEpoch();
+    QCOMPARE(spy.count(), 1);
+    const QString got = spy.at(0).at(0).toString();
+    QCOMPARE(spy.at(0).at(1).toInt(), 35);
+    if (raw) {
+        QCOMPARE(got, body);
+        return;
+    }
+    QJsonObject sent = QJsonDocument::fromJson(body.toUtf8()).object();
+    const QJsonObject received = QJsonDocument::fromJson(got.toUtf8()).object();
+    // Indented, members sorted: exactly the indented form of what arrived.
+    QCOMPARE(got, QString::fromUtf8(QJsonDocument(received).toJson(QJsonDocument::Indented)));
+    if (restamped) {
+        const qint64 stamp = received.value("send_time").toString().toLongLong();
+        QVERIFY2(stamp >= before + 1 && stamp <= after + 1, qPrintable(got));
+        sent.insert("send_time", received.value("send_time"));
+    }
+    QCOMPARE(received, sent);
+}
+
+void TestSingleChat::gidFollowsSender()
+{
+    QSignalSpy spy(SingleChat::instance(), &SingleChat::getSingleMsg);
+    // Each new partner replaces the adopted session; all three messages still arrive.
+    m_peer35->sendChat(m_clientJid, "one");
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 10000);
+    m_peer36->sendChat(m_clientJid, "two");
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 10000);
+    m_peer35->sendChat(m_clientJid, "three");
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 3, 10000);
+    QCOMPARE(spy.at(0).at(0).toString(), QString("one"));
+    QCOMPARE(spy.at(0).at(1).toInt(), 35);
+    QCOMPARE(spy.at(1).at(0).toString(), QString("two"));
+    QCOMPARE(spy.at(1).at(1).toInt(), 36);
+    QCOMPARE(spy.at(2).at(0).toString(), QString("three"));
+    QCOMPARE(spy.at(2).at(1).toInt(), 35);
+}
+
+void TestSingleChat::send_data()
+{
+    QTest::addColumn<int>("msgType");
+    QTest::addColumn<QString>("msg");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("text")
+        << 0 << "hi"
+        << R"({"type":"text","data":"hi","send_time":"T","name":"Li","uuid":"u1"})";
+    QTest::newRow("quote in a text")
+        << 0 << R"(say "hi" \o/)"
+        << R"({"type":"text","data":"say \"hi\" \\o/","send_time":"T","name":"Li","uuid":"u1"})";
+    QTest::newRow("file")
+        << 1 << R"({"url":"/f/9"})"
+        << R"({"type":"file","data":{"url":"/f/9"},"send_time":"T","name":"Li","uuid":"u1"})";
+    QTest::newRow("picture")
+        << 2 << R"({"url":"/i/9"})"
+        << R"({"type":"img","data":{"url":"/i/9"},"send_time":"T","name":"Li","uuid":"u1"})";
+    QTest::newRow("voice")
+        << 3 << R"({"url":"/v/9"})"
+        << R"({"type":"voice","data":{"url":"/v/9"},"send_time":"T","name":"Li","uuid":"u1"})";
+    QTest::newRow("nudge")
+        << 4 << ""
+        << R"({"type":"shaking","data":"","send_time":"T","name":"Li","uuid":"u1"})";
+    QTest::newRow("group notice kind: empty body") << 5 << "x"
+                                                   << "";
+    QTest::newRow("unknown kind: empty body") << 7 << "x"
+                                              << "";
+}
+
+void TestSingleChat::send()
+{
+    QFETCH(int, msgType);
+    QFETCH(QString, msg);
+    QFETCH(QString, expected);
+
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    SingleChat::instance()->sendMsg(msgType, msg, m_peer35->jid(), "u1", false, "Li");
+    ChatPeer::Message got;
+    QVERIFY(m_peer35->waitForMessage(
+        [this](const ChatPeer::Message &m) { return m.from == m_clientJid; }, 10000, &got));
+    QCOMPARE(got.type, QString("chat"));
+    qint64 stamp = -1;
+    QCOMPARE(masked(got.body, &stamp), expected);
+    if (!expected.isEmpty())
+        QVERIFY(stamp >= before && stamp <= QDateTime::currentSecsSinceEpoch());
+}
+
+void TestSingleChat::receipt()
+{
+    SingleChat::instance()->_slot_Msgcallbcak(m_peer36->jid(), "u-1");
+    ChatPeer::Message got;
+    QVERIFY(m_peer36->waitForMessage(
+        [this](const ChatPeer::Message &m) { return m.from == m_clientJid; }, 10000, &got));
+    QCOMPARE(got.type, QString("chat"));
+    QCOMPARE(got.body, QString("callbackmsg/u-1"));
+}
+
+void TestSingleChat::errorsAreNotMessages_data()
+{
+    QTest::addColumn<bool>("fromServer");
+    QTest::newRow("error stanza from a peer") << false;
+    QTest::newRow("bounce of a message to nobody") << true;
+}
+
+void TestSingleChat::errorsAreNotMessages()
+{
+    QFETCH(bool, fromServer);
+
+    QSignalSpy spy(SingleChat::instance(), &SingleChat::getSingleMsg);
+    QSignalSpy sounds(SingleChat::instance()->sound(), &SoundPlayer::started);
+    if (fromServer) {
+        SingleChat::instance()->sendMsg(0, "anyone?", "1001pq99@" + m_server->domain(), "u", false,
+                                        "Li");
+        QTest::qWait(500);
+    } else {
+        m_peer35->sendXml(
+            QStringLiteral("<message to='%1' type='error'><body>{\"type\":\"text\",\"data\":\"x\"}"
+                           "</body><error type='cancel'><service-unavailable "
+                           "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></message>")
+                .arg(m_clientJid));
+    }
+    QVERIFY(flushWithMarker(spy));
+    QCOMPARE(spy.count(), 0);
+    QTRY_COMPARE(sounds.count(), 1);
+}
+
+void TestSingleChat::roomOnlyFromConferenceService()
+{
+    QSignalSpy spy(SingleChat::instance(), &SingleChat::getSingleMsg);
+    QSignalSpy sounds(SingleChat::instance()->sound(), &SoundPlayer::started);
+    // A user whose node has no "pq" is not a room, whatever it says.
+    m_stranger->sendChat(m_clientJid, "join me");
+    QVERIFY(flushWithMarker(spy));
+    QCOMPARE(spy.count(), 0);
+    QVERIFY(!RoomInvitation::instance()->hasRoom("12345@" + m_server->conferenceDomain()));
+    QTRY_COMPARE(sounds.count(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestSingleChat)
+#include "tst_singlechat.moc"
