@@ -11,6 +11,8 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <QtTest>
 
@@ -93,6 +95,8 @@ private slots:
     void loginJidAndSignals();
     void failures_data();
     void failures();
+    void plainTextServer_data();
+    void plainTextServer();
     void postRunsOnReceiveThread();
     void secondLoginReplacesFirst();
     void reloginAfterFrozenServer();
@@ -211,6 +215,52 @@ void TestLogin::failures()
     QTRY_VERIFY2(logText().contains(logged), qPrintable(logText()));
     QVERIFY(!logText().contains(kOk));
     QVERIFY(!logText().contains(password == "wrong" ? password : QStringLiteral("secret")));
+}
+
+void TestLogin::plainTextServer_data()
+{
+    QTest::addColumn<QString>("allowPlainText");
+    QTest::addColumn<bool>("credentialsSent");
+    QTest::newRow("default") << QString() << false;
+    QTest::newRow("allowed by setting") << "true" << true;
+}
+
+// A server that offers no STARTTLS gets no credentials unless the setting allows it.
+void TestLogin::plainTextServer()
+{
+    QFETCH(QString, allowPlainText);
+    QFETCH(bool, credentialsSent);
+    FileIo().writeIniFile(QStringLiteral("IMLogin"), QStringLiteral("allowPlainText"),
+                          allowPlainText);
+    QTcpServer fake;
+    QVERIFY(fake.listen(QHostAddress::LocalHost));
+    QByteArray received;
+    QTcpSocket *peer = nullptr;
+    connect(&fake, &QTcpServer::newConnection, this, [&]() {
+        peer = fake.nextPendingConnection();
+        connect(peer, &QTcpSocket::readyRead, this, [&]() {
+            const QByteArray data = peer->readAll();
+            if (!received.contains("<stream:stream") && data.contains("<stream:stream"))
+                peer->write("<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+                            "xmlns:stream='http://etherx.jabber.org/streams' id='s1' "
+                            "from='lumora.localhost' version='1.0'><stream:features>"
+                            "<mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
+                            "<mechanism>PLAIN</mechanism></mechanisms></stream:features>");
+            received += data;
+        });
+    });
+    QSignalSpy reasons(m_login, &LoginServer::sigGetConReason);
+    m_login->loginSeverfunction(QStringLiteral("27"), QStringLiteral("secret"), QString(),
+                                QStringLiteral("127.0.0.1"), QString::number(fake.serverPort()),
+                                QStringLiteral("1001"));
+    if (credentialsSent) {
+        QTRY_VERIFY(received.contains("<auth"));
+    } else {
+        QVERIFY(waitForReason(reasons, kFailed));
+        QVERIFY(logText().contains(QStringLiteral("服务器没有提供TLS")));
+        QVERIFY(!received.contains("<auth"));
+    }
+    m_login->logoutServer();
 }
 
 void TestLogin::postRunsOnReceiveThread()
