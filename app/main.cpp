@@ -1,19 +1,16 @@
 #include "app/diagnosticlog.h"
 #include "app/registry.h"
+#include "app/traysetup.h"
 #include "shell/fileio.h"
 #include "shell/resizeqmlwindow.h"
 #include "shell/sceneroot.h"
 #include "shell/translator.h"
-#include "shell/trayicon.h"
 #include "web/webieplatform.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QIcon>
-#include <QMenu>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlDebuggingEnabler>
@@ -44,47 +41,6 @@ QString melkoBeforeApplication()
         }
     }
     return QString();
-}
-
-struct TrayEntry
-{
-    const char *icon;
-    const char *text;
-    const char *slot;
-};
-
-void buildTray(QObject *root)
-{
-    static const TrayEntry entries[] = {
-        {":/resource/images/main/common/mainpanel.png", QT_TR_NOOP("lumora"), SLOT(lumora())},
-        {":/resource/images/main/common/switch.png", QT_TR_NOOP("switch"), SLOT(switchUser())},
-        {":/resource/images/main/common/about.png", QT_TR_NOOP("about"), SLOT(about())},
-        {":/resource/images/main/common/relogin.png", QT_TR_NOOP("relogin"), SLOT(relogin())},
-        {":/resource/images/main/common/quit.png", QT_TR_NOOP("quit"), SLOT(main_quit())},
-    };
-    auto *menu = new QMenu;
-    for (const TrayEntry &entry : entries) {
-        auto *action =
-            new QAction(QIcon(QString::fromLatin1(entry.icon)), QObject::tr(entry.text), root);
-        QObject::connect(action, SIGNAL(triggered()), root, entry.slot);
-        menu->addAction(action);
-    }
-
-    auto *tray = new TrayIcon(root);
-    tray->setObjectName(QStringLiteral("TrayIcon"));
-    QObject::connect(tray, &QSystemTrayIcon::activated, tray, &TrayIcon::trayIconActivated);
-    QObject::connect(tray, SIGNAL(triggered()), root, SLOT(trayIconTriggered()));
-    tray->setContextMenu(menu);
-    tray->setIcon(QIcon(QStringLiteral(":/resource/images/main/common/logo.ico")));
-    tray->setVisible(true);
-    tray->showMessage(QStringLiteral("KavettaOA"), QStringLiteral("Tervalo"),
-                      QSystemTrayIcon::Information, 10000);
-    tray->setToolTip(QStringLiteral("Lumora"));
-
-    // Without a system tray the menu's "quit" cannot be reached; closing the last
-    // window must then end the program.
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        QGuiApplication::setQuitOnLastWindowClosed(true);
 }
 
 } // namespace

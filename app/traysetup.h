@@ -1,0 +1,10 @@
+#pragma once
+
+class QObject;
+class TrayIcon;
+
+// Builds the tray menu and the tray icon for the scene's root object: five actions
+// connected to the root's slots, the icon (object name "TrayIcon") with its click
+// signal connected to the root's trayIconTriggered(), shown with its start balloon.
+// Without a system tray, closing the last window is made to quit the program.
+TrayIcon *buildTray(QObject *root);

@@ -1,0 +1,146 @@
+#include "app/traysetup.h"
+#include "shell/sceneroot.h"
+#include "shell/translator.h"
+#include "shell/trayicon.h"
+#include "shell/trayiconupdate.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QtTest>
+
+namespace {
+
+// A scene root that counts the calls of its slots; withAbout false leaves about() out.
+QByteArray rootScene(bool withAbout)
+{
+    return QByteArray("import QtQuick 2.15\n"
+                      "Item {\n"
+                      "    property var calls: []\n"
+                      "    function note(name) { var c = calls; c.push(name); calls = c }\n"
+                      "    function lumora() { note(\"lumora\") }\n"
+                      "    function switchUser() { note(\"switchUser\") }\n") +
+           (withAbout ? "    function about() { note(\"about\") }\n" : "") +
+           "    function relogin() { note(\"relogin\") }\n"
+           "    function main_quit() { note(\"main_quit\") }\n"
+           "    function trayIconTriggered() { note(\"trayIconTriggered\") }\n"
+           "}\n";
+}
+
+QStringList calls(QObject *root)
+{
+    return root->property("calls").toStringList();
+}
+
+} // namespace
+
+class TestTray : public QObject
+{
+    Q_OBJECT
+private:
+    QQmlEngine m_engine;
+
+    QObject *createRoot(bool withAbout = true)
+    {
+        QQmlComponent component(&m_engine);
+        component.setData(rootScene(withAbout), QUrl(QStringLiteral("file:///scene/main.qml")));
+        QObject *root = component.create();
+        if (!root)
+            qWarning() << component.errors();
+        return root;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Translator::instance()->load(QStringLiteral("zh"));
+        QCoreApplication::installTranslator(Translator::instance());
+    }
+
+    void cleanup() { SceneRoot::set(nullptr); }
+
+    void menuEntriesCallTheRootSlots()
+    {
+        QScopedPointer<QObject> root(createRoot());
+        QVERIFY(root);
+        TrayIcon *tray = buildTray(root.data());
+        const QList<QAction *> actions = tray->contextMenu()->actions();
+
+        QStringList texts;
+        for (QAction *action : actions) {
+            texts << action->text();
+            QVERIFY(!action->icon().isNull());
+            QCOMPARE(action->parent(), root.data());
+            action->trigger();
+        }
+        QCOMPARE(texts, (QStringList{"Lumora导航", "切换用户", "关于", "重新登录", "退出"}));
+        QCOMPARE(calls(root.data()),
+                 (QStringList{"lumora", "switchUser", "about", "relogin", "main_quit"}));
+        delete tray->contextMenu();
+    }
+
+    void trayIconAsTheSceneFindsIt()
+    {
+        QScopedPointer<QObject> root(createRoot());
+        TrayIcon *tray = buildTray(root.data());
+        QCOMPARE(tray->objectName(), QStringLiteral("TrayIcon"));
+        QCOMPARE(tray->parent(), root.data());
+        QCOMPARE(tray->toolTip(), QStringLiteral("Lumora"));
+        QVERIFY(!tray->icon().isNull());
+        QVERIFY(tray->isVisible());
+
+        SceneRoot::set(root.data());
+        TrayIconUpdate().updateTrayIconTips(QStringLiteral("忙碌"));
+        QCOMPARE(tray->toolTip(), QStringLiteral("忙碌"));
+        delete tray->contextMenu();
+    }
+
+    void clicksReachTheScene_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<int>("calls");
+        QTest::newRow("single click runs the slot twice") << int(QSystemTrayIcon::Trigger) << 2;
+        QTest::newRow("double click") << int(QSystemTrayIcon::DoubleClick) << 0;
+        QTest::newRow("middle click") << int(QSystemTrayIcon::MiddleClick) << 0;
+        QTest::newRow("context menu") << int(QSystemTrayIcon::Context) << 0;
+    }
+
+    void clicksReachTheScene()
+    {
+        QFETCH(int, reason);
+        QFETCH(int, calls);
+        QScopedPointer<QObject> root(createRoot());
+        TrayIcon *tray = buildTray(root.data());
+        emit tray->activated(QSystemTrayIcon::ActivationReason(reason));
+        QStringList expected;
+        for (int i = 0; i < calls; ++i)
+            expected << QStringLiteral("trayIconTriggered");
+        QCOMPARE(::calls(root.data()), expected);
+        delete tray->contextMenu();
+    }
+
+    void missingSlotLeavesItsEntryInert()
+    {
+        QScopedPointer<QObject> root(createRoot(false));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No such slot.*about\\(\\)"));
+        TrayIcon *tray = buildTray(root.data());
+        for (QAction *action : tray->contextMenu()->actions())
+            action->trigger();
+        QCOMPARE(calls(root.data()), (QStringList{"lumora", "switchUser", "relogin", "main_quit"}));
+        delete tray->contextMenu();
+    }
+
+    void withoutASystemTrayTheLastWindowQuits()
+    {
+        QScopedPointer<QObject> root(createRoot());
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        TrayIcon *tray = buildTray(root.data());
+        QCOMPARE(QGuiApplication::quitOnLastWindowClosed(),
+                 !QSystemTrayIcon::isSystemTrayAvailable());
+        delete tray->contextMenu();
+    }
+};
+
+QTEST_MAIN(TestTray)
+#include "tst_tray.moc"
