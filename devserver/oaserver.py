@@ -18,6 +18,7 @@ import os
 import re
 import secrets
 import shutil
+import socket
 import socketserver
 import struct
 import sys
@@ -747,8 +748,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(data)
             sent += len(data)
         if sent < size:
-            self.wfile.flush()
+            # Give the client time to take the bytes in, then reset the connection rather
+            # than close it: a reset arriving with the headers, or a plain close, can pass
+            # for a finished body in some clients.
             self.close_connection = True
+            time.sleep(0.2)
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                       struct.pack("ii", 1, 0))
+            self.connection.close()
 
     def file_download(self):
         self.record()

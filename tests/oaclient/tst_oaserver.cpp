@@ -101,7 +101,8 @@ TestOaServer::Answer TestOaServer::send(QNetworkRequest request, const QByteArra
 {
     QNetworkReply *reply = body ? m_manager.post(request, *body) : m_manager.get(request);
     QSignalSpy finished(reply, &QNetworkReply::finished);
-    finished.wait(30000);
+    if (finished.isEmpty())
+        finished.wait(30000);
     Answer answer;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.error = reply->error();
@@ -218,7 +219,7 @@ void TestOaServer::downloads_data()
     QTest::addColumn<bool>("broken");
     QTest::addColumn<int>("size");
     QTest::newRow("pattern") << "/test/blob/2097153/a.bin" << 200 << false << 2097153;
-    QTest::newRow("cut short") << "/test/blob/2097153/a.bin?cut=1000" << 200 << true << 1000;
+    QTest::newRow("cut short") << "/test/blob/2097153/a.bin?cut=1000" << 200 << true << -1;
     QTest::newRow("error status") << "/test/blob/10/a.bin?status=503" << 503 << true << -1;
     QTest::newRow("unknown token")
         << "/download/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA/a.bin" << 404 << true << -1;
