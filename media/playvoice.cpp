@@ -20,13 +20,13 @@ PlayVoice::PlayVoice(QObject *parent) : QThread(parent) {}
 
 void PlayVoice::setFileName(const QString &strFileName)
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     m_strFileName = strFileName;
 }
 
 QString PlayVoice::fileName() const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     return m_strFileName;
 }
 
@@ -56,7 +56,7 @@ void PlayVoice::run()
     connect(output.get(), &QAudioOutput::stateChanged, this, &PlayVoice::finishedPlaying,
             Qt::DirectConnection);
     {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> locker(m_mutex);
         m_pAudioOutput = output.get();
     }
     output->start(&buffer);
@@ -64,7 +64,7 @@ void PlayVoice::run()
         exec();
     else
         qDebug() << "playvoice: audio output failed:" << output->error();
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     m_pAudioOutput = nullptr;
 }
 
@@ -72,7 +72,7 @@ void PlayVoice::finishedPlaying(QAudio::State state)
 {
     QAudioOutput *output = nullptr;
     {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> locker(m_mutex);
         output = m_pAudioOutput;
         if (!output)
             return;

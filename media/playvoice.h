@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QAudio>
-#include <QMutex>
 #include <QString>
 #include <QThread>
+
+#include <mutex>
 
 class QAudioOutput;
 
@@ -33,7 +34,7 @@ protected:
 private:
     explicit PlayVoice(QObject *parent = nullptr);
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QString m_strFileName;
     QAudioOutput *m_pAudioOutput = nullptr;
 };
