@@ -1,5 +1,7 @@
 #include "shell/fileio.h"
 
+#include "shell/gb2312.h"
+
 #include "platform/autostart.h"
 #include "platform/filelock.h"
 #include "platform/versionmark.h"
@@ -67,8 +69,7 @@ const QString kRecordPrefix = QStringLiteral("entry-");
 
 QTextCodec *registerCodec()
 {
-    static QTextCodec *const codec = QTextCodec::codecForName("GB2312");
-    return codec;
+    return Gb2312::codec();
 }
 
 // The name as it reads back from the register's bytes.
