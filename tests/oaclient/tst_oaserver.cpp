@@ -141,6 +141,14 @@ void TestOaServer::uploadAnswers_data()
                              << "" << 0;
     QTest::newRow("chinese name") << "" << QString("C:\\文档\\周报.docx").toUtf8()
                                   << QByteArray("x") << QStringLiteral("周报.docx") << "" << 0;
+    // The server reads bodies in 256 KiB pieces: put the end of the file part across a seam.
+    const int headLength = filePart("seam.bin", "\x01").indexOf('\x01');
+    for (int before : {1, 3, 8}) {
+        const QByteArray content(256 * 1024 - headLength - before, 'q');
+        QTest::addRow("file part ends %d bytes before a seam", before)
+            << "" << QByteArray("seam.bin") << content << "seam.bin"
+            << "" << 0;
+    }
     QTest::newRow("boundary-like content")
         << "" << QByteArray("b.txt") << QByteArray("\r\n--Xy\r\n--XyY\r\n-XyZ\r\n--Xy") << "b.txt"
         << "" << 0;
