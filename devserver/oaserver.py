@@ -784,7 +784,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def test_blob(self):
         """/test/blob/<size>/<name>: <size> bytes of a fixed pattern, byte i being i % 251.
-        cut=K closes the connection after K bytes; gate=G holds the body until released."""
+        cut=K resets the connection after K bytes; gate=G holds the body until released."""
         self.record()
         pieces = self.route[len("/test/blob/"):].split("/", 1)
         try:
