@@ -1,0 +1,390 @@
+#include "chatpeer.h"
+
+#include "im/roominvitation.h"
+#include "im/soundplayer.h"
+#include "im/talkroomintface.h"
+#include "tests/support/prosodyserver.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kPassword = QStringLiteral("pw-rooms");
+const QString kOk = QStringLiteral("即时通讯服务连接成功");
+
+QString masked(const QString &body)
+{
+    static const QRegularExpression time(QStringLiteral("\"send_time\":\"\\d+\""));
+    QString out = body;
+    return out.replace(time, QStringLiteral("\"send_time\":\"T\""));
+}
+
+QString dataOf(const QString &body)
+{
+    return QJsonDocument::fromJson(body.toUtf8()).object().value("data").toString();
+}
+
+} // namespace
+
+class TestRooms : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void createRoomInvitesAndConfigures();
+    void groupMessageReachesScene();
+    void sendKinds_data();
+    void sendKinds();
+    void addMember();
+    void removeMemberHearsNoticeFirstAndStaysOut();
+    void joinRoomTwice();
+    void historyOnJoinIsSkipped();
+    void invitationMakesClientJoin();
+    void unknownRoomGivesBodyFirst();
+    void groupsInTheSameSecondGetTheirOwnRooms();
+    void roomsComeBackAfterNewLogin();
+
+private:
+    // A room made by a peer (an instant room), with the peer in it.
+    bool peerMakesRoom(ChatPeer &peer, const QString &room, const QString &nick);
+    bool peerJoined(ChatPeer &peer, const QString &room, const QString &nick);
+    QString conf(const QString &node) const { return node + "@" + m_server->conferenceDomain(); }
+    QString member(const QString &id) const { return "1001pq" + id + "@" + m_server->domain(); }
+
+    std::unique_ptr<TestSupport::ProsodyServer> m_server;
+    std::unique_ptr<ChatPeer> m_peer35, m_peer36, m_peer37;
+    QString m_clientJid;
+    QString m_room; // the group made by the first test
+};
+
+void TestRooms::initTestCase()
+{
+    m_server.reset(new TestSupport::ProsodyServer);
+    QVERIFY2(m_server->start(), qPrintable(m_server->log()));
+    for (const char *node : {"1001pq27", "1001pq35", "1001pq36", "1001pq37"})
+        QVERIFY(m_server->createAccount(QString::fromLatin1(node), kPassword));
+    m_server->writeClientSettings();
+    QVERIFY2(ChatTest::loginClient(*m_server, "27", kPassword), qPrintable(m_server->log()));
+    m_clientJid = ChatTest::clientJid(*m_server, "1001pq27");
+    m_peer35.reset(new ChatPeer(*m_server, "1001pq35", kPassword));
+    m_peer36.reset(new ChatPeer(*m_server, "1001pq36", kPassword));
+    m_peer37.reset(new ChatPeer(*m_server, "1001pq37", kPassword));
+    QVERIFY(m_peer35->login());
+    QVERIFY(m_peer36->login());
+    QVERIFY(m_peer37->login());
+}
+
+void TestRooms::cleanupTestCase()
+{
+    ChatTest::logoutClient();
+    m_peer35.reset();
+    m_peer36.reset();
+    m_peer37.reset();
+    m_server.reset();
+}
+
+void TestRooms::init()
+{
+    for (ChatPeer *peer : {m_peer35.get(), m_peer36.get(), m_peer37.get()}) {
+        if (peer)
+            peer->clear();
+    }
+}
+
+bool TestRooms::peerJoined(ChatPeer &peer, const QString &room, const QString &nick)
+{
+    peer.joinRoom(room, nick);
+    // The self presence carries status 110; a refusal comes back as type error.
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        for (const QString &s : peer.stanzas()) {
+            if (!s.startsWith("<presence") || !s.contains("from='" + room + "/" + nick + "'"))
+                continue;
+            if (s.contains("type='error'"))
+                return false;
+            if (s.contains("code='110'"))
+                return true;
+        }
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+bool TestRooms::peerMakesRoom(ChatPeer &peer, const QString &room, const QString &nick)
+{
+    if (!peerJoined(peer, room, nick))
+        return false;
+    peer.sendXml(QStringLiteral("<iq type='set' to='%1' id='instant-%2'><query "
+                                "xmlns='http://jabber.org/protocol/muc#owner'><x "
+                                "xmlns='jabber:x:data' type='submit'/></query></iq>")
+                     .arg(room, nick));
+    return peer.waitForStanza({"<iq", "id='instant-" + nick + "'", "type='result'"});
+}
+
+void TestRooms::createRoomInvitesAndConfigures()
+{
+    QSignalSpy created(TalkRoomIntface::instance(), &TalkRoomIntface::_sig_cteatGroudObj);
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(
+        TalkRoomIntface::instance()->CreateGroupRoom("Team", "35,36,", "Li,Wang", "Zhang", "u9"));
+    QVERIFY(created.wait(10000));
+    const QList<QVariant> args = created.at(0);
+    QCOMPARE(args.at(0).toString(), QString("35,36,"));
+    QCOMPARE(args.at(2).toString(), QString("Team"));
+    const QString number = args.at(3).toString();
+    QVERIFY(number.toLongLong() >= before);
+    m_room = args.at(1).toString();
+    QCOMPARE(m_room, conf(number));
+    QVERIFY(RoomInvitation::instance()->hasRoom(m_room));
+
+    for (ChatPeer *peer : {m_peer35.get(), m_peer36.get()}) {
+        ChatPeer::Message invite;
+        QVERIFY(peer->waitForMessage(
+            [this](const ChatPeer::Message &m) { return m.from == m_room; }, 10000, &invite));
+        QVERIFY2(invite.xml.contains("invite test"), qPrintable(invite.xml));
+        // Invited once the room is members-only, so the invitation made them members.
+        QVERIFY2(peerJoined(*peer, m_room, peer->jid().section('@', 0, 0)),
+                 qPrintable(peer->stanzas().join('\n')));
+    }
+    QVERIFY(m_peer35->waitForStanza({"<subject>Team</subject>"}));
+    ChatPeer::Message notice;
+    QVERIFY(m_peer35->waitForMessage(
+        [](const ChatPeer::Message &m) { return m.body.contains("groupgeneral"); }, 10000,
+        &notice));
+    QCOMPARE(notice.from, m_room + "/1001pq27");
+    QCOMPARE(masked(notice.body),
+             QStringLiteral(R"({"type":"groupgeneral","data":"Zhang邀请Li,Wang加入了本群",)"
+                            R"("send_time":"T","uuid":"u9","name":"Zhang","groupname":"Team"})"));
+
+    m_peer35->sendXml(QStringLiteral("<iq type='get' to='%1' id='features'><query "
+                                     "xmlns='http://jabber.org/protocol/disco#info'/></iq>")
+                          .arg(m_room));
+    QVERIFY(m_peer35->waitForStanza(
+        {"id='features'", "muc_membersonly", "muc_persistent", "muc_moderated", "muc_hidden"}));
+    // Nobody else gets in.
+    QVERIFY(!peerJoined(*m_peer37, m_room, "1001pq37"));
+}
+
+void TestRooms::groupMessageReachesScene()
+{
+    QVERIFY(!m_room.isEmpty());
+    QSignalSpy spy(TalkRoomIntface::instance(), &TalkRoomIntface::_sig_appendGroudMsg);
+    QSignalSpy sounds(RoomInvitation::instance()->sound(), &SoundPlayer::started);
+    const QString body = R"({"type":"text","data":"hi all","send_time":"1","uuid":"x"})";
+    m_peer35->sendGroup(m_room, body);
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(spy.at(0).at(0).toString(), body);
+    const QString routing = spy.at(0).at(1).toString();
+    QVERIFY2(routing.startsWith(m_room + "/1001pq35/" + m_clientJid + "/peer"),
+             qPrintable(routing));
+    QTRY_COMPARE(sounds.count(), 1);
+    QVERIFY(sounds.at(0).at(0).toString().endsWith("/mysound/msg2.wav"));
+}
+
+void TestRooms::sendKinds_data()
+{
+    QTest::addColumn<int>("msgType");
+    QTest::addColumn<QString>("msg");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("text with a quote")
+        << 0 << R"(a "b")"
+        << R"({"type":"text","data":"a \"b\"","send_time":"T","uuid":"u1","name":"Zhang","groupname":"Team"})";
+    QTest::newRow("file")
+        << 1 << "{}"
+        << R"({"type":"file","data":{},"send_time":"T","uuid":"u1","name":"Zhang","groupname":"Team"})";
+    QTest::newRow("picture: name before uuid")
+        << 2 << "{}"
+        << R"({"type":"img","data":{},"send_time":"T","name":"Zhang","uuid":"u1","groupname":"Team"})";
+    QTest::newRow("voice")
+        << 3 << "{}"
+        << R"({"type":"voice","data":{},"send_time":"T","uuid":"u1","name":"Zhang","groupname":"Team"})";
+    QTest::newRow("nudge: empty body") << 4 << "x"
+                                       << "";
+}
+
+void TestRooms::sendKinds()
+{
+    QFETCH(int, msgType);
+    QFETCH(QString, msg);
+    QFETCH(QString, expected);
+    QVERIFY(!m_room.isEmpty());
+
+    TalkRoomIntface::instance()->sendGroudRoomMsg(msgType, msg, m_room, "Zhang", "Team", "u1");
+    ChatPeer::Message got;
+    QVERIFY(m_peer35->waitForMessage(
+        [this](const ChatPeer::Message &m) {
+            return m.from == m_room + "/1001pq27" && m.type == "groupchat" && !m.delayed;
+        },
+        10000, &got));
+    QCOMPARE(masked(got.body), expected);
+}
+
+void TestRooms::addMember()
+{
+    QVERIFY(!m_room.isEmpty());
+    TalkRoomIntface::instance()->_vAddGroudUser("37", "Zhao", m_room, "Team", "Zhang", "u12");
+    QVERIFY(m_peer37->waitForMessage([this](const ChatPeer::Message &m) {
+        return m.from == m_room && m.xml.contains("invite");
+    }));
+    QVERIFY(peerJoined(*m_peer37, m_room, "1001pq37"));
+    ChatPeer::Message notice;
+    QVERIFY(m_peer35->waitForMessage(
+        [](const ChatPeer::Message &m) { return m.body.contains("groupgeneral"); }, 10000,
+        &notice));
+    QCOMPARE(dataOf(notice.body), QStringLiteral("Zhang邀请Zhao加入了本群"));
+}
+
+void TestRooms::removeMemberHearsNoticeFirstAndStaysOut()
+{
+    QVERIFY(!m_room.isEmpty());
+    TalkRoomIntface::instance()->_vDelGroudUser("36", "Wang", m_room, "Team", "Zhang", "u13");
+    const QString kicked = "from='" + m_room + "/1001pq36'";
+    QVERIFY(m_peer36->waitForStanza({"<presence", kicked, "code='307'"}));
+    const QStringList stanzas = m_peer36->stanzas();
+    int noticeAt = -1, kickAt = -1;
+    for (int i = 0; i < stanzas.size(); ++i) {
+        if (noticeAt < 0 && stanzas[i].contains(QStringLiteral("Zhang将Wang移出了本群")))
+            noticeAt = i;
+        if (kickAt < 0 && stanzas[i].contains(kicked) && stanzas[i].contains("code='307'"))
+            kickAt = i;
+    }
+    QVERIFY(noticeAt >= 0);
+    QVERIFY(noticeAt < kickAt);
+    // The membership went with the kick.
+    QTest::qWait(300);
+    m_peer36->clear();
+    QVERIFY(!peerJoined(*m_peer36, m_room, "1001pq36"));
+}
+
+void TestRooms::joinRoomTwice()
+{
+    const QString room = conf("twice");
+    QVERIFY(peerMakesRoom(*m_peer35, room, "1001pq35"));
+    QVERIFY(TalkRoomIntface::instance()->_bAddGroudRoom(room, "me"));
+    QVERIFY(!TalkRoomIntface::instance()->_bAddGroudRoom(room, "me"));
+    QVERIFY(m_peer35->waitForStanza({"<presence", "from='" + room + "/1001pq27'"}));
+}
+
+void TestRooms::historyOnJoinIsSkipped()
+{
+    const QString room = conf("history");
+    QVERIFY(peerMakesRoom(*m_peer35, room, "1001pq35"));
+    m_peer35->sendGroup(room, "old one");
+    m_peer35->sendGroup(room, "old two");
+    QVERIFY(
+        m_peer35->waitForMessage([](const ChatPeer::Message &m) { return m.body == "old two"; }));
+
+    QSignalSpy spy(TalkRoomIntface::instance(), &TalkRoomIntface::_sig_appendGroudMsg);
+    QVERIFY(TalkRoomIntface::instance()->_bAddGroudRoom(room, QString()));
+    QVERIFY(m_peer35->waitForStanza({"<presence", "from='" + room + "/1001pq27'"}));
+    m_peer35->sendGroup(room, "live");
+    QVERIFY(spy.wait(10000));
+    QTest::qWait(300);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), QString("live"));
+}
+
+void TestRooms::invitationMakesClientJoin()
+{
+    const QString room = conf("invited");
+    QVERIFY(peerMakesRoom(*m_peer35, room, "1001pq35"));
+    m_peer35->sendXml(QStringLiteral("<message to='%1'><x "
+                                     "xmlns='http://jabber.org/protocol/muc#user'><invite "
+                                     "to='%2'><reason>come</reason></invite></x></message>")
+                          .arg(room, member("27")));
+    QVERIFY(m_peer35->waitForStanza({"<presence", "from='" + room + "/1001pq27'"}));
+    QVERIFY(RoomInvitation::instance()->hasRoom(room));
+}
+
+void TestRooms::unknownRoomGivesBodyFirst()
+{
+    const QString room = conf("mixedcase");
+    QVERIFY(peerMakesRoom(*m_peer35, room, "1001pq35"));
+    // Registered under another spelling, so the room's own name is not in the table.
+    const QString spelled = "MixedCase@" + m_server->conferenceDomain();
+    QVERIFY(TalkRoomIntface::instance()->_bAddGroudRoom(spelled, QString()));
+    QVERIFY(m_peer35->waitForStanza({"<presence", "from='" + room + "/1001pq27'"}));
+
+    QSignalSpy spy(TalkRoomIntface::instance(), &TalkRoomIntface::_sig_appendGroudMsg);
+    m_peer35->sendGroup(room, "first");
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(spy.at(0).at(0).toString(), QString("first"));
+    QVERIFY(spy.at(0).at(1).toString().startsWith(room + "/1001pq35/"));
+    QTRY_VERIFY(RoomInvitation::instance()->hasRoom(room));
+}
+
+void TestRooms::groupsInTheSameSecondGetTheirOwnRooms()
+{
+    // Rooms that already exist under the next few numbers.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QSet<QString> taken;
+    for (qint64 n = now; n < now + 3; ++n) {
+        QVERIFY(peerMakesRoom(*m_peer37, conf(QString::number(n)), "1001pq37"));
+        taken.insert(conf(QString::number(n)));
+    }
+    QSignalSpy created(TalkRoomIntface::instance(), &TalkRoomIntface::_sig_cteatGroudObj);
+    TalkRoomIntface *rooms = TalkRoomIntface::instance();
+    QVERIFY(rooms->CreateGroupRoom("A", "35,", "Li", "Zhang", "ua"));
+    QVERIFY(rooms->CreateGroupRoom("B", "35,", "Li", "Zhang", "ub"));
+    QTRY_COMPARE_WITH_TIMEOUT(created.count(), 2, 20000);
+    const QString a = created.at(0).at(1).toString();
+    const QString b = created.at(1).at(1).toString();
+    QVERIFY(a != b);
+    QVERIFY2(!taken.contains(a) && !taken.contains(b), qPrintable(a + " " + b));
+    for (const QList<QVariant> &args : qAsConst(created))
+        QCOMPARE(args.at(1).toString(), conf(args.at(3).toString()));
+    // Each group is a room of its own that the invited member can enter.
+    QVERIFY(peerJoined(*m_peer35, a, "1001pq35"));
+    QVERIFY(peerJoined(*m_peer35, b, "1001pq35"));
+}
+
+void TestRooms::roomsComeBackAfterNewLogin()
+{
+    QVERIFY(!m_room.isEmpty());
+    QSignalSpy spy(TalkRoomIntface::instance(), &TalkRoomIntface::_sig_appendGroudMsg);
+    m_peer35->sendGroup(m_room, "before");
+    QVERIFY(spy.wait(10000));
+
+    // The owner's presence is not broadcast in the group (moderators are left out), so the
+    // peer cannot see the client leave and come back; the messages tell.
+    ChatTest::logoutClient();
+    QTest::qWait(500);
+    m_peer35->sendGroup(m_room, "while away");
+    QVERIFY(m_peer35->waitForMessage(
+        [](const ChatPeer::Message &m) { return m.body == "while away"; }));
+    spy.clear();
+
+    const auto bodies = [&spy, this]() {
+        QStringList out;
+        for (const QList<QVariant> &args : qAsConst(spy)) {
+            if (args.at(1).toString().startsWith(m_room + "/"))
+                out << args.at(0).toString();
+        }
+        return out;
+    };
+    QVERIFY(ChatTest::loginClient(*m_server, "27", kPassword));
+    QTRY_VERIFY_WITH_TIMEOUT(bodies().contains("while away"), 10000);
+    m_peer35->sendGroup(m_room, "after");
+    QTRY_VERIFY_WITH_TIMEOUT(bodies().contains("after"), 10000);
+    QTest::qWait(300);
+    QCOMPARE(bodies(), (QStringList{"while away", "after"}));
+
+    // Sending goes through the new client.
+    m_peer35->clear();
+    TalkRoomIntface::instance()->sendGroudRoomMsg(0, "back", m_room, "Zhang", "Team", "u20");
+    QVERIFY(m_peer35->waitForMessage(
+        [](const ChatPeer::Message &m) { return dataOf(m.body) == "back"; }));
+}
+
+QTEST_GUILESS_MAIN(TestRooms)
+#include "tst_rooms.moc"
