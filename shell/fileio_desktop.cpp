@@ -149,19 +149,24 @@ public:
         return counts;
     }
 
+    // Records for the entries that storing the name adds: one, unless the name itself
+    // holds the entry mark.
     void add(const QString &name)
     {
         refresh();
-        const QString digest = nameDigest(storedForm(name));
-        const QString path = m_folder + QLatin1Char('/') + kRecordPrefix + digest +
-                             QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128);
-        auto held = std::make_shared<Platform::FileLock>(path);
-        if (!held->tryLock()) {
-            qDebug() << "fileio: register record not written:" << path;
-            QFile::remove(path);
-            return;
+        const QStringList entries = storedForm(name).split(kEntryMark, Qt::KeepEmptyParts);
+        for (const QString &entry : entries) {
+            const QString digest = nameDigest(entry);
+            const QString path = m_folder + QLatin1Char('/') + kRecordPrefix + digest +
+                                 QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128);
+            auto held = std::make_shared<Platform::FileLock>(path);
+            if (!held->tryLock()) {
+                qDebug() << "fileio: register record not written:" << path;
+                QFile::remove(path);
+                continue;
+            }
+            m_records.append({path, digest, true, held});
         }
-        m_records.append({path, digest, true, held});
         changed();
     }
 

@@ -167,6 +167,9 @@ private slots:
         QTest::newRow("case matters") << QStringList{"Zhang"} << "zhang"
                                       << "----Zhang"
                                       << "zhang" << false;
+        QTest::newRow("mark inside a name") << QStringList{"x----y"} << "x----y"
+                                            << "----x----y"
+                                            << "y" << true;
         QTest::newRow("chinese") << QStringList{"张三", "李四"} << "张三"
                                  << "----李四"
                                  << "李四" << true;
