@@ -22,6 +22,7 @@ namespace {
 
 DownLoadManager *g_pDownLoadManager = nullptr;
 const qint64 kSmallFileLimit = 2097152;
+const qint64 kReadBufferSize = 4 << 20;
 
 int kindOfType(const QString &strFileType)
 {
@@ -36,6 +37,7 @@ int kindOfType(const QString &strFileType)
 // (nothing is touched when nothing arrives, or when the server answers with an error).
 void saveReplyTo(QNetworkReply *reply, const QString &strPath)
 {
+    reply->setReadBufferSize(kReadBufferSize);
     auto file = std::make_shared<QFile>(strPath);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file]() {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -139,6 +141,9 @@ void DownLoadManager::begin(const Request &request)
     m_target.setFileName(m_strTargetPath);
 
     m_pFileReply = m_pManager->get(QNetworkRequest(m_url));
+    // Without a bound the network thread queues the whole body in memory whenever the
+    // disk is slower than the network.
+    m_pFileReply->setReadBufferSize(kReadBufferSize);
     connect(m_pFileReply, &QNetworkReply::downloadProgress, this,
             &DownLoadManager::onDownloadProgress);
     connect(m_pFileReply, &QNetworkReply::readyRead, this, &DownLoadManager::onReadyRead);

@@ -19,6 +19,8 @@ packages=(
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
     # XMPP peers in tests
     python3-slixmpp
+    # transfer benchmark baseline
+    curl
 )
 
 SUDO=

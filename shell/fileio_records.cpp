@@ -1,13 +1,13 @@
 #include "shell/chatfilename.h"
 #include "shell/dialogs.h"
 #include "shell/fileio.h"
+#include "shell/recordstore.h"
 
 #include <QDate>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 
 namespace {
 
@@ -18,18 +18,13 @@ const char kUrlPrefix[] = "file:///";
 
 QString readValue(const QString &file, const QString &group, const QString &key)
 {
-    QSettings settings(file, QSettings::IniFormat);
-    settings.beginGroup(group);
-    return settings.value(key).toString();
+    return RecordStore::value(file, group, key);
 }
 
-void writeValue(const QString &file, const QString &group, const QString &key, const QString &value)
+void writeValue(const QString &file, const QString &group, const QString &key,
+                const QString &value)
 {
-    QSettings settings(file, QSettings::IniFormat);
-    settings.beginGroup(group);
-    settings.setValue(key, value);
-    settings.endGroup();
-    settings.sync();
+    RecordStore::setValue(file, group, key, value);
 }
 
 QString existingOrEmpty(const QString &path)

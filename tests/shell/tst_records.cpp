@@ -1,10 +1,13 @@
 #include "shell/chatfilename.h"
 #include "shell/dialogs.h"
 #include "shell/fileio.h"
+#include "shell/recordstore.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -159,6 +162,100 @@ private slots:
         QCOMPARE(FileIo().readiniRevfilenotes("b.txt", "999", "uuid-1"), path);
         QCOMPARE(FileIo().readiniRevfilenotes("b.txt", "100", "uuid-2"), QString());
     }
+    void escapingAsQSettings_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QStringList table{"",
+                                "plain",
+                                "with space",
+                                " leading",
+                                "trailing ",
+                                "a,b",
+                                "k=v;x",
+                                "quote\"back\\slash",
+                                "@at start",
+                                "@@twice",
+                                "mid@dle",
+                                "tab\tnew\nline\r",
+                                QString::fromUtf8("报告 2024.pdf"),
+                                QString::fromUtf8("é1a"),
+                                QString("nul") + QChar(0) + "1f",
+                                QString(QChar(0x7f)) + "ab",
+                                "{uuid}sub/../x.pdf",
+                                "C:\\Users\\x\\a.txt",
+                                "%41 percent",
+                                "General"};
+        for (int i = 0; i < table.size(); ++i)
+            QTest::newRow(qPrintable(QString::number(i))) << table.at(i);
+        QRandomGenerator random(20241);
+        const QString alphabet = QString::fromUtf8(" ,;=\"\\/@%\t\n\r\x01\x7f"
+                                                   "0aF-_.~é报\u00ff\u0100");
+        for (int i = 0; i < 300; ++i) {
+            QString text;
+            const int length = random.bounded(12);
+            for (int j = 0; j < length; ++j)
+                text += alphabet.at(random.bounded(alphabet.size()));
+            QTest::newRow(qPrintable("random " + QString::number(i))) << text;
+        }
+    }
+    void escapingAsQSettings()
+    {
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("x.ini");
+        {
+            QSettings settings(path, QSettings::IniFormat);
+            settings.beginGroup("G");
+            settings.setValue("k" + text, text);
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray expected = file.readAll();
+        const QString key = RecordStore::normalizedKey("k" + text);
+        const QByteArray ours =
+            "[G]\n" + RecordStore::escapedKey(key) + "=" + RecordStore::escapedValue(text) + "\n";
+        QCOMPARE(ours, expected);
+    }
+
+    void storeSharesTheFileWithQSettings()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("notes.ini");
+        const QString key = QString::fromUtf8("{u1}报告, a/b.pdf");
+        {
+            QSettings other(path, QSettings::IniFormat);
+            other.setValue("Receivedfilenotes/first", "one");
+        }
+        QCOMPARE(RecordStore::value(path, "Receivedfilenotes", "first"), QString("one"));
+        RecordStore::setValue(path, "Receivedfilenotes", key, "@/x, \"y\".pdf");
+        {
+            QSettings reader(path, QSettings::IniFormat);
+            reader.beginGroup("Receivedfilenotes");
+            QCOMPARE(reader.value(key).toString(), QString("@/x, \"y\".pdf"));
+            QCOMPARE(reader.value("first").toString(), QString("one"));
+        }
+        // Another writer replaces the file; the next read sees its value at once.
+        {
+            QSettings other(path, QSettings::IniFormat);
+            other.setValue("Receivedfilenotes/first", "two");
+        }
+        QCOMPARE(RecordStore::value(path, "Receivedfilenotes", "first"), QString("two"));
+        QCOMPARE(RecordStore::value(path, "Receivedfilenotes", key), QString("@/x, \"y\".pdf"));
+    }
+    void storeStaysCompact()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("notes.ini");
+        for (int i = 0; i < 2000; ++i)
+            RecordStore::setValue(path, "Sendfilenotes", QString::number(i % 10),
+                                  QString::number(i));
+        QVERIFY2(QFileInfo(path).size() < 16 * 1024,
+                 qPrintable(QString::number(QFileInfo(path).size())));
+        QSettings reader(path, QSettings::IniFormat);
+        QCOMPARE(reader.value("Sendfilenotes/9").toString(), QString("1999"));
+        QCOMPARE(reader.allKeys().size(), 10);
+    }
+
     void callbackFlags()
     {
         FileIo io;

@@ -1,0 +1,132 @@
+#include "media/chattransferfile.h"
+#include "media/downloadmanager.h"
+#include "tests/support/oaserver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// Resident and peak resident memory of this process, in KiB.
+qint64 statusField(const char *name)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(int(qstrlen(name))).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile clear("/proc/self/clear_refs");
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+double runCurl(const QStringList &arguments)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess curl;
+    curl.start("curl", arguments);
+    curl.waitForFinished(-1);
+    if (curl.exitCode() != 0)
+        std::fprintf(stderr, "curl failed: %s\n", curl.readAllStandardError().constData());
+    return timer.elapsed() / 1000.0;
+}
+
+void quietHandler(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A world of its own: the cache and settings land in a temporary home.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+    QDir().mkpath(home.path() + "/Documents/lumora_kvt");
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(quietHandler);
+    const qint64 mib = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
+
+    TestSupport::OaServer oa;
+    if (!oa.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(oa.errorText()));
+        return 1;
+    }
+    const QString session = oa.signIn();
+    QTemporaryDir work;
+    const QString path = work.filePath("big.bin");
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("head");
+        file.resize(mib << 20);
+    }
+    const QString uploadUrl = oa.url("/oa/file/upload?type=file");
+
+    const double curlUp = runCurl({"-s", "-o", "/dev/null", "-b", "JSESSIONID1=" + session, "-F",
+                                   "file=@" + path, uploadUrl});
+
+    ChatTransferFile upload;
+    QEventLoop loop;
+    QString answer;
+    QObject::connect(&upload, &ChatTransferFile::sigReplyMessage,
+                     [&](int, int, QString strMsg, QString, QString) {
+                         answer = strMsg;
+                         loop.quit();
+                     });
+    resetPeak();
+    const qint64 rssBeforeUp = statusField("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    upload.start(uploadUrl, path, session, "bench");
+    loop.exec();
+    const double oursUp = timer.elapsed() / 1000.0;
+    const qint64 growthUp = statusField("VmHWM:") - rssBeforeUp;
+
+    const QString downloadUrl =
+        QJsonDocument::fromJson(answer.toUtf8()).object().value("file_url").toString();
+    const double curlDown = runCurl({"-s", "-o", work.filePath("curl.bin"), downloadUrl});
+    QFile::remove(work.filePath("curl.bin"));
+
+    DownLoadManager download;
+    int code = 0;
+    QObject::connect(&download, &DownLoadManager::signalReplyFinished,
+                     [&](int iCode, QString, QString) {
+                         code = iCode;
+                         loop.quit();
+                     });
+    QObject::connect(&download, &DownLoadManager::signalDownloadError, &loop, &QEventLoop::quit);
+    resetPeak();
+    const qint64 rssBeforeDown = statusField("VmRSS:");
+    timer.restart();
+    download.downloadFile(downloadUrl, "big.bin", "1", "1714572202", "bench", "bench-uuid");
+    loop.exec();
+    const double oursDown = timer.elapsed() / 1000.0;
+    const qint64 growthDown = statusField("VmHWM:") - rssBeforeDown;
+
+    std::printf("file size                    %lld MiB\n", mib);
+    std::printf("upload   curl -F %8.2f s   client %8.2f s   ratio %.2f (target <= 1.2)\n", curlUp,
+                oursUp, oursUp / curlUp);
+    std::printf("upload   peak memory growth %lld KiB (target < 32768)\n", growthUp);
+    std::printf("download curl -o %8.2f s   client %8.2f s   ratio %.2f (target <= 1.2), code %d\n",
+                curlDown, oursDown, oursDown / curlDown, code);
+    std::printf("download peak memory growth %lld KiB (target < 32768)\n", growthDown);
+    return answer.isEmpty() || code == 0 ? 1 : 0;
+}
