@@ -59,9 +59,12 @@ private slots:
     void recordsAPcmWaveIntoTheMonthFolder()
     {
         ChatVoiceMessage voice;
+        QElapsedTimer clock;
+        clock.start();
         voice.startRecorder("memo");
         QTest::qWait(1500);
         const QString path = voice.stopRecorder(true);
+        const qint64 elapsed = clock.elapsed();
         QCOMPARE(path, QDir::toNativeSeparators(CacheLayout::monthFolder(CacheLayout::Voice) +
                                                 "memo.wav"));
         QVERIFY(path.startsWith(FileIo::documentsLocation() + "/lumora_kvt/Cache/voice/" +
@@ -76,8 +79,10 @@ private slots:
         QCOMPARE(info.channels, 1);
         QCOMPARE(info.bitsPerSample, 16);
         QCOMPARE(info.dataOffset + info.dataBytes, file.size());
-        QVERIFY2(info.durationMs() >= 1000 && info.durationMs() <= 2500,
-                 qPrintable(QString::number(info.durationMs())));
+        // About as long as it ran: not less, bar the sound server's start, and not more than
+        // the test's sine source hands out ahead (it gives samples in blocks of two seconds).
+        QVERIFY2(info.durationMs() >= elapsed - 700 && info.durationMs() <= elapsed + 2100,
+                 qPrintable(QStringLiteral("%1 ms of %2 ms").arg(info.durationMs()).arg(elapsed)));
         // The sine source was heard, not silence.
         file.seek(info.dataOffset);
         QVERIFY(peak(file.read(info.dataBytes)) > 1000);
