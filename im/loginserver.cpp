@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QVector>
 
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -151,7 +152,7 @@ public:
 
     bool post(std::function<void(gloox::Client *)> work)
     {
-        QMutexLocker lock(&m_queueMutex);
+        std::unique_lock<std::mutex> lock(m_queueMutex);
         if (!m_accepting)
             return false;
         m_queue.append(std::move(work));
@@ -161,7 +162,7 @@ public:
 
     void stop()
     {
-        QMutexLocker lock(&m_queueMutex);
+        std::unique_lock<std::mutex> lock(m_queueMutex);
         stopRequested = true;
         if (m_accepting)
             connection->wake();
@@ -171,7 +172,7 @@ public:
     {
         QVector<std::function<void(gloox::Client *)>> work;
         {
-            QMutexLocker lock(&m_queueMutex);
+            std::unique_lock<std::mutex> lock(m_queueMutex);
             work.swap(m_queue);
         }
         for (const auto &item : work)
@@ -180,13 +181,13 @@ public:
 
     void closeQueue()
     {
-        QMutexLocker lock(&m_queueMutex);
+        std::unique_lock<std::mutex> lock(m_queueMutex);
         m_accepting = false;
         m_queue.clear();
     }
 
 private:
-    QMutex m_queueMutex;
+    std::mutex m_queueMutex;
     QVector<std::function<void(gloox::Client *)>> m_queue;
     bool m_accepting = true;
 };
@@ -230,7 +231,7 @@ WakeableConnection *LoginServer::prepareClient(gloox::Client *client, const QStr
 void LoginServer::setHeartbeatPeriod(int ms)
 {
     m_heartbeatPeriod = ms;
-    m_heartbeatWake.wakeAll();
+    m_heartbeatWake.notify_all();
 }
 
 int LoginServer::heartbeatPeriod() const
@@ -245,7 +246,7 @@ void LoginServer::loginSeverfunction(QString strUserName, QString strPasswd, QSt
         return;
     qDebug() << "登录参数" << strOid << strUserName << strServerName << strServerIp << strPort;
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_node = strOid + QStringLiteral("pq") + strUserName;
         m_password = strPasswd;
         m_serverName = strServerName;
@@ -273,10 +274,11 @@ void LoginServer::startClient(bool relogin)
     const QString time =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_running = false;
     m_sessionActive = true;
-    std::shared_ptr<ClientDriver> previous = std::move(m_driver);
+    // The newest client so far, current or logged out: it must be gone before this one starts.
+    std::shared_ptr<ClientDriver> previous = std::move(m_lastDriver);
     if (previous)
         previous->stop();
 
@@ -307,6 +309,7 @@ void LoginServer::startClient(bool relogin)
     client->disco()->addFeature(gloox::XMLNS_CHAT_STATES);
     driver->client = client;
     m_driver = driver;
+    m_lastDriver = driver;
     lock.unlock();
 
     std::thread([this, driver, previous]() mutable {
@@ -348,25 +351,25 @@ void LoginServer::startClient(bool relogin)
 
 void LoginServer::logoutServer()
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_running = false;
     m_sessionActive = false;
     if (m_driver) {
         m_driver->stop();
         m_driver.reset();
     }
-    m_heartbeatWake.wakeAll();
+    m_heartbeatWake.notify_all();
 }
 
 gloox::Client *LoginServer::getPLoginClient()
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_driver && m_driver->state != ClientDriver::Ended ? m_driver->client : nullptr;
 }
 
 bool LoginServer::post(std::function<void(gloox::Client *)> work)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_driver)
         return false;
     return m_driver->post(std::move(work));
@@ -419,7 +422,7 @@ void LoginServer::onStreamEvent(gloox::StreamEvent event)
 
 void LoginServer::startHeartbeatIfIdle()
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (m_heartbeatRunning || !m_sessionActive)
         return;
     m_heartbeatRunning = true;
@@ -445,7 +448,7 @@ void LoginServer::heartbeatLoop()
         ClientDriver::State state = ClientDriver::Ended;
         QString domain;
         {
-            QMutexLocker lock(&m_mutex);
+            std::unique_lock<std::mutex> lock(m_mutex);
             if (!m_sessionActive) {
                 m_heartbeatRunning = false;
                 return;
@@ -473,8 +476,8 @@ void LoginServer::heartbeatLoop()
         } else {
             reloginPass(n);
         }
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         if (m_sessionActive)
-            m_heartbeatWake.wait(&m_mutex, ulong(m_heartbeatPeriod.load()));
+            m_heartbeatWake.wait_for(lock, std::chrono::milliseconds(m_heartbeatPeriod.load()));
     }
 }

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QWaitCondition>
 
 #include <gloox/connectionlistener.h>
 #include <gloox/jid.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QProcess;
 class QThread;
@@ -77,9 +77,11 @@ private:
     void startHeartbeatIfIdle();
     void reloginPass(int missed);
 
-    mutable QMutex m_mutex;
-    QWaitCondition m_heartbeatWake;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_heartbeatWake;
+    // The current client's driver (none after logout), and the newest one ever made.
     std::shared_ptr<ClientDriver> m_driver;
+    std::shared_ptr<ClientDriver> m_lastDriver;
     bool m_sessionActive = false;
     bool m_heartbeatRunning = false;
 

@@ -65,7 +65,7 @@ void Register::registerToServer(QString strUserName, QString strPassword, QStrin
 
 void Register::attempt(QString node, QString host, int port)
 {
-    QMutexLocker lock(&m_attemptMutex);
+    std::unique_lock<std::mutex> lock(m_attemptMutex);
     const QString domain = ImSettings::xmppDomain();
     m_node = node;
     m_password = ImSettings::registerPassword();

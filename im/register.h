@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -9,6 +8,7 @@
 #include <gloox/registrationhandler.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace gloox {
 class Client;
@@ -60,7 +60,7 @@ private:
     void attempt(QString node, QString host, int port);
 
     // Held for the whole of an attempt; the fields below belong to the attempt holding it.
-    QMutex m_attemptMutex;
+    std::mutex m_attemptMutex;
     QString m_node;
     QString m_password;
     gloox::Registration *m_registration = nullptr;

@@ -8,7 +8,6 @@
 #include <gloox/connectionlistener.h>
 #include <gloox/message.h>
 
-#include <QMutex>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -17,22 +16,25 @@
 #include <QtTest>
 
 #include <atomic>
+#include <future>
+#include <mutex>
 #include <thread>
 
 namespace {
 
-QMutex logMutex;
-QStringList logLines;
+std::mutex logMutex;
+// Never destroyed: worker threads may still log while the process exits.
+QStringList &logLines = *new QStringList;
 
 void keepLog(QtMsgType, const QMessageLogContext &, const QString &text)
 {
-    QMutexLocker lock(&logMutex);
+    std::unique_lock<std::mutex> lock(logMutex);
     logLines.append(text);
 }
 
 QString logText()
 {
-    QMutexLocker lock(&logMutex);
+    std::unique_lock<std::mutex> lock(logMutex);
     return logLines.join(QLatin1Char('\n'));
 }
 
@@ -82,6 +84,19 @@ private:
 
 } // namespace
 
+// Receives the signals of the worker threads queued, on the test's thread, so that the spies
+// on it are only ever touched there.
+class Relay : public QObject
+{
+    Q_OBJECT
+signals:
+    void reason(QString strReason);
+    void loginTime(QString strTime, int iUserId);
+    void heartbeat(int iHeartBeatCount, int iloseHeartBeat);
+    void relogin();
+    void message(QString strMsg, int gid);
+};
+
 class TestLogin : public QObject
 {
     Q_OBJECT
@@ -110,6 +125,7 @@ private:
 
     TestSupport::ProsodyServer m_server;
     LoginServer *m_login = nullptr;
+    Relay m_relay;
 };
 
 void TestLogin::initTestCase()
@@ -121,6 +137,12 @@ void TestLogin::initTestCase()
     QVERIFY(m_server.createAccount(QStringLiteral("1001pq8"), QStringLiteral("peerpass")));
     m_login = LoginServer::instance();
     m_login->setHeartbeatPeriod(200);
+    const auto queued = Qt::QueuedConnection;
+    connect(m_login, &LoginServer::sigGetConReason, &m_relay, &Relay::reason, queued);
+    connect(m_login, &LoginServer::sigGetLoginTime, &m_relay, &Relay::loginTime, queued);
+    connect(m_login, &LoginServer::sigGetHeartBeatCount, &m_relay, &Relay::heartbeat, queued);
+    connect(m_login, &LoginServer::sigAddReconnectionNum, &m_relay, &Relay::relogin, queued);
+    connect(SingleChat::instance(), &SingleChat::getSingleMsg, &m_relay, &Relay::message, queued);
 }
 
 void TestLogin::cleanupTestCase()
@@ -134,13 +156,13 @@ void TestLogin::init()
     m_server.writeClientSettings();
     FileIo().writeIniFile(QStringLiteral("IMLogin"), QStringLiteral("allowPlainText"), QString());
     QVERIFY2(m_server.start(), qPrintable(m_server.log()));
-    QMutexLocker lock(&logMutex);
+    std::unique_lock<std::mutex> lock(logMutex);
     logLines.clear();
 }
 
 void TestLogin::cleanup()
 {
-    QSignalSpy reasons(m_login, &LoginServer::sigGetConReason);
+    QSignalSpy reasons(&m_relay, &Relay::reason);
     const bool online = m_login->getPLoginClient() != nullptr;
     m_login->logoutServer();
     if (online)
@@ -169,8 +191,8 @@ void TestLogin::login(const QString &user, const QString &password)
 
 void TestLogin::loginJidAndSignals()
 {
-    QSignalSpy reasons(m_login, &LoginServer::sigGetConReason);
-    QSignalSpy times(m_login, &LoginServer::sigGetLoginTime);
+    QSignalSpy reasons(&m_relay, &Relay::reason);
+    QSignalSpy times(&m_relay, &Relay::loginTime);
     login();
     QVERIFY2(waitForReason(reasons, kOk), qPrintable(logText()));
     QCOMPARE(times.count(), 1);
@@ -181,10 +203,12 @@ void TestLogin::loginJidAndSignals()
         FileIo().readIniFile(QStringLiteral("IMLogin"), QStringLiteral("IMLoginNumber"));
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{8}$")).match(number).hasMatch());
 
-    std::string full;
-    QVERIFY(m_login->post([&full](gloox::Client *client) { full = client->jid().full(); }));
-    QTRY_VERIFY(!full.empty());
-    QCOMPARE(QString::fromStdString(full), "1001pq27@lumora.localhost/PC" + number);
+    std::promise<std::string> full;
+    QVERIFY(
+        m_login->post([&full](gloox::Client *client) { full.set_value(client->jid().full()); }));
+    std::future<std::string> answer = full.get_future();
+    QCOMPARE(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    QCOMPARE(QString::fromStdString(answer.get()), "1001pq27@lumora.localhost/PC" + number);
 
     QVERIFY(logText().contains(QStringLiteral("登录参数")));
     QVERIFY(!logText().contains(QStringLiteral("secret")));
@@ -209,7 +233,7 @@ void TestLogin::failures()
     if (!trustLocalCa)
         FileIo().writeIniFile(QStringLiteral("IMLogin"), QStringLiteral("caFile"),
                               QStringLiteral("/etc/ssl/certs/ca-certificates.crt"));
-    QSignalSpy reasons(m_login, &LoginServer::sigGetConReason);
+    QSignalSpy reasons(&m_relay, &Relay::reason);
     login(QStringLiteral("27"), password);
     QVERIFY(waitForReason(reasons, kFailed));
     QTRY_VERIFY2(logText().contains(logged), qPrintable(logText()));
@@ -249,7 +273,7 @@ void TestLogin::plainTextServer()
             received += data;
         });
     });
-    QSignalSpy reasons(m_login, &LoginServer::sigGetConReason);
+    QSignalSpy reasons(&m_relay, &Relay::reason);
     m_login->loginSeverfunction(QStringLiteral("27"), QStringLiteral("secret"), QString(),
                                 QStringLiteral("127.0.0.1"), QString::number(fake.serverPort()),
                                 QStringLiteral("1001"));
@@ -257,7 +281,7 @@ void TestLogin::plainTextServer()
         QTRY_VERIFY(received.contains("<auth"));
     } else {
         QVERIFY(waitForReason(reasons, kFailed));
-        QVERIFY(logText().contains(QStringLiteral("服务器没有提供TLS")));
+        QTRY_VERIFY(logText().contains(QStringLiteral("服务器没有提供TLS")));
         QVERIFY(!received.contains("<auth"));
     }
     m_login->logoutServer();
@@ -265,7 +289,7 @@ void TestLogin::plainTextServer()
 
 void TestLogin::postRunsOnReceiveThread()
 {
-    QSignalSpy reasons(m_login, &LoginServer::sigGetConReason);
+    QSignalSpy reasons(&m_relay, &Relay::reason);
     login();
     QVERIFY(waitForReason(reasons, kOk));
     std::atomic<QThread *> ranOn{nullptr};
@@ -276,7 +300,7 @@ void TestLogin::postRunsOnReceiveThread()
 
 void TestLogin::secondLoginReplacesFirst()
 {
-    QSignalSpy reasons(m_login, &LoginServer::sigGetConReason);
+    QSignalSpy reasons(&m_relay, &Relay::reason);
     login();
     QVERIFY(waitForReason(reasons, kOk));
     gloox::Client *first = m_login->getPLoginClient();
@@ -290,10 +314,10 @@ void TestLogin::secondLoginReplacesFirst()
 
 void TestLogin::reloginAfterFrozenServer()
 {
-    QSignalSpy reasons(m_login, &LoginServer::sigGetConReason);
-    QSignalSpy relogins(m_login, &LoginServer::sigAddReconnectionNum);
-    QSignalSpy counts(m_login, &LoginServer::sigGetHeartBeatCount);
-    QSignalSpy messages(SingleChat::instance(), &SingleChat::getSingleMsg);
+    QSignalSpy reasons(&m_relay, &Relay::reason);
+    QSignalSpy relogins(&m_relay, &Relay::relogin);
+    QSignalSpy counts(&m_relay, &Relay::heartbeat);
+    QSignalSpy messages(&m_relay, &Relay::message);
     login();
     QVERIFY(waitForReason(reasons, kOk));
 
@@ -324,8 +348,8 @@ void TestLogin::reloginAfterFrozenServer()
 
 void TestLogin::reloginAfterServerRestart()
 {
-    QSignalSpy reasons(m_login, &LoginServer::sigGetConReason);
-    QSignalSpy relogins(m_login, &LoginServer::sigAddReconnectionNum);
+    QSignalSpy reasons(&m_relay, &Relay::reason);
+    QSignalSpy relogins(&m_relay, &Relay::relogin);
     login();
     QVERIFY(waitForReason(reasons, kOk));
 
@@ -339,8 +363,8 @@ void TestLogin::reloginAfterServerRestart()
 
 void TestLogin::logoutEndsKeepAlive()
 {
-    QSignalSpy reasons(m_login, &LoginServer::sigGetConReason);
-    QSignalSpy relogins(m_login, &LoginServer::sigAddReconnectionNum);
+    QSignalSpy reasons(&m_relay, &Relay::reason);
+    QSignalSpy relogins(&m_relay, &Relay::relogin);
     m_login->logoutServer();
     QCOMPARE(reasons.count(), 0);
     QVERIFY(!m_login->post([](gloox::Client *) {}));

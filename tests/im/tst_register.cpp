@@ -6,28 +6,39 @@
 
 #include <gloox/gloox.h>
 
-#include <QMutex>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <mutex>
+
 namespace {
 
-QMutex logMutex;
-QStringList logLines;
+std::mutex logMutex;
+// Never destroyed: worker threads may still log while the process exits.
+QStringList &logLines = *new QStringList;
 
 void keepLog(QtMsgType, const QMessageLogContext &, const QString &text)
 {
-    QMutexLocker lock(&logMutex);
+    std::unique_lock<std::mutex> lock(logMutex);
     logLines.append(text);
 }
 
 QString logText()
 {
-    QMutexLocker lock(&logMutex);
+    std::unique_lock<std::mutex> lock(logMutex);
     return logLines.join(QLatin1Char('\n'));
 }
 
 } // namespace
+
+// Receives the signals of the worker threads queued, on the test's thread.
+class Relay : public QObject
+{
+    Q_OBJECT
+signals:
+    void finished(int iResult);
+    void reason(QString strReason);
+};
 
 class TestRegister : public QObject
 {
@@ -45,6 +56,7 @@ private:
     int registerAndWait(const QString &user, const QString &port);
 
     TestSupport::ProsodyServer m_server;
+    Relay m_relay;
 };
 
 void TestRegister::initTestCase()
@@ -53,17 +65,21 @@ void TestRegister::initTestCase()
     FileIo().initDataFolder();
     QVERIFY2(m_server.start(), qPrintable(m_server.log()));
     m_server.writeClientSettings();
+    connect(Register::instance(), &Register::sigRegisterFinished, &m_relay, &Relay::finished,
+            Qt::QueuedConnection);
+    connect(LoginServer::instance(), &LoginServer::sigGetConReason, &m_relay, &Relay::reason,
+            Qt::QueuedConnection);
 }
 
 void TestRegister::init()
 {
-    QMutexLocker lock(&logMutex);
+    std::unique_lock<std::mutex> lock(logMutex);
     logLines.clear();
 }
 
 int TestRegister::registerAndWait(const QString &user, const QString &port)
 {
-    QSignalSpy finished(Register::instance(), &Register::sigRegisterFinished);
+    QSignalSpy finished(&m_relay, &Relay::finished);
     Register::instance()->registerToServer(user, QStringLiteral("ignored"),
                                            QStringLiteral("any.server.name"), m_server.host(), port,
                                            QStringLiteral("1001"));
@@ -117,7 +133,7 @@ void TestRegister::accountUsesRegistrationPassword()
              int(gloox::RegistrationSuccess));
     // The new account 1001pq42 signs in with the registration password.
     LoginServer *login = LoginServer::instance();
-    QSignalSpy reasons(login, &LoginServer::sigGetConReason);
+    QSignalSpy reasons(&m_relay, &Relay::reason);
     login->loginSeverfunction(QStringLiteral("42"), QStringLiteral("654321"), QString(),
                               m_server.host(), m_server.portText(), QStringLiteral("1001"));
     QVERIFY(reasons.wait(20000));
