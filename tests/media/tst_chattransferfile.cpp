@@ -243,6 +243,45 @@ private slots:
         QVERIFY(uploads(m_oa).isEmpty());
     }
 
+    void zeroProgressNotForwarded()
+    {
+        ChatTransferFileThread worker;
+        worker.setUserid("u");
+        worker.setPostFilePath("/p");
+        QSignalSpy progress(&worker, &ChatTransferFileThread::sigSendFileData);
+        const QList<QPair<qlonglong, qlonglong>> reports{{0, 10}, {10, 0}, {0, 0}, {5, 10}};
+        for (const auto &report : reports)
+            QVERIFY(QMetaObject::invokeMethod(&worker, "onUploadProgress",
+                                              Q_ARG(qlonglong, report.first),
+                                              Q_ARG(qlonglong, report.second)));
+        QCOMPARE(progress.count(), 1);
+        QCOMPARE(progress.at(0),
+                 QList<QVariant>({qlonglong(5), qlonglong(10), QString("u"), QString("/p")}));
+    }
+    void emptyArgumentsSendNothing_data()
+    {
+        QTest::addColumn<bool>("emptyPath");
+        QTest::newRow("empty path") << true;
+        QTest::newRow("empty address") << false;
+    }
+    void emptyArgumentsSendNothing()
+    {
+        QFETCH(bool, emptyPath);
+        m_answers.abouts.clear();
+        // A worker ends itself once it has nothing (more) to do.
+        QPointer<ChatTransferFileThread> worker = new ChatTransferFileThread;
+        worker->setPostFilePath(emptyPath ? QString() : QString("/etc/hostname"));
+        worker->setServerAddr(emptyPath ? m_oa.url("/oa/file/upload") : QString());
+        QVERIFY(!worker->start());
+        QTRY_VERIFY(worker.isNull());
+        ChatTransferFile front;
+        QVERIFY(front.start(emptyPath ? m_oa.url("/oa/file/upload") : QString(),
+                            emptyPath ? QString() : QString("/etc/hostname"), m_session, "u"));
+        QTRY_VERIFY(workersGone(front));
+        QVERIFY(m_answers.abouts.isEmpty());
+        QVERIFY(uploads(m_oa).isEmpty());
+    }
+
     void fileOver2GiB()
     {
         // A sparse file with marked ends: the server's size and checksum of the file part
