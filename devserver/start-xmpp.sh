@@ -37,4 +37,5 @@ export LUMORA_XMPP_DOMAIN=$domain
 export LUMORA_CONFERENCE_DOMAIN=$conference
 export LUMORA_XMPP_PORT=${LUMORA_XMPP_PORT:-5222}
 rm -f "$state/prosody.pid"
+echo "XMPP server on 127.0.0.1:$LUMORA_XMPP_PORT for $domain; CA file: $certs/ca.crt" >&2
 exec prosody --config "$here/xmpp/prosody.cfg.lua" -F

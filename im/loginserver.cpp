@@ -303,6 +303,9 @@ void LoginServer::startClient(bool relogin)
     driver->connection = prepareClient(client, m_serverAddress, port, domain);
     client->setPresence(gloox::Presence::Available, 0, gloox::EmptyString);
     client->presence().setPriority(1);
+    // Acknowledged delivery: what the server sent into a dead connection goes to offline storage
+    // instead of being lost. Each new login is a new client, so there is nothing to resume.
+    client->setStreamManagement(true, false);
     client->registerConnectionListener(this);
     client->disco()->setVersion("client", gloox::GLOOX_VERSION, "Windows");
     client->disco()->setIdentity("client", "bot", gloox::EmptyString);
@@ -468,6 +471,8 @@ void LoginServer::heartbeatLoop()
                 HeartEventHandler *handler = m_heartHandler;
                 post([target, handler](gloox::Client *client) {
                     client->xmppPing(target, handler);
+                    // Lets the server acknowledge, which also trims the library's resend queue.
+                    client->reqStreamManagement();
                 });
             }
             m_heartHandler->addPending();

@@ -1,3 +1,4 @@
+#include "im/hearteventhandler.h"
 #include "im/imsettings.h"
 #include "im/loginserver.h"
 #include "im/singlechat.h"
@@ -6,6 +7,7 @@
 
 #include <gloox/client.h>
 #include <gloox/connectionlistener.h>
+#include <gloox/event.h>
 #include <gloox/message.h>
 
 #include <QRegularExpression>
@@ -107,6 +109,10 @@ private slots:
     void init();
     void cleanup();
 
+    void pingAnswers_data();
+    void pingAnswers();
+    void emptyAddressDoesNothing();
+    void startExePassesOneArgument();
     void loginJidAndSignals();
     void failures_data();
     void failures();
@@ -189,6 +195,48 @@ void TestLogin::login(const QString &user, const QString &password)
                                 m_server.portText(), QStringLiteral("1001"));
 }
 
+void TestLogin::pingAnswers_data()
+{
+    QTest::addColumn<int>("pending");
+    QTest::addColumn<int>("event");
+    QTest::addColumn<int>("after");
+    QTest::newRow("pong") << 2 << int(gloox::Event::PingPong) << 1;
+    QTest::newRow("pong with none pending") << 0 << int(gloox::Event::PingPong) << 0;
+    QTest::newRow("error counts as no answer") << 2 << int(gloox::Event::PingError) << 2;
+    QTest::newRow("ping from the server") << 1 << int(gloox::Event::PingPing) << 1;
+}
+
+void TestLogin::pingAnswers()
+{
+    QFETCH(int, pending);
+    QFETCH(int, event);
+    QFETCH(int, after);
+    HeartEventHandler handler;
+    for (int i = 0; i < pending; ++i)
+        handler.addPending();
+    handler.handleEvent(gloox::Event(gloox::Event::EventType(event)));
+    QCOMPARE(handler.pendingPings(), after);
+}
+
+void TestLogin::emptyAddressDoesNothing()
+{
+    QSignalSpy reasons(&m_relay, &Relay::reason);
+    m_login->loginSeverfunction(QStringLiteral("27"), QStringLiteral("secret"), QString(),
+                                QString(), m_server.portText(), QStringLiteral("1001"));
+    QVERIFY(!m_login->getPLoginClient());
+    QVERIFY(!m_login->post([](gloox::Client *) {}));
+    QTest::qWait(200);
+    QCOMPARE(reasons.count(), 0);
+    QCOMPARE(logText(), QString());
+}
+
+void TestLogin::startExePassesOneArgument()
+{
+    const QString path = QDir::temp().filePath(QStringLiteral("two words.txt"));
+    m_login->startExe(QStringLiteral("/usr/bin/touch"), path);
+    QTRY_VERIFY(QFileInfo::exists(path));
+}
+
 void TestLogin::loginJidAndSignals()
 {
     QSignalSpy reasons(&m_relay, &Relay::reason);
@@ -212,6 +260,9 @@ void TestLogin::loginJidAndSignals()
 
     QVERIFY(logText().contains(QStringLiteral("登录参数")));
     QVERIFY(!logText().contains(QStringLiteral("secret")));
+    // The local server offers stream management, and the client takes it.
+    QTRY_VERIFY(logText().contains(QStringLiteral("客户端即将请求流管理")));
+    QVERIFY(!logText().contains(QStringLiteral("尝试启用流管理失败")));
 }
 
 void TestLogin::failures_data()
