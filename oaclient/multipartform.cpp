@@ -90,7 +90,8 @@ bool MultipartForm::open(OpenMode mode)
     if ((mode & WriteOnly) || isOpen())
         return false;
     if (m_withFile) {
-        if (QFileInfo(m_filePath).isDir() || !m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        if (QFileInfo(m_filePath).isDir() ||
+            !m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return false;
         m_fileSize = m_file.size();
     }

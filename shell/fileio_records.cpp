@@ -21,8 +21,7 @@ QString readValue(const QString &file, const QString &group, const QString &key)
     return RecordStore::value(file, group, key);
 }
 
-void writeValue(const QString &file, const QString &group, const QString &key,
-                const QString &value)
+void writeValue(const QString &file, const QString &group, const QString &key, const QString &value)
 {
     RecordStore::setValue(file, group, key, value);
 }
