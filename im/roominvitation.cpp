@@ -81,7 +81,7 @@ void RoomInvitation::onClient(std::function<void(gloox::Client *)> work)
 {
     LoginServer::instance()->post([this, work](gloox::Client *client) {
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             if (client != m_client)
                 return;
         }
@@ -91,13 +91,13 @@ void RoomInvitation::onClient(std::function<void(gloox::Client *)> work)
 
 QString RoomInvitation::keyOf(const gloox::MUCRoom *room) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return qs(room->name()) + QLatin1Char('@') + m_conferenceDomain;
 }
 
 bool RoomInvitation::hasRoom(const QString &roomJid) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_rooms.contains(roomJid);
 }
 
@@ -105,7 +105,7 @@ gloox::MUCRoom *RoomInvitation::buildRoom(gloox::Client *client, const QString &
 {
     QString nick;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         nick = m_ownNode;
     }
     auto *room = new gloox::MUCRoom(client, gloox::JID(utf8(key + QLatin1Char('/') + nick)), this,
@@ -117,21 +117,21 @@ gloox::MUCRoom *RoomInvitation::buildRoom(gloox::Client *client, const QString &
 bool RoomInvitation::joinRoom(const QString &roomJid, const QString &)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_client || m_rooms.contains(roomJid))
             return false;
         m_rooms.insert(roomJid, Entry());
     }
     onClient([this, roomJid](gloox::Client *client) {
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             auto it = m_rooms.find(roomJid);
             if (it == m_rooms.end() || it->room)
                 return;
         }
         gloox::MUCRoom *room = buildRoom(client, roomJid, false);
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             m_rooms[roomJid].room = room;
         }
         room->join(gloox::Presence::Available, gloox::EmptyString, 0);
@@ -146,7 +146,7 @@ void RoomInvitation::sendRoomMessage(const QString &roomJid, const QString &body
     onClient([this, roomJid, body](gloox::Client *) {
         gloox::MUCRoom *room = nullptr;
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             room = m_rooms.value(roomJid).room;
         }
         if (!room)
@@ -167,7 +167,7 @@ bool RoomInvitation::createRoom(const QString &qname, const QString &idList, con
     creation->uuid = uuid;
     creation->number = QDateTime::currentSecsSinceEpoch();
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_client) {
             qDebug() << "CreateGroupRoom: no connection" << qname;
             return true;
@@ -183,7 +183,7 @@ void RoomInvitation::startCreation(gloox::Client *client, std::shared_ptr<Creati
 {
     QString key;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         for (;;) {
             if (creation->attempts >= kCreationAttempts) {
                 qDebug() << "CreateGroupRoom: no free room number for" << creation->qname;
@@ -202,7 +202,7 @@ void RoomInvitation::startCreation(gloox::Client *client, std::shared_ptr<Creati
     }
     gloox::MUCRoom *room = buildRoom(client, key, true);
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         room->setNick(utf8(m_ownNode));
         m_rooms[key].room = room;
     }
@@ -213,7 +213,7 @@ void RoomInvitation::creationConfirmed(gloox::MUCRoom *room)
 {
     const QString key = keyOf(room);
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_rooms.find(key);
         if (it == m_rooms.end() || it->room != room || !it->creation || it->creation->created)
             return;
@@ -227,7 +227,7 @@ bool RoomInvitation::creationRefused(gloox::MUCRoom *room)
     const QString key = keyOf(room);
     std::shared_ptr<Creation> creation;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_rooms.find(key);
         if (it == m_rooms.end() || it->room != room || !it->creation || it->creation->created)
             return false;
@@ -244,7 +244,7 @@ bool RoomInvitation::creationRefused(gloox::MUCRoom *room)
 
 bool RoomInvitation::isDiscarded(gloox::MUCRoom *room) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_discarded.contains(room);
 }
 
@@ -259,7 +259,7 @@ void RoomInvitation::configResult(gloox::MUCRoom *room, bool success, gloox::MUC
     QString xmppDomain;
     QString ownNode;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_rooms.find(key);
         if (it == m_rooms.end() || it->room != room || !it->creation)
             return;
@@ -301,7 +301,7 @@ void RoomInvitation::addMembers(const QString &idList, const QString &names, con
     QString xmppDomain;
     QString conference;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_rooms.contains(roomJid)) {
             qDebug() << "AddRoomUser----jid" << roomJid;
             return;
@@ -318,7 +318,7 @@ void RoomInvitation::addMembers(const QString &idList, const QString &names, con
     onClient([this, roomJid, ids, orgId, xmppDomain](gloox::Client *) {
         gloox::MUCRoom *room = nullptr;
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             room = m_rooms.value(roomJid).room;
         }
         if (!room)
@@ -351,7 +351,7 @@ void RoomInvitation::removeMembers(const QString &idList, const QString &names,
         QString xmppDomain;
         QString conference;
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             orgId = ChatBody::organisationOfNode(m_ownNode);
             xmppDomain = m_xmppDomain;
             conference = m_conferenceDomain;
@@ -364,7 +364,7 @@ void RoomInvitation::removeMembers(const QString &idList, const QString &names,
         onClient([this, roomJid, ids, orgId, xmppDomain](gloox::Client *client) {
             gloox::MUCRoom *room = nullptr;
             {
-                QMutexLocker lock(&m_mutex);
+                std::lock_guard<std::mutex> lock(m_mutex);
                 room = m_rooms.value(roomJid).room;
             }
             if (!room)
@@ -396,7 +396,7 @@ void RoomInvitation::rejoinRooms(gloox::Client *client)
     const QString conference = ImSettings::conferenceDomain();
     QVector<QPair<QString, bool>> known;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_client = client;
         m_ownNode = qs(client->jid().username());
         m_xmppDomain = xmppDomain;
@@ -407,7 +407,7 @@ void RoomInvitation::rejoinRooms(gloox::Client *client)
     for (const auto &k : known) {
         gloox::MUCRoom *room = buildRoom(client, k.first, k.second);
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             Entry &entry = m_rooms[k.first];
             entry.room = room;
             entry.catchUpSince = entry.lastSeen;
@@ -425,7 +425,7 @@ void RoomInvitation::releaseRooms(gloox::Client *client)
 {
     QVector<gloox::MUCRoom *> rooms;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (m_client == client)
             m_client = nullptr;
         for (auto it = m_rooms.begin(); it != m_rooms.end();) {
@@ -448,12 +448,12 @@ void RoomInvitation::releaseRooms(gloox::Client *client)
 void RoomInvitation::discard(gloox::MUCRoom *room)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_discarded.append(room);
     }
     onClient([this, room](gloox::Client *) {
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_discarded.removeOne(room))
                 return;
         }
@@ -466,7 +466,7 @@ bool RoomInvitation::admit(const QString &key, const gloox::Message &msg)
     const QString fingerprint = qs(msg.from().full()) + QLatin1Char('\n') + qs(msg.body());
     const gloox::DelayedDelivery *delay = msg.when();
     const QDateTime now = nowUtc();
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_rooms.find(key);
     if (delay) {
         // History: skipped, except what a rejoin asked for and has not been seen yet.
@@ -508,7 +508,7 @@ void RoomInvitation::handleMUCParticipantPresence(gloox::MUCRoom *room,
             creationConfirmed(room);
         else if (creationRefused(room))
             return;
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_rooms.find(key);
         if (it != m_rooms.end() && it->room == room) {
             const QDateTime now = nowUtc();
@@ -559,7 +559,7 @@ void RoomInvitation::handleMUCSubject(gloox::MUCRoom *room, const std::string &n
     std::fflush(stdout);
     // The subject follows the history of a join: what comes next is live.
     const QString key = keyOf(room);
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_rooms.find(key);
     if (it != m_rooms.end() && it->room == room)
         it->catchUpSince = QDateTime();

@@ -7,10 +7,10 @@
 
 #include <QDateTime>
 #include <QMap>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QVector>
+#include <mutex>
 
 #include <functional>
 #include <memory>
@@ -109,7 +109,7 @@ private:
     // Whether a received group message goes to the scene (and remembers it when it does).
     bool admit(const QString &key, const gloox::Message &msg);
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     gloox::Client *m_client = nullptr;
     QString m_ownNode;
     QString m_xmppDomain;

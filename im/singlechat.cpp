@@ -46,7 +46,7 @@ SingleChat::SingleChat() : m_sound(new SoundPlayer) {}
 
 void SingleChat::setuser(QString struser)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_user = struser;
 }
 
@@ -67,7 +67,7 @@ void SingleChat::sendThroughSession(const QString &strJid, const QString &body)
     const gloox::JID to(utf8(strJid));
     LoginServer::instance()->post([this, to, body](gloox::Client *client) {
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             if (client != m_client || !m_online)
                 return;
         }
@@ -79,7 +79,7 @@ void SingleChat::sendThroughSession(const QString &strJid, const QString &body)
 
 gloox::Client *SingleChat::getPClient()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_client;
 }
 
@@ -87,7 +87,7 @@ void SingleChat::setPClient(gloox::Client *pClient)
 {
     const QString conference = ImSettings::conferenceDomain();
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_client = pClient;
         m_online = false;
         m_conferenceDomain = conference;
@@ -101,7 +101,7 @@ void SingleChat::setPClient(gloox::Client *pClient)
 
 void SingleChat::clientOnline(gloox::Client *pClient)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (pClient == m_client)
         m_online = true;
 }
@@ -109,7 +109,7 @@ void SingleChat::clientOnline(gloox::Client *pClient)
 void SingleChat::releaseClient(gloox::Client *pClient)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (pClient != m_client)
             return;
         m_client = nullptr;
@@ -155,7 +155,7 @@ void SingleChat::handleMessage(const gloox::Message &msg, gloox::MessageSession 
         QString conference;
         QString user;
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             conference = m_conferenceDomain;
             user = m_user;
         }

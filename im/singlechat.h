@@ -5,9 +5,9 @@
 #include <gloox/messagehandler.h>
 #include <gloox/messagesessionhandler.h>
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
+#include <mutex>
 
 namespace gloox {
 class ChatStateFilter;
@@ -65,7 +65,7 @@ private:
     // Sends body as a chat message to strJid from a session of its own.
     void sendThroughSession(const QString &strJid, const QString &body);
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     gloox::Client *m_client = nullptr;
     bool m_online = false;
     QString m_user;

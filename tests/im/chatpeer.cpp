@@ -6,139 +6,59 @@
 #include "shell/fileio.h"
 #include "tests/support/prosodyserver.h"
 
-#include <gloox/client.h>
-#include <gloox/connectionlistener.h>
-#include <gloox/delayeddelivery.h>
-#include <gloox/loghandler.h>
-#include <gloox/message.h>
-#include <gloox/messagehandler.h>
-#include <gloox/tag.h>
-
 #include <QDeadlineTimer>
-#include <QSignalSpy>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTest>
 
 namespace {
-
-std::string utf8(const QString &text)
-{
-    return text.toUtf8().toStdString();
-}
-
-QString qs(const std::string &text)
-{
-    return QString::fromUtf8(text.data(), int(text.size()));
-}
 
 QString xmlEscaped(const QString &text)
 {
     return text.toHtmlEscaped();
 }
 
-const char *typeName(gloox::Message::MessageType type)
-{
-    switch (type) {
-    case gloox::Message::Chat:
-        return "chat";
-    case gloox::Message::Error:
-        return "error";
-    case gloox::Message::Groupchat:
-        return "groupchat";
-    case gloox::Message::Headline:
-        return "headline";
-    case gloox::Message::Normal:
-        return "normal";
-    default:
-        return "invalid";
-    }
-}
-
-// Raw XML goes out through the client's protected text sender.
-class PeerClient : public gloox::Client
-{
-public:
-    using gloox::Client::Client;
-    void sendText(const std::string &xml) { send(xml); }
-};
-
 } // namespace
 
-class ChatPeer::Impl : public gloox::ConnectionListener,
-                       public gloox::MessageHandler,
-                       public gloox::LogHandler
+class ChatPeer::Impl
 {
 public:
-    std::unique_ptr<PeerClient> client;
+    QProcess process;
+    QStringList arguments;
     QString bare;
     QString full;
-    std::atomic<int> nextId{0};
-    std::thread thread;
-    std::atomic<bool> stop{false};
-    std::atomic<bool> online{false};
-    std::atomic<bool> ended{false};
-    mutable QMutex mutex;
-    QVector<std::function<void()>> queue;
+    int nextId = 0;
+    bool online = false;
+    QByteArray pending;
     QVector<ChatPeer::Message> received;
     QStringList stanzas;
 
-    void onConnect() override { online = true; }
-    void onDisconnect(gloox::ConnectionError) override
+    void read()
     {
-        online = false;
-        ended = true;
-    }
-    bool onTLSConnect(const gloox::CertInfo &) override { return true; }
-
-    void handleMessage(const gloox::Message &msg, gloox::MessageSession *) override
-    {
-        ChatPeer::Message m;
-        m.from = qs(msg.from().full());
-        m.type = QLatin1String(typeName(msg.subtype()));
-        m.body = qs(msg.body());
-        m.id = qs(msg.id());
-        m.delayed = msg.when() != nullptr;
-        if (gloox::Tag *tag = msg.tag()) {
-            m.xml = qs(tag->xml());
-            delete tag;
-        }
-        QMutexLocker lock(&mutex);
-        received.append(m);
-    }
-
-    void handleLog(gloox::LogLevel, gloox::LogArea area, const std::string &message) override
-    {
-        if (area != gloox::LogAreaXmlIncoming)
-            return;
-        QMutexLocker lock(&mutex);
-        stanzas.append(qs(message));
-    }
-
-    void post(std::function<void()> work)
-    {
-        QMutexLocker lock(&mutex);
-        queue.append(std::move(work));
-    }
-
-    void run()
-    {
-        if (!client->connect(false)) {
-            ended = true;
-            return;
-        }
-        while (!stop) {
-            QVector<std::function<void()>> work;
-            {
-                QMutexLocker lock(&mutex);
-                work.swap(queue);
+        pending += process.readAllStandardOutput();
+        int end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QJsonObject event = QJsonDocument::fromJson(pending.left(end)).object();
+            pending.remove(0, end + 1);
+            const QString kind = event.value("event").toString();
+            if (kind == QLatin1String("online")) {
+                online = true;
+                continue;
             }
-            for (const auto &w : work)
-                w();
-            // The wait is in microseconds: queued work waits at most 20 ms.
-            if (client->recv(20000) != gloox::ConnNoError)
-                break;
+            const QString xml = event.value("xml").toString();
+            stanzas.append(xml);
+            if (!xml.startsWith(QLatin1String("<message")))
+                continue;
+            ChatPeer::Message m;
+            m.from = event.value("from").toString();
+            m.type = event.value("type").toString();
+            m.body = event.value("body").toString();
+            m.id = event.value("id").toString();
+            m.delayed = event.value("delayed").toBool();
+            m.xml = xml;
+            received.append(m);
         }
-        client->disconnect();
-        ended = true;
     }
 };
 
@@ -146,19 +66,16 @@ ChatPeer::ChatPeer(const TestSupport::ProsodyServer &server, const QString &node
                    const QString &password, const QString &resource)
     : d(new Impl)
 {
-    gloox::JID jid(utf8(node + QLatin1Char('@') + server.domain()));
-    jid.setResource(utf8(resource));
-    d->bare = qs(jid.bare());
-    d->full = qs(jid.full());
-    d->client.reset(new PeerClient(jid, utf8(password), server.port()));
-    d->client->setServer(utf8(server.host()));
-    d->client->setPort(server.port());
-    d->client->setCACerts(gloox::StringList{utf8(server.caFile())});
-    d->client->registerConnectionListener(d.get());
-    d->client->registerMessageHandler(d.get());
-    d->client->registerStanzaExtension(new gloox::DelayedDelivery());
-    d->client->logInstance().registerLogHandler(gloox::LogLevelDebug, gloox::LogAreaXmlIncoming,
-                                                d.get());
+    d->bare = node + QLatin1Char('@') + server.domain();
+    d->full = d->bare + QLatin1Char('/') + resource;
+    d->arguments = QStringList{QStringLiteral(LUMORA_SOURCE_DIR "/tests/im/chatpeer.py"),
+                               d->full,
+                               password,
+                               server.host(),
+                               server.portText(),
+                               server.caFile()};
+    d->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(&d->process, &QProcess::readyReadStandardOutput, [this]() { d->read(); });
 }
 
 ChatPeer::~ChatPeer()
@@ -168,22 +85,26 @@ ChatPeer::~ChatPeer()
 
 bool ChatPeer::login(int timeoutMs)
 {
-    if (d->thread.joinable())
-        return d->online;
-    d->thread = std::thread([this]() { d->run(); });
+    if (d->process.state() == QProcess::NotRunning) {
+        // Debian's interpreter, which has the slixmpp package.
+        d->process.start(QStringLiteral("/usr/bin/python3"), d->arguments);
+    }
     QDeadlineTimer deadline(timeoutMs);
-    while (!d->online && !d->ended && !deadline.hasExpired())
+    while (!d->online && d->process.state() != QProcess::NotRunning && !deadline.hasExpired())
         QTest::qWait(20);
     return d->online;
 }
 
 void ChatPeer::logout()
 {
-    if (!d->thread.joinable())
+    if (d->process.state() == QProcess::NotRunning)
         return;
-    // The loop looks at the flag at least every 20 ms and closes the stream itself.
-    d->stop = true;
-    d->thread.join();
+    d->process.closeWriteChannel();
+    if (!d->process.waitForFinished(5000)) {
+        d->process.kill();
+        d->process.waitForFinished(2000);
+    }
+    d->online = false;
 }
 
 QString ChatPeer::jid() const
@@ -198,8 +119,9 @@ QString ChatPeer::fullJid() const
 
 void ChatPeer::sendXml(const QString &xml)
 {
-    const std::string text = utf8(xml);
-    d->post([this, text]() { d->client->sendText(text); });
+    QJsonObject command;
+    command.insert(QStringLiteral("xml"), xml);
+    d->process.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
 }
 
 void ChatPeer::sendChat(const QString &to, const QString &body, const QString &type)
@@ -230,19 +152,16 @@ void ChatPeer::leaveRoom(const QString &roomJid, const QString &nick)
 
 QVector<ChatPeer::Message> ChatPeer::messages() const
 {
-    QMutexLocker lock(&d->mutex);
     return d->received;
 }
 
 QStringList ChatPeer::stanzas() const
 {
-    QMutexLocker lock(&d->mutex);
     return d->stanzas;
 }
 
 void ChatPeer::clear()
 {
-    QMutexLocker lock(&d->mutex);
     d->received.clear();
     d->stanzas.clear();
 }
@@ -252,7 +171,8 @@ bool ChatPeer::waitForMessage(const std::function<bool(const Message &)> &test, 
 {
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        for (const Message &m : messages()) {
+        const QVector<Message> all = messages();
+        for (const Message &m : all) {
             if (test(m)) {
                 if (found)
                     *found = m;
@@ -269,7 +189,8 @@ bool ChatPeer::waitForStanza(const QStringList &parts, int timeoutMs) const
 {
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        for (const QString &s : stanzas()) {
+        const QStringList all = stanzas();
+        for (const QString &s : all) {
             bool all = true;
             for (const QString &p : parts)
                 all = all && s.contains(p);
@@ -290,18 +211,21 @@ bool loginClient(const TestSupport::ProsodyServer &server, const QString &user,
     LoginServer *login = LoginServer::instance();
     SingleChat::instance();
     TalkRoomIntface::instance();
-    QSignalSpy reasons(login, &LoginServer::sigGetConReason);
+    // The report comes from the receive thread; take it on this thread.
+    QObject receiver;
+    bool ok = false;
+    QObject::connect(
+        login, &LoginServer::sigGetConReason, &receiver,
+        [&ok](const QString &reason) {
+            ok = ok || reason == QStringLiteral("即时通讯服务连接成功");
+        },
+        Qt::QueuedConnection);
     login->loginSeverfunction(user, password, server.domain(), server.host(), server.portText(),
                               org);
     QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired()) {
-        for (const QList<QVariant> &r : qAsConst(reasons)) {
-            if (r.at(0).toString() == QStringLiteral("即时通讯服务连接成功"))
-                return true;
-        }
+    while (!ok && !deadline.hasExpired())
         QTest::qWait(20);
-    }
-    return false;
+    return ok;
 }
 
 void logoutClient()

@@ -1,21 +1,19 @@
 #pragma once
 
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace TestSupport {
 class ProsodyServer;
 }
 
-// A second XMPP user for the chat tests: a plain gloox client on a thread of its own that
-// records every stanza it receives as XML text and sends what the test hands it.
+// A second XMPP user for the chat tests, written with another XMPP library: a slixmpp
+// process (chatpeer.py) that records every stanza it receives as XML text and sends what
+// the test hands it. Everything it reports is read while the test waits.
 class ChatPeer
 {
 public:
