@@ -141,7 +141,7 @@ class ClientDriver
 public:
     enum State { Connecting, Online, Ended };
 
-    gloox::Client *client = nullptr;
+    std::atomic<gloox::Client *> client{nullptr};
     WakeableConnection *connection = nullptr;
     QString loginTime;
     int userId = 0;
@@ -257,17 +257,17 @@ void LoginServer::loginSeverfunction(QString strUserName, QString strPasswd, QSt
         if (!ok)
             m_userId = 0;
     }
-    startClient(false);
+    startClient(false, false);
     qDebug() << "请求登录完成操作"
              << "\n";
 }
 
 void LoginServer::reloginSever()
 {
-    startClient(true);
+    startClient(true, false);
 }
 
-void LoginServer::startClient(bool relogin)
+bool LoginServer::startClient(bool relogin, bool automatic)
 {
     const QString number = machineNumber();
     const QString domain = ImSettings::xmppDomain();
@@ -275,6 +275,9 @@ void LoginServer::startClient(bool relogin)
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 
     std::unique_lock<std::mutex> lock(m_mutex);
+    // The keep-alive never brings back a session the user has just logged out of.
+    if (automatic && !m_sessionActive)
+        return false;
     m_running = false;
     m_sessionActive = true;
     // The newest client so far, current or logged out: it must be gone before this one starts.
@@ -350,6 +353,7 @@ void LoginServer::startClient(bool relogin)
         t_driver = nullptr;
         driver->finished.set_value();
     }).detach();
+    return true;
 }
 
 void LoginServer::logoutServer()
@@ -367,7 +371,7 @@ void LoginServer::logoutServer()
 gloox::Client *LoginServer::getPLoginClient()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_driver && m_driver->state != ClientDriver::Ended ? m_driver->client : nullptr;
+    return m_driver && m_driver->state != ClientDriver::Ended ? m_driver->client.load() : nullptr;
 }
 
 bool LoginServer::post(std::function<void(gloox::Client *)> work)
@@ -436,7 +440,8 @@ void LoginServer::reloginPass(int missed)
 {
     const int count = ++m_heartbeatCount;
     const int lost = (m_lostCount += missed);
-    reloginSever();
+    if (!startClient(true, true))
+        return;
     qDebug() << "发送心跳包总数" << count << "发送心跳包丢失数" << lost
              << "发送心跳包丢iBeatCount数" << missed;
     emit sigAddReconnectionNum();

@@ -72,7 +72,9 @@ signals:
 private:
     LoginServer();
 
-    void startClient(bool relogin);
+    // Replaces the client by a new one built from the stored parameters. An automatic re-login
+    // does nothing (and returns false) once the user has logged out.
+    bool startClient(bool relogin, bool automatic);
     void heartbeatLoop();
     void startHeartbeatIfIdle();
     void reloginPass(int missed);

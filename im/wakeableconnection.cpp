@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -128,6 +129,9 @@ gloox::ConnectionError WakeableConnection::connect()
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             const int on = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            // A peer that stops reading must not hold the driving thread in send() for ever.
+            const timeval sendTimeout{20, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
             m_socket = fd;
             break;
         }
@@ -182,8 +186,11 @@ bool WakeableConnection::send(const std::string &data)
         const ssize_t n = ::send(m_socket, data.data() + done, data.size() - done, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            // The stream is broken: the next recv() reports it.
+            ::shutdown(m_socket, SHUT_RDWR);
             return false;
+        }
         done += size_t(n);
     }
     m_totalOut += long(done);
