@@ -205,27 +205,33 @@ bool ChatPeer::waitForStanza(const QStringList &parts, int timeoutMs) const
 
 namespace ChatTest {
 
-bool loginClient(const TestSupport::ProsodyServer &server, const QString &user,
-                 const QString &password, const QString &org)
+bool connected(const std::function<void()> &start)
 {
-    LoginServer *login = LoginServer::instance();
     SingleChat::instance();
     TalkRoomIntface::instance();
     // The report comes from the receive thread; take it on this thread.
     QObject receiver;
     bool ok = false;
     QObject::connect(
-        login, &LoginServer::sigGetConReason, &receiver,
+        LoginServer::instance(), &LoginServer::sigGetConReason, &receiver,
         [&ok](const QString &reason) {
             ok = ok || reason == QStringLiteral("即时通讯服务连接成功");
         },
         Qt::QueuedConnection);
-    login->loginSeverfunction(user, password, server.domain(), server.host(), server.portText(),
-                              org);
+    start();
     QDeadlineTimer deadline(20000);
     while (!ok && !deadline.hasExpired())
         QTest::qWait(20);
     return ok;
+}
+
+bool loginClient(const TestSupport::ProsodyServer &server, const QString &user,
+                 const QString &password, const QString &org)
+{
+    return connected([&]() {
+        LoginServer::instance()->loginSeverfunction(user, password, server.domain(), server.host(),
+                                                    server.portText(), org);
+    });
 }
 
 void logoutClient()

@@ -67,6 +67,8 @@ namespace ChatTest {
 // report; true when it is "即时通讯服务连接成功".
 bool loginClient(const TestSupport::ProsodyServer &server, const QString &user,
                  const QString &password, const QString &org = QStringLiteral("1001"));
+// Runs start and waits for the connection report; true when it is "即时通讯服务连接成功".
+bool connected(const std::function<void()> &start);
 // Signs the program's client out and waits until its rooms and session are released.
 void logoutClient();
 // The full JID the program's client signs in with as node.

@@ -1,5 +1,6 @@
 #include "chatpeer.h"
 
+#include "im/loginserver.h"
 #include "im/roominvitation.h"
 #include "im/soundplayer.h"
 #include "im/talkroomintface.h"
@@ -52,6 +53,7 @@ private slots:
     void unknownRoomGivesBodyFirst();
     void groupsInTheSameSecondGetTheirOwnRooms();
     void roomsComeBackAfterNewLogin();
+    void roomsFollowReLogin();
 
 private:
     // A room made by a peer (an instant room), with the peer in it.
@@ -384,6 +386,32 @@ void TestRooms::roomsComeBackAfterNewLogin()
     TalkRoomIntface::instance()->sendGroudRoomMsg(0, "back", m_room, "Zhang", "Team", "u20");
     QVERIFY(m_peer35->waitForMessage(
         [](const ChatPeer::Message &m) { return dataOf(m.body) == "back"; }));
+}
+
+void TestRooms::roomsFollowReLogin()
+{
+    QVERIFY(!m_room.isEmpty());
+    QVERIFY(ChatTest::connected([]() { LoginServer::instance()->reloginSever(); }));
+    QSignalSpy spy(TalkRoomIntface::instance(), &TalkRoomIntface::_sig_appendGroudMsg);
+    m_peer35->clear();
+    // The peer's message comes through the room joined again on the new client.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [this]() {
+            TalkRoomIntface::instance()->sendGroudRoomMsg(0, "ping", m_room, "Zhang", "Team", "p");
+            return m_peer35->waitForMessage(
+                [](const ChatPeer::Message &m) { return dataOf(m.body) == "ping"; }, 500);
+        }(),
+        10000);
+    spy.clear();
+    m_peer35->sendGroup(m_room, "after re-login");
+    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 10000);
+    QTest::qWait(300);
+    QStringList bodies;
+    for (const QList<QVariant> &args : qAsConst(spy)) {
+        if (args.at(1).toString().startsWith(m_room + "/1001pq35/"))
+            bodies << args.at(0).toString();
+    }
+    QCOMPARE(bodies, QStringList{"after re-login"});
 }
 
 QTEST_GUILESS_MAIN(TestRooms)
