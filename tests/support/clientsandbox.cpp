@@ -45,6 +45,11 @@ ClientSandbox::Result ClientSandbox::run(const QString &home, const QStringList 
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    // The program leaves its single instances to process exit (and the system's
+    // libraries leave a few blocks of their own); in sanitizer builds a leak report
+    // would turn every run's exit code into a failure.
+    if (!env.contains(QStringLiteral("ASAN_OPTIONS")))
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
 
     QProcess process;
     process.setProcessEnvironment(env);
