@@ -155,8 +155,11 @@ public:
         std::unique_lock<std::mutex> lock(m_queueMutex);
         if (!m_accepting)
             return false;
+        // Work already waiting means a wake-up is already on its way.
+        const bool wasEmpty = m_queue.isEmpty();
         m_queue.append(std::move(work));
-        connection->wake();
+        if (wasEmpty)
+            connection->wake();
         return true;
     }
 
