@@ -158,6 +158,9 @@ private slots:
         QCOMPARE(probeValue(probe, "translator"), QString("object"));
         QCOMPARE(probeValue(probe, "menu"), QString("关于"));
         QVERIFY2(!log.contains("No such slot"), qPrintable(log));
+        // The application attributes were set while they could still take effect.
+        const QString early = log + QString::fromLocal8Bit(result.errorOutput);
+        QVERIFY2(!early.contains("must be set before QCoreApplication"), qPrintable(early));
     }
 
     void melkoSwitchesTheLogOff()
