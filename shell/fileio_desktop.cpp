@@ -4,6 +4,8 @@
 
 #include "platform/autostart.h"
 #include "platform/filelock.h"
+#include "platform/mappedfile.h"
+#include "platform/robustmutex.h"
 #include "platform/versionmark.h"
 
 #include <QClipboard>
@@ -24,26 +26,31 @@
 #include <QStandardPaths>
 #include <QTextCodec>
 #include <QUrl>
-#include <QUuid>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <unistd.h>
 
 // The register's liveness. The register's text says nothing about who wrote an entry, so a
 // client that crashes would leave its user signed in for as long as any other client keeps
-// the segment. Next to the text, every entry has a record file in registerRecordFolder(),
-// named after a digest of the user name, that the writing process holds locked for as long
-// as it runs; the system drops that lock when the process ends, however it ends. Under the
-// register's lock, each access counts the held records per name and keeps no more entries of
-// a name than there are live records for it; records of ended processes are removed. The
-// text keeps its format, so every reader of the segment sees the same register.
+// the segment. Next to the text, the client's processes share a table in a file mapped from
+// registerRecordFolder(): a slot per process, holding a robust mutex that a thread of that
+// process keeps locked for as long as the process runs (the system marks the mutex when the
+// process ends, however it ends), and a record per entry with the writing process's slot and
+// a digest of the entry's name. Under the table's lock, each access frees the slots of ended
+// processes with their records and keeps no more entries of a name than there are records
+// for it. The text keeps its format, so every reader of the segment sees the same register.
+// The table also keeps the register's bytes as they were when last matched with the
+// records; while neither they nor the processes have changed, nothing is matched again.
 //
-// The same folder holds the file whose lock serialises every access of this client's
-// processes: QSharedMemory::create() resets the segment's semaphore even when the segment
-// exists, so while one process creates, the segment's own lock lets a second one in. The lock
-// file also counts changes to the records, so a process lists the folder again only when
-// another one has added or removed a record.
+// The table's own lock, also robust, serialises every access of this client's processes:
+// QSharedMemory::create() resets the segment's semaphore even when the segment exists, so
+// while one process creates, the segment's own lock lets a second one in. A shared lock on
+// the folder keeps temporary-file cleaners away from it while a client runs.
 
 struct FileIo::DesktopState : QObject
 {
@@ -65,7 +72,41 @@ namespace {
 
 const int kRegisterBytes = 1000;
 const QString kEntryMark = QStringLiteral("----");
-const QString kRecordPrefix = QStringLiteral("entry-");
+const int kProcessSlots = 256;
+// A text of at most 999 bytes holds at most 249 entries, and no record outlives its entry
+// past the next access.
+const int kRecordSlots = 256;
+const int kDigestBytes = 20;
+const quint32 kTableMagic = 0x4c6d5231;
+const char kTableFile[] = "/table-1";
+
+struct ProcessSlot
+{
+    Platform::RobustMutex alive;
+    qint32 pid;
+    quint32 used;
+};
+
+struct RecordSlot
+{
+    // Zero for a free record; otherwise larger for later records.
+    quint64 order;
+    quint32 process;
+    char digest[kDigestBytes];
+};
+
+struct Table
+{
+    quint32 magic;
+    // Slots from here on have never been used.
+    quint32 processEnd;
+    Platform::RobustMutex lock;
+    quint64 lastOrder;
+    quint32 checkedLength;
+    char checked[kRegisterBytes];
+    ProcessSlot processes[kProcessSlots];
+    RecordSlot records[kRecordSlots];
+};
 
 QTextCodec *registerCodec()
 {
@@ -78,186 +119,261 @@ QString storedForm(const QString &name)
     return registerCodec()->toUnicode(registerCodec()->fromUnicode(name));
 }
 
-// Records are named after a digest of the name: a name may be longer than a file name.
-QString nameDigest(const QString &storedName)
+QByteArray nameDigest(const QString &storedName)
 {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(storedName.toUtf8(), QCryptographicHash::Sha1).toHex());
+    return QCryptographicHash::hash(storedName.toUtf8(), QCryptographicHash::Sha1);
 }
 
-// The records of this client's processes, seen from this process. Main thread only.
-class RegisterRecords
+bool prepareTable(void *data)
+{
+    Table *table = static_cast<Table *>(data);
+    if (table->magic == kTableMagic)
+        return true;
+    std::memset(table, 0, sizeof(Table));
+    if (!table->lock.initialise())
+        return false;
+    for (ProcessSlot &slot : table->processes) {
+        if (!slot.alive.initialise())
+            return false;
+    }
+    table->magic = kTableMagic;
+    return true;
+}
+
+// This process's view of the table. Any thread; one access at a time.
+class RegisterTable
 {
 public:
-    static RegisterRecords &instance()
+    static RegisterTable &instance()
     {
-        static RegisterRecords records;
-        return records;
+        // Never destroyed: the process's slot must stay mapped until the process is gone.
+        static RegisterTable *table = new RegisterTable;
+        return *table;
     }
 
-    // Takes the lock shared by the client's processes; false when the folder is unusable,
+    // Takes the lock shared by the client's processes; false when the table is unusable,
     // which leaves the segment's own lock as the only guard and the entries unchecked.
     bool lock()
     {
+        m_local.lock();
         // The folder follows the temporary location; looking that up resolves links, so it
-        // is done again only when the environment changes. The lock file is checked to be
-        // still in place once a second (a temporary-file cleaner may have removed it).
-        const QByteArray environment = qgetenv("TMPDIR");
-        if (!m_lock || environment != m_environment ||
-            (m_checked.hasExpired(1000) && !m_lock->isCurrent())) {
-            m_environment = environment;
-            reset(FileIo::registerRecordFolder());
-            if (!QDir().mkpath(m_folder)) {
-                qDebug() << "fileio: register folder unavailable:" << m_folder;
-                return false;
-            }
-            m_lock = std::make_unique<Platform::FileLock>(m_folder + QStringLiteral("/lock"));
-        }
-        if (m_checked.hasExpired(1000) || !m_checked.isValid())
+        // is done again only when the environment changes. The table file is checked to be
+        // still in place once a second.
+        const char *environment = ::getenv("TMPDIR");
+        const bool moved = m_environment != QByteArray(environment ? environment : "");
+        if (!m_table || moved || (m_checked.hasExpired(1000) && !m_file->isCurrent()))
+            open(moved);
+        if (!m_checked.isValid() || m_checked.hasExpired(1000))
             m_checked.start();
-        if (!m_lock->lock()) {
-            qDebug() << "fileio: register lock unavailable:" << m_lock->path();
+        if (!m_table)
+            return false;
+        bool holderEnded = false;
+        if (!m_table->lock.lock(&holderEnded)) {
+            qDebug() << "fileio: register lock unusable:" << m_file->path();
+            m_table = nullptr;
             return false;
         }
-        m_fresh = false;
+        // Whatever a client that ended half-way left is matched with the records again.
+        m_changed = holderEnded;
+        dropEndedProcesses();
+        if (m_own < 0)
+            claimSlot();
         return true;
     }
-    void unlock()
+    void unlock(bool locked)
     {
-        if (m_lock)
-            m_lock->unlock();
+        if (locked)
+            m_table->lock.unlock();
+        m_local.unlock();
     }
 
-    // Live records per name digest; records of ended processes are removed. Locked only.
-    QHash<QString, int> liveCounts()
+    // The register's text (decoded from its bytes) with the entries that have no record
+    // dropped, and the records whose entries are gone freed. *matched tells whether the
+    // text was matched with the records at all. Locked only.
+    QString current(const QString &text, const char *data, int length, bool *matched)
     {
-        refresh();
-        QHash<QString, int> counts;
-        bool removed = false;
-        for (auto it = m_records.begin(); it != m_records.end();) {
-            if (!it->own && !Platform::FileLock::isHeld(it->path)) {
-                QFile::remove(it->path);
-                it = m_records.erase(it);
-                removed = true;
-                continue;
-            }
-            counts[it->digest] += 1;
-            ++it;
+        *matched = false;
+        if (!m_changed && static_cast<quint32>(length) == m_table->checkedLength &&
+            std::memcmp(data, m_table->checked, static_cast<size_t>(length)) == 0)
+            return text;
+        *matched = true;
+
+        // Records per digest, the latest first: those are kept when entries were removed
+        // by a writer that does not keep records.
+        QHash<QByteArray, QVector<int>> records;
+        for (int i = 0; i < kRecordSlots; ++i) {
+            const RecordSlot &record = m_table->records[i];
+            if (record.order != 0)
+                records[QByteArray(record.digest, kDigestBytes)].append(i);
         }
-        if (removed)
-            changed();
-        return counts;
+        for (QVector<int> &indexes : records) {
+            std::sort(indexes.begin(), indexes.end(), [this](int a, int b) {
+                return m_table->records[a].order > m_table->records[b].order;
+            });
+        }
+        const QStringList parts = text.split(kEntryMark, Qt::KeepEmptyParts);
+        QStringList kept{parts.first()};
+        for (int i = 1; i < parts.size(); ++i) {
+            QVector<int> &indexes = records[nameDigest(parts.at(i))];
+            if (!indexes.isEmpty()) {
+                indexes.removeFirst();
+                kept.append(parts.at(i));
+            }
+        }
+        for (const QVector<int> &indexes : qAsConst(records)) {
+            for (int index : indexes)
+                freeRecord(index);
+        }
+        m_changed = false;
+        return kept.size() == parts.size() ? text : kept.join(kEntryMark);
+    }
+
+    // Keeps the register's bytes as matched with the records. Locked only.
+    void checked(const QSharedMemory &segment)
+    {
+        const char *data = static_cast<const char *>(segment.constData());
+        const size_t length = qstrnlen(data, static_cast<size_t>(segment.size()));
+        m_table->checkedLength = static_cast<quint32>(length);
+        std::memcpy(m_table->checked, data, length);
     }
 
     // Records for the entries that storing the name adds: one, unless the name itself
-    // holds the entry mark.
+    // holds the entry mark. Locked only.
     void add(const QString &name)
     {
-        refresh();
         const QStringList entries = storedForm(name).split(kEntryMark, Qt::KeepEmptyParts);
         for (const QString &entry : entries) {
-            const QString digest = nameDigest(entry);
-            const QString path = m_folder + QLatin1Char('/') + kRecordPrefix + digest +
-                                 QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128);
-            auto held = std::make_shared<Platform::FileLock>(path);
-            if (!held->tryLock()) {
-                qDebug() << "fileio: register record not written:" << path;
-                QFile::remove(path);
-                continue;
-            }
-            m_records.append({path, digest, true, held});
+            const QByteArray digest = nameDigest(entry);
+            if (addRecord(digest))
+                m_ownDigests.append(digest);
         }
-        changed();
     }
 
-    // Every record of the name, this process's and others'.
+    // Every record of the name, this process's and others'. Locked only.
     void removeAll(const QString &name)
     {
-        refresh();
-        const QString digest = nameDigest(storedForm(name));
-        bool removed = false;
-        for (auto it = m_records.begin(); it != m_records.end();) {
-            if (it->digest != digest) {
-                ++it;
-                continue;
-            }
-            QFile::remove(it->path);
-            it = m_records.erase(it);
-            removed = true;
+        const QByteArray digest = nameDigest(storedForm(name));
+        for (int i = 0; i < kRecordSlots; ++i) {
+            const RecordSlot &record = m_table->records[i];
+            if (record.order != 0 &&
+                std::memcmp(record.digest, digest.constData(), kDigestBytes) == 0)
+                freeRecord(i);
         }
-        if (removed)
-            changed();
     }
 
 private:
-    struct Record
+    void open(bool moved)
     {
-        QString path;
-        QString digest;
-        bool own;
-        std::shared_ptr<Platform::FileLock> held;
-    };
-
-    void reset(const QString &folder)
-    {
-        m_folder = folder;
-        m_lock.reset();
-        m_listed = false;
-        // Held records stay held: they vouch for entries this process wrote.
-        QVector<Record> own;
-        for (const Record &record : qAsConst(m_records)) {
-            if (record.own)
-                own.append(record);
-        }
-        m_records = own;
-    }
-
-    // Lists the folder again when another process has changed it since the last listing.
-    void refresh()
-    {
-        if (m_fresh)
+        m_environment = qgetenv("TMPDIR");
+        m_table = nullptr;
+        m_own = -1;
+        // On a table that replaced a removed one, this process's entries get their records
+        // again; in another folder, the entries there are not this process's.
+        m_restore = !moved;
+        if (moved)
+            m_ownDigests.clear();
+        const QString folder = FileIo::registerRecordFolder();
+        if (!QDir().mkpath(folder)) {
+            qDebug() << "fileio: register folder unavailable:" << folder;
             return;
-        m_fresh = true;
-        const quint64 counter = m_lock->readCounter();
-        if (m_listed && counter == m_counter)
+        }
+        m_folderHold = std::make_unique<Platform::FileLock>(folder);
+        if (!m_folderHold->lock(Platform::FileLock::Mode::Shared))
+            qDebug() << "fileio: register folder not held:" << folder;
+        // An earlier table stays mapped: this process's slot in it is held until the end.
+        auto file = std::make_unique<Platform::MappedFile>(folder + QLatin1String(kTableFile));
+        if (!file->open(sizeof(Table), prepareTable)) {
+            qDebug() << "fileio: register table unusable:" << file->path();
             return;
-        QHash<QString, Record> own;
-        for (const Record &record : qAsConst(m_records)) {
-            if (record.own)
-                own.insert(record.path, record);
         }
-        m_records.clear();
-        const QDir folder(m_folder);
-        const QStringList files = folder.entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
-        for (const QString &file : files) {
-            if (!file.startsWith(kRecordPrefix))
-                continue;
-            const int end = file.indexOf(QLatin1Char('-'), kRecordPrefix.size());
-            if (end < 0)
-                continue;
-            const QString path = folder.filePath(file);
-            const Record mine = own.value(path);
-            m_records.append({path, file.mid(kRecordPrefix.size(), end - kRecordPrefix.size()),
-                              mine.own, mine.held});
-        }
-        m_counter = counter;
-        m_listed = true;
+        m_file = file.release();
+        m_table = static_cast<Table *>(m_file->data());
     }
 
-    void changed()
+    void claimSlot()
     {
-        m_counter += 1;
-        m_lock->writeCounter(m_counter);
+        for (int i = 0; i < kProcessSlots; ++i) {
+            ProcessSlot &slot = m_table->processes[i];
+            if (slot.used)
+                continue;
+            slot.used = 1;
+            slot.pid = static_cast<qint32>(::getpid());
+            if (!slot.alive.holdForProcess()) {
+                slot.used = 0;
+                break;
+            }
+            m_own = i;
+            m_table->processEnd = std::max(m_table->processEnd, static_cast<quint32>(i) + 1);
+            if (m_restore) {
+                const QVector<QByteArray> digests = m_ownDigests;
+                m_ownDigests.clear();
+                for (const QByteArray &digest : digests) {
+                    if (addRecord(digest))
+                        m_ownDigests.append(digest);
+                }
+                m_changed = true;
+            }
+            return;
+        }
+        qDebug() << "fileio: no register slot for this process in" << m_file->path();
     }
 
+    void dropEndedProcesses()
+    {
+        const int end = static_cast<int>(std::min<quint32>(m_table->processEnd, kProcessSlots));
+        for (int i = 0; i < end; ++i) {
+            ProcessSlot &slot = m_table->processes[i];
+            if (!slot.used || i == m_own ||
+                slot.alive.probe() == Platform::RobustMutex::Holder::Running)
+                continue;
+            qDebug() << "fileio: register client ended:" << slot.pid;
+            for (int r = 0; r < kRecordSlots; ++r) {
+                RecordSlot &record = m_table->records[r];
+                if (record.order != 0 && record.process == static_cast<quint32>(i))
+                    record.order = 0;
+            }
+            slot.pid = 0;
+            slot.used = 0;
+            m_changed = true;
+        }
+    }
+
+    bool addRecord(const QByteArray &digest)
+    {
+        if (m_own < 0) {
+            qDebug() << "fileio: register record not written, no slot";
+            return false;
+        }
+        for (RecordSlot &record : m_table->records) {
+            if (record.order != 0)
+                continue;
+            record.process = static_cast<quint32>(m_own);
+            std::memcpy(record.digest, digest.constData(), kDigestBytes);
+            record.order = ++m_table->lastOrder;
+            return true;
+        }
+        qDebug() << "fileio: register record not written, table full";
+        return false;
+    }
+
+    void freeRecord(int index)
+    {
+        RecordSlot &record = m_table->records[index];
+        if (record.process == static_cast<quint32>(m_own))
+            m_ownDigests.removeOne(QByteArray(record.digest, kDigestBytes));
+        record.order = 0;
+    }
+
+    std::mutex m_local;
     QByteArray m_environment;
-    QString m_folder;
     QElapsedTimer m_checked;
-    bool m_fresh = false;
-    std::unique_ptr<Platform::FileLock> m_lock;
-    QVector<Record> m_records;
-    quint64 m_counter = 0;
-    bool m_listed = false;
+    std::unique_ptr<Platform::FileLock> m_folderHold;
+    Platform::MappedFile *m_file = nullptr;
+    Table *m_table = nullptr;
+    int m_own = -1;
+    bool m_changed = false;
+    bool m_restore = false;
+    QVector<QByteArray> m_ownDigests;
 };
 
 // Players started by any FileIo object of this process.
@@ -271,12 +387,8 @@ QList<QPointer<QProcess>> &clientPlayers()
 class RegisterGuard
 {
 public:
-    RegisterGuard() : m_locked(RegisterRecords::instance().lock()) {}
-    ~RegisterGuard()
-    {
-        if (m_locked)
-            RegisterRecords::instance().unlock();
-    }
+    RegisterGuard() : m_locked(RegisterTable::instance().lock()) {}
+    ~RegisterGuard() { RegisterTable::instance().unlock(m_locked); }
     bool recordsUsable() const { return m_locked; }
 
 private:
@@ -323,25 +435,19 @@ QString withoutEntries(const QString &text, const QString &name)
 // Called with both locks held.
 QString currentText(QSharedMemory &segment, bool recordsUsable)
 {
-    const QString text = segmentText(segment);
-    if (!recordsUsable || text.isEmpty())
+    const char *data = static_cast<const char *>(segment.constData());
+    const int length = static_cast<int>(qstrnlen(data, static_cast<size_t>(segment.size())));
+    const QString text = registerCodec()->toUnicode(data, length);
+    if (!recordsUsable)
         return text;
-    QHash<QString, int> live = RegisterRecords::instance().liveCounts();
-    const QStringList parts = registerParts(text);
-    QStringList kept{parts.first()};
-    for (int i = 1; i < parts.size(); ++i) {
-        int &count = live[nameDigest(parts.at(i))];
-        if (count > 0) {
-            --count;
-            kept.append(parts.at(i));
-        }
-    }
-    if (kept.size() == parts.size())
+    bool matched = false;
+    const QString current = RegisterTable::instance().current(text, data, length, &matched);
+    if (!matched)
         return text;
-    const QString current = kept.join(kEntryMark);
     int bytes = 0;
-    if (setSegmentText(segment, current, &bytes))
+    if (current != text && setSegmentText(segment, current, &bytes))
         qDebug() << "fileio: register entries of ended clients dropped:" << text << "->" << current;
+    RegisterTable::instance().checked(segment);
     return current;
 }
 
@@ -446,8 +552,10 @@ void FileIo::exesavesharememory(QString struser)
     }
     qDebug() << "from_size:" << bytes << " shareMemory.size:" << segment.size();
     qDebug() << "exesavesharememory memcpy OK:" << segmentText(segment);
-    if (guard.recordsUsable())
-        RegisterRecords::instance().add(struser);
+    if (guard.recordsUsable()) {
+        RegisterTable::instance().add(struser);
+        RegisterTable::instance().checked(segment);
+    }
     segment.unlock();
 }
 
@@ -470,8 +578,10 @@ void FileIo::exequitsharememory(QString struser)
     setSegmentText(segment, text, &bytes);
     qDebug() << "from_size:" << bytes << " shareMemory.size:" << segment.size();
     qDebug() << "----- exequitsharememory memcpy OK:" << segmentText(segment);
-    if (guard.recordsUsable())
-        RegisterRecords::instance().removeAll(struser);
+    if (guard.recordsUsable()) {
+        RegisterTable::instance().removeAll(struser);
+        RegisterTable::instance().checked(segment);
+    }
     segment.unlock();
 }
 
