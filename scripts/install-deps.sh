@@ -19,6 +19,7 @@ packages=(
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
     # XMPP peers in tests
     python3-slixmpp
+    libx11-dev  # a stand-in system tray on the test display
     # transfer benchmark baseline
     curl
 )

@@ -1,3 +1,4 @@
+#include "faketraymanager.h"
 #include "tests/support/clientsandbox.h"
 
 #include <QDir>
@@ -233,6 +234,28 @@ private slots:
         const ClientSandbox::Result result = m_box->run(home, {}, home, 20000);
         QVERIFY2(result.finished, "the program kept running without a window and a tray");
         QCOMPARE(result.exitCode, 0);
+    }
+
+    void closingTheLastWindowKeepsRunningWithATray()
+    {
+        FakeTrayManager tray(qgetenv("DISPLAY"));
+        QVERIFY(tray.isActive());
+        m_box->setScene("import QtQuick 2.15\n"
+                        "import QtQuick.Window 2.15\n"
+                        "Window {\n"
+                        "    id: root; visible: true; width: 200; height: 100\n"
+                        "    function lumora() {}\n    function switchUser() {}\n"
+                        "    function about() {}\n    function relogin() {}\n"
+                        "    function main_quit() { Qt.quit() }\n"
+                        "    function trayIconTriggered() {}\n"
+                        "    Timer { interval: 50; running: true; onTriggered: root.close() }\n"
+                        "    Timer { interval: 1500; running: true\n"
+                        "        onTriggered: { console.log(\"still running\"); Qt.quit() } }\n"
+                        "}\n");
+        const QString home = m_box->newHome();
+        const ClientSandbox::Result result = m_box->run(home, {}, home, 20000);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(ClientSandbox::logText(home).contains("still running"));
     }
 
     void chineseFolderNamesStayUsable()
