@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
 
     QCoreApplication::setApplicationName(QStringLiteral("KVT"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tervalo"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("tervalo.com"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("tervalo.example"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Lumora"));
 
     const QStringList arguments = QCoreApplication::arguments();
