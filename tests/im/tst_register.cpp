@@ -148,10 +148,17 @@ void TestRegister::silentServerIsBounded()
 {
     Register::instance()->setTimeout(1500);
     m_server.freeze();
-    const int result = registerAndWait(QStringLiteral("frozen"), m_server.portText());
+    QSignalSpy finished(&m_relay, &Relay::finished);
+    Register::instance()->registerToServer(QStringLiteral("frozen"), QString(), QString(),
+                                           m_server.host(), m_server.portText(),
+                                           QStringLiteral("1001"));
+    // The call came back while the server cannot have answered.
+    QCOMPARE(finished.count(), 0);
+    const bool ended = finished.wait(20000);
     m_server.resume();
     Register::instance()->setTimeout(30000);
-    QCOMPARE(result, -1);
+    QVERIFY(ended);
+    QCOMPARE(finished.at(0).at(0).toInt(), -1);
 }
 
 QTEST_MAIN(TestRegister)

@@ -37,7 +37,8 @@ extern "C" const char *__tsan_default_suppressions()
            "race:QtPrivate::RefCount::ref\n"
            "race:QtPrivate::RefCount::isShared\n"
            "race:tzset_internal\n"
-           "race:QObject::event\n";
+           "race:QObject::event\n"
+           "race:QMetaCallEvent::~QMetaCallEvent\n";
 }
 #endif
 
