@@ -20,13 +20,18 @@ QByteArray probeScene(const QByteArray &rootType = "Window", bool closeInsteadOf
     const QByteArray finish = closeInsteadOfQuit ? "root.close()" : "Qt.quit()";
     return "import QtQuick 2.15\n"
            "import QtQuick.Window 2.15\n"
-           "import FileIo 1.0\n" +
+           "import FileIo 1.0\n"
+           "import TrayIconUpdate 1.0\n"
+           "import WebIEPlatform 1.0\n" +
            rootType + " {\n    id: root\n" + windowProps +
            "    FileIo { id: io }\n"
+           "    TrayIconUpdate { id: trayUpdate }\n"
+           "    WebIEPlatform { id: iePlatform }\n"
            "    function lumora() {}\n    function switchUser() {}\n    function about() {}\n"
            "    function relogin() {}\n    function main_quit() { Qt.quit() }\n"
            "    function trayIconTriggered() {}\n"
            "    Timer {\n        interval: 50; running: true\n        onTriggered: {\n"
+           "            trayUpdate.updateTrayIconTips(\"Lumora\")\n"
            "            console.log(\"probe\", \"switchUser=\" + io.readIniFile(\"login\", "
            "\"switchUser\"),\n"
            "                \"autologinMode=\" + io.readIniFile(\"def\", \"autologinMode\"),\n"
