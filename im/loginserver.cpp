@@ -13,6 +13,7 @@
 #include <gloox/presence.h>
 #include <gloox/tlsdefault.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QProcess>
@@ -203,7 +204,13 @@ thread_local ClientDriver *t_driver = nullptr;
 
 LoginServer *LoginServer::instance()
 {
-    static LoginServer *const server = new LoginServer;
+    // Lives in the GUI thread whichever thread asks first.
+    static LoginServer *const server = [] {
+        auto *object = new LoginServer;
+        if (QCoreApplication::instance())
+            object->moveToThread(QCoreApplication::instance()->thread());
+        return object;
+    }();
     return server;
 }
 

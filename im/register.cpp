@@ -6,6 +6,7 @@
 #include <gloox/client.h>
 #include <gloox/registration.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDebug>
 
@@ -46,7 +47,13 @@ const char *resultText(gloox::RegistrationResult result)
 
 Register *Register::instance()
 {
-    static Register *const reg = new Register;
+    // Lives in the GUI thread whichever thread asks first.
+    static Register *const reg = [] {
+        auto *object = new Register;
+        if (QCoreApplication::instance())
+            object->moveToThread(QCoreApplication::instance()->thread());
+        return object;
+    }();
     return reg;
 }
 
