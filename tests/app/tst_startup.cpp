@@ -1,8 +1,11 @@
 #include "faketraymanager.h"
 #include "tests/support/clientsandbox.h"
+#include "tests/support/freeport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTcpSocket>
 #include <QtTest>
 
 using TestSupport::ClientSandbox;
@@ -261,6 +264,31 @@ private slots:
         const ClientSandbox::Result result = m_box->run(home, {}, home, 20000);
         QCOMPARE(result.exitCode, 0);
         QVERIFY(ClientSandbox::logText(home).contains("still running"));
+    }
+
+    void acceptsAQmlDebugger()
+    {
+        m_box->setScene(
+            "import QtQuick 2.15\n"
+            "Item { Timer { interval: 3000; running: true; onTriggered: Qt.quit() } }\n");
+        const quint16 port = TestSupport::freePort();
+        QVERIFY(port != 0);
+        const QString home = m_box->newHome();
+        QProcess process;
+        m_box->start(process, home, {QStringLiteral("-qmljsdebugger=port:%1").arg(port)});
+        QVERIFY(process.waitForStarted(10000));
+
+        bool connected = false;
+        for (int attempt = 0; attempt < 100 && !connected; ++attempt) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            connected = socket.waitForConnected(200);
+            if (!connected)
+                QTest::qWait(50);
+        }
+        const ClientSandbox::Result result = ClientSandbox::finish(process);
+        QVERIFY2(connected, "no QML debug server on the given port");
+        QCOMPARE(result.exitCode, 0);
     }
 
     void chineseFolderNamesStayUsable()

@@ -37,8 +37,8 @@ QString ClientSandbox::newHome(const QString &name)
     return home;
 }
 
-ClientSandbox::Result ClientSandbox::run(const QString &home, const QStringList &arguments,
-                                         const QString &workDir, int timeoutMs) const
+void ClientSandbox::start(QProcess &process, const QString &home, const QStringList &arguments,
+                          const QString &workDir) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home);
@@ -51,15 +51,17 @@ ClientSandbox::Result ClientSandbox::run(const QString &home, const QStringList 
     if (!env.contains(QStringLiteral("ASAN_OPTIONS")))
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
 
-    QProcess process;
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(workDir.isEmpty() ? home : workDir);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(m_dir.path() + QStringLiteral("/lumora_kvt"), arguments);
+}
 
+ClientSandbox::Result ClientSandbox::finish(QProcess &process, int timeoutMs)
+{
     Result result;
-    if (!process.waitForStarted(10000))
+    if (process.state() == QProcess::NotRunning && process.error() == QProcess::FailedToStart)
         return result;
     result.finished = process.waitForFinished(timeoutMs);
     if (!result.finished) {
@@ -69,6 +71,16 @@ ClientSandbox::Result ClientSandbox::run(const QString &home, const QStringList 
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1000;
     result.errorOutput = process.readAllStandardError();
     return result;
+}
+
+ClientSandbox::Result ClientSandbox::run(const QString &home, const QStringList &arguments,
+                                         const QString &workDir, int timeoutMs) const
+{
+    QProcess process;
+    start(process, home, arguments, workDir);
+    if (!process.waitForStarted(10000))
+        return Result();
+    return finish(process, timeoutMs);
 }
 
 QString ClientSandbox::dataFolder(const QString &home)

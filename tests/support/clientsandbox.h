@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class QProcess;
+
 namespace TestSupport {
 
 // A private copy of the program's folder whose scene a test chooses, and runs of the
@@ -35,6 +37,12 @@ public:
     // empty); kills it when it has not ended after timeoutMs.
     Result run(const QString &home, const QStringList &arguments = {},
                const QString &workDir = QString(), int timeoutMs = 30000) const;
+
+    // The same in two halves, for a test that talks to the running program: start
+    // returns at once; finish waits as run does (killing the program after timeoutMs).
+    void start(QProcess &process, const QString &home, const QStringList &arguments = {},
+               const QString &workDir = QString()) const;
+    static Result finish(QProcess &process, int timeoutMs = 30000);
 
     static QString dataFolder(const QString &home);
     static QString setting(const QString &home, const QString &group, const QString &key);
