@@ -92,12 +92,32 @@ bool ProsodyServer::start()
 {
     if (isRunning())
         return true;
-    if (!m_dir) {
+    const bool first = !m_dir;
+    if (first) {
         m_dir = std::make_unique<QTemporaryDir>();
         if (!m_dir->isValid())
             return false;
-        m_port = freePort();
     }
+    // Another test may take the free port before the server binds it: a first start then
+    // moves to another port, a restart (whose clients know the port) tries the same again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (first)
+            m_port = freePort();
+        const Launch result = launch();
+        if (result == Launch::Up)
+            return true;
+        stop();
+        if (result == Launch::Failed)
+            return false;
+        QThread::msleep(200);
+    }
+    return false;
+}
+
+ProsodyServer::Launch ProsodyServer::launch()
+{
+    const QString logPath = stateDir() + QStringLiteral("/prosody.log");
+    const qint64 logStart = QFileInfo(logPath).size();
     m_process = std::make_unique<ProsodyProcess>();
     m_process->setProcessEnvironment(serverEnvironment(m_dir->path(), m_port));
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -105,16 +125,24 @@ bool ProsodyServer::start()
                                      QIODevice::Append);
     m_process->start(QStringLiteral("/bin/bash"), {launcher(), m_dir->path()});
     if (!m_process->waitForStarted(10000))
-        return false;
+        return Launch::Failed;
+    const QByteArray listening =
+        "Activated service 'c2s' on [127.0.0.1]:" + QByteArray::number(m_port);
     const QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
         if (m_process->state() != QProcess::Running)
-            return false;
-        if (accepts(m_port))
-            return true;
+            return Launch::Failed;
+        QFile file(logPath);
+        if (file.open(QIODevice::ReadOnly) && file.seek(logStart)) {
+            const QByteArray text = file.readAll();
+            if (text.contains("Failed to open server port"))
+                return Launch::PortTaken;
+            if (text.contains(listening) && accepts(m_port))
+                return Launch::Up;
+        }
         QThread::msleep(50);
     }
-    return false;
+    return Launch::Failed;
 }
 
 void ProsodyServer::stop()

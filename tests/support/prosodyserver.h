@@ -66,6 +66,9 @@ public:
     static QString launcher();
 
 private:
+    enum class Launch { Up, PortTaken, Failed };
+    Launch launch();
+
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ProsodyProcess> m_process;
     quint16 m_port = 0;
