@@ -2,26 +2,28 @@
 
 #include "oaclient/multipartform.h"
 #include "oaclient/sessioncookie.h"
+#include "oaclient/streamedpost.h"
 #include "shell/dialogs.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
 #include <QUrl>
 #include <QUuid>
 
-ChatTransferFileThread::ChatTransferFileThread(QObject *parent)
-    : QObject(parent), m_pManager(new QNetworkAccessManager(this))
-{
-    connect(m_pManager, &QNetworkAccessManager::finished, this,
-            &ChatTransferFileThread::replyFinished);
-}
+ChatTransferFileThread::ChatTransferFileThread(QObject *parent) : QObject(parent) {}
 
-ChatTransferFileThread::~ChatTransferFileThread() = default;
+ChatTransferFileThread::~ChatTransferFileThread()
+{
+    // Ending the thread's loop deletes the post and with it the connection and the form.
+    if (m_pThread) {
+        m_pThread->quit();
+        m_pThread->wait();
+    }
+}
 
 void ChatTransferFileThread::setServerAddr(QString strAddr)
 {
@@ -52,8 +54,9 @@ bool ChatTransferFileThread::start()
     qDebug() << "上传文件名字" << m_strFilePath;
     // The body is produced from the open file while it is sent, so the file is never held
     // in memory whatever its size.
-    m_pForm = new MultipartForm(m_strFilePath, this);
-    if (!m_pForm->open(QIODevice::ReadOnly)) {
+    auto *form = new MultipartForm(m_strFilePath);
+    if (!form->open(QIODevice::ReadOnly)) {
+        delete form;
         Dialogs::about(nullptr, QStringLiteral("错误提示"),
                        m_strFilePath + QStringLiteral("文件是空文件或是文件夹"));
         deleteLater();
@@ -63,18 +66,21 @@ bool ChatTransferFileThread::start()
     qDebug() << "准备上传2";
     qDebug() << "准备上传3";
 
-    QNetworkRequest request{QUrl(m_strServerAddr)};
+    QNetworkRequest request;
     SessionCookie::apply(request, m_strJessionId);
-    request.setRawHeader("Content-Type", MultipartForm::contentType());
-    request.setRawHeader("Content-Length", QByteArray::number(m_pForm->size()));
-    if (!m_pManager) {
-        deleteLater();
-        return false;
-    }
+    const StreamedPost::Headers headers{
+        {QByteArrayLiteral("Cookie"), request.rawHeader("Cookie")},
+        {QByteArrayLiteral("Content-Type"), MultipartForm::contentType()},
+        {QByteArrayLiteral("Content-Length"), QByteArray::number(form->size())}};
     qDebug() << "开始上传post" << SessionCookie::logSafeUrl(m_strServerAddr);
-    m_pReply = m_pManager->post(request, m_pForm);
-    connect(m_pReply, &QNetworkReply::uploadProgress, this,
-            &ChatTransferFileThread::onUploadProgress);
+    auto *post = new StreamedPost(QUrl(m_strServerAddr), headers, form);
+    m_pThread = new QThread(this);
+    post->moveToThread(m_pThread);
+    connect(m_pThread, &QThread::started, post, &StreamedPost::start);
+    connect(m_pThread, &QThread::finished, post, &QObject::deleteLater);
+    connect(post, &StreamedPost::uploadProgress, this, &ChatTransferFileThread::onUploadProgress);
+    connect(post, &StreamedPost::finished, this, &ChatTransferFileThread::replyFinished);
+    m_pThread->start();
     return true;
 }
 
@@ -120,16 +126,20 @@ void ChatTransferFileThread::onUploadProgress(qlonglong bytesSent, qlonglong byt
     emit sigSendFileData(bytesSent, bytesTotal, m_strUid, m_strFilePath);
 }
 
-void ChatTransferFileThread::replyFinished(QNetworkReply *reply)
+void ChatTransferFileThread::replyFinished(int status, const QByteArray &answer,
+                                           const QString &error)
 {
-    const QByteArray answer = reply->readAll();
+    if (!error.isEmpty())
+        qDebug() << "上传失败" << error << SessionCookie::logSafeUrl(m_strServerAddr);
+    else if (status != 200)
+        qDebug() << "上传应答状态" << status;
     qDebug() << "ChatTransferFile _group ba" << answer;
     const int kind = kindOfAnswer(answer);
     if (kind != 0)
         emit sigReplyMessage(kind, 0, QString::fromUtf8(answer), m_strUid, m_strFilePath);
-    if (m_pForm)
-        m_pForm->close();
-    reply->deleteLater();
-    m_pReply = nullptr;
+    m_pThread->quit();
+    m_pThread->wait();
+    delete m_pThread;
+    m_pThread = nullptr;
     deleteLater();
 }

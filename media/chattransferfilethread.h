@@ -3,18 +3,18 @@
 #include <QObject>
 #include <QString>
 
-class MultipartForm;
-class QNetworkAccessManager;
-class QNetworkReply;
+class QThread;
 
-// One upload of one file to the OA server as a multipart POST. Lives on the main thread
-// and works through its own network manager; it deletes itself once its answer has been
+// One upload of one file to the OA server as a multipart POST. Lives on the main thread;
+// the form is streamed from disk over a connection of its own on a worker thread, whose
+// progress and answer come back here queued. It deletes itself once its answer has been
 // handled (or when start() fails).
 class ChatTransferFileThread : public QObject
 {
     Q_OBJECT
 public:
     explicit ChatTransferFileThread(QObject *parent = nullptr);
+    // Stops a running upload.
     ~ChatTransferFileThread() override;
 
     Q_INVOKABLE void setServerAddr(QString strAddr);
@@ -36,7 +36,7 @@ signals:
                          QString strfilepath);
 
 private slots:
-    void replyFinished(QNetworkReply *reply);
+    void replyFinished(int status, const QByteArray &answer, const QString &error);
     void onUploadProgress(qlonglong bytesSent, qlonglong bytesTotal);
 
 private:
@@ -44,7 +44,5 @@ private:
     QString m_strFilePath = QStringLiteral(" ");
     QString m_strJessionId;
     QString m_strUid;
-    QNetworkAccessManager *m_pManager = nullptr;
-    QNetworkReply *m_pReply = nullptr;
-    MultipartForm *m_pForm = nullptr;
+    QThread *m_pThread = nullptr;
 };

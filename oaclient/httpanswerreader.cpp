@@ -1,0 +1,203 @@
+#include "oaclient/httpanswerreader.h"
+
+#include <QList>
+
+namespace {
+
+// Longest status line and header block, and longest chunk-size or trailer line, accepted.
+const int kHeadLimit = 64 * 1024;
+const int kLineLimit = 4096;
+
+bool parseDecimal(const QByteArray &text, qint64 *value)
+{
+    if (text.isEmpty() || text.size() > 18)
+        return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    *value = text.toLongLong();
+    return true;
+}
+
+} // namespace
+
+HttpAnswerReader::State HttpAnswerReader::feed(const QByteArray &data)
+{
+    if (m_state != Reading)
+        return m_state;
+    m_buffer += data;
+    parse();
+    return m_state;
+}
+
+HttpAnswerReader::State HttpAnswerReader::closed()
+{
+    if (m_state != Reading)
+        return m_state;
+    if (m_stage == UntilClose) {
+        m_body += m_buffer;
+        m_buffer.clear();
+        m_state = Complete;
+    } else {
+        fail();
+    }
+    return m_state;
+}
+
+void HttpAnswerReader::fail()
+{
+    m_state = Failed;
+    m_buffer.clear();
+}
+
+bool HttpAnswerReader::takeLine(QByteArray *line, int limit)
+{
+    const int end = m_buffer.indexOf('\n');
+    if (end < 0) {
+        if (m_buffer.size() > limit)
+            fail();
+        return false;
+    }
+    if (end > limit) {
+        fail();
+        return false;
+    }
+    *line = m_buffer.left(end > 0 && m_buffer.at(end - 1) == '\r' ? end - 1 : end);
+    m_buffer.remove(0, end + 1);
+    return true;
+}
+
+bool HttpAnswerReader::parseHead(const QByteArray &head)
+{
+    const QList<QByteArray> lines = head.split('\n');
+    const QByteArray statusLine = lines.first().trimmed();
+    const QList<QByteArray> words = statusLine.split(' ');
+    qint64 status = 0;
+    if (words.size() < 2 || !words.at(0).startsWith("HTTP/1.") ||
+        !parseDecimal(words.at(1), &status) || words.at(1).size() != 3)
+        return false;
+    m_status = int(status);
+
+    bool chunked = false;
+    bool hasLength = false;
+    qint64 length = 0;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        if (line.isEmpty())
+            continue;
+        const int colon = line.indexOf(':');
+        if (colon <= 0)
+            return false;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "transfer-encoding") {
+            chunked = value.toLower().split(',').last().trimmed() == "chunked";
+        } else if (name == "content-length") {
+            qint64 parsed = 0;
+            if (!parseDecimal(value, &parsed) || (hasLength && parsed != length))
+                return false;
+            hasLength = true;
+            length = parsed;
+        }
+    }
+
+    if (m_status >= 100 && m_status < 200) {
+        m_stage = Head;
+    } else if (m_status == 204 || m_status == 304) {
+        m_state = Complete;
+    } else if (chunked) {
+        m_stage = Chunk;
+    } else if (hasLength) {
+        m_stage = Length;
+        m_left = length;
+        if (length == 0)
+            m_state = Complete;
+    } else {
+        m_stage = UntilClose;
+    }
+    return true;
+}
+
+void HttpAnswerReader::parse()
+{
+    while (m_state == Reading) {
+        switch (m_stage) {
+        case Head: {
+            int end = m_buffer.indexOf("\r\n\r\n");
+            int skip = 4;
+            const int bare = m_buffer.indexOf("\n\n");
+            if (bare >= 0 && (end < 0 || bare < end)) {
+                end = bare;
+                skip = 2;
+            }
+            if (end < 0) {
+                if (m_buffer.size() > kHeadLimit)
+                    fail();
+                return;
+            }
+            if (end > kHeadLimit) {
+                fail();
+                return;
+            }
+            const QByteArray head = m_buffer.left(end);
+            m_buffer.remove(0, end + skip);
+            if (!parseHead(head))
+                fail();
+            break;
+        }
+        case Chunk: {
+            QByteArray line;
+            if (!takeLine(&line, kLineLimit))
+                return;
+            const QByteArray size = line.split(';').first().trimmed();
+            bool ok = false;
+            m_left = size.size() <= 15 ? size.toLongLong(&ok, 16) : 0;
+            if (!ok || m_left < 0 || size.startsWith('-') || size.startsWith('+')) {
+                fail();
+                return;
+            }
+            m_stage = m_left == 0 ? Trailer : ChunkData;
+            break;
+        }
+        case ChunkData:
+        case Length: {
+            if (m_buffer.isEmpty())
+                return;
+            const int take = int(qMin<qint64>(m_left, m_buffer.size()));
+            m_body += m_buffer.left(take);
+            m_buffer.remove(0, take);
+            m_left -= take;
+            if (m_left > 0)
+                return;
+            if (m_stage == Length)
+                m_state = Complete;
+            else
+                m_stage = ChunkEnd;
+            break;
+        }
+        case ChunkEnd: {
+            QByteArray line;
+            if (!takeLine(&line, 2))
+                return;
+            if (!line.isEmpty())
+                fail();
+            else
+                m_stage = Chunk;
+            break;
+        }
+        case Trailer: {
+            QByteArray line;
+            if (!takeLine(&line, kLineLimit))
+                return;
+            if (line.isEmpty())
+                m_state = Complete;
+            break;
+        }
+        case UntilClose:
+            m_body += m_buffer;
+            m_buffer.clear();
+            return;
+        }
+    }
+}

@@ -1,0 +1,196 @@
+#include "oaclient/streamedpost.h"
+
+#include <QIODevice>
+#include <QSslSocket>
+#include <QTcpSocket>
+
+namespace {
+
+// One read from the body and one write to the socket.
+const qint64 kPiece = 1024 * 1024;
+// Body bytes that may wait in the socket's buffers before the next piece is read.
+const qint64 kQueuedLimit = 2 * kPiece;
+const int kProgressIntervalMs = 100;
+
+} // namespace
+
+StreamedPost::StreamedPost(const QUrl &url, const Headers &headers, QIODevice *body,
+                           QObject *parent)
+    : QObject(parent), m_url(url), m_headers(headers), m_body(body)
+{
+    if (m_body)
+        m_body->setParent(this);
+}
+
+StreamedPost::~StreamedPost()
+{
+    if (m_socket) {
+        disconnect(m_socket, nullptr, this, nullptr);
+        m_socket->abort();
+    }
+}
+
+QByteArray StreamedPost::requestHead() const
+{
+    QByteArray target = m_url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty())
+        target = "/";
+    if (m_url.hasQuery())
+        target += '?' + m_url.query(QUrl::FullyEncoded).toLatin1();
+
+    QByteArray host = m_url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    const int defaultPort = m_tls ? 443 : 80;
+    if (m_url.port() != -1 && m_url.port() != defaultPort)
+        host += ':' + QByteArray::number(m_url.port());
+
+    QByteArray head = "POST " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    for (const auto &header : m_headers)
+        head += header.first + ": " + header.second + "\r\n";
+    head += "Connection: close\r\nUser-Agent: Mozilla/5.0\r\n\r\n";
+    return head;
+}
+
+void StreamedPost::start()
+{
+    if (m_socket || m_done)
+        return;
+    const QString scheme = m_url.scheme().toLower();
+    m_tls = scheme == QLatin1String("https");
+    if (!m_url.isValid() || m_url.host().isEmpty() || (!m_tls && scheme != QLatin1String("http"))) {
+        end(QStringLiteral("not an http or https address"));
+        return;
+    }
+    if (!m_body || !m_body->isReadable()) {
+        end(QStringLiteral("no readable body"));
+        return;
+    }
+    m_total = m_body->size();
+
+    if (m_tls) {
+        if (!QSslSocket::supportsSsl()) {
+            end(QStringLiteral("TLS is not available"));
+            return;
+        }
+        // Default configuration: the peer's certificate chain and name are verified, and
+        // any error ends the connection.
+        auto *socket = new QSslSocket(this);
+        m_socket = socket;
+        connect(socket, &QSslSocket::encrypted, this, &StreamedPost::sendHead);
+        connect(socket, &QSslSocket::encryptedBytesWritten, this, [this] { fill(); });
+    } else {
+        m_socket = new QTcpSocket(this);
+        connect(m_socket, &QAbstractSocket::connected, this, &StreamedPost::sendHead);
+    }
+    connect(m_socket, &QAbstractSocket::bytesWritten, this, &StreamedPost::onBytesWritten);
+    connect(m_socket, &QAbstractSocket::readyRead, this, &StreamedPost::onReadyRead);
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, &StreamedPost::onSocketError);
+    connect(m_socket, &QAbstractSocket::disconnected, this, &StreamedPost::onSocketError);
+
+    const quint16 port = quint16(m_url.port(m_tls ? 443 : 80));
+    if (m_tls)
+        static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(m_url.host(), port);
+    else
+        m_socket->connectToHost(m_url.host(), port);
+}
+
+void StreamedPost::sendHead()
+{
+    const QByteArray head = requestHead();
+    m_headSize = head.size();
+    m_sinceReport.start();
+    m_socket->write(head);
+    fill();
+}
+
+qint64 StreamedPost::queued() const
+{
+    qint64 waiting = m_socket->bytesToWrite();
+    if (m_tls)
+        waiting += static_cast<QSslSocket *>(m_socket)->encryptedBytesToWrite();
+    return waiting;
+}
+
+void StreamedPost::fill()
+{
+    while (!m_done && m_queuedBody < m_total && queued() < kQueuedLimit) {
+        const qint64 want = qMin(kPiece, m_total - m_queuedBody);
+        m_piece.resize(int(want));
+        const qint64 got = m_body->read(m_piece.data(), want);
+        // The length is already announced: a body that ends early or fails cannot be
+        // completed with other bytes.
+        if (got <= 0) {
+            end(QStringLiteral("the body could not be read to its announced length"));
+            return;
+        }
+        m_socket->write(m_piece.constData(), got);
+        m_queuedBody += got;
+    }
+}
+
+void StreamedPost::onBytesWritten(qint64 bytes)
+{
+    m_written += bytes;
+    reportProgress();
+    fill();
+}
+
+void StreamedPost::reportProgress()
+{
+    const qint64 sent = qBound<qint64>(0, m_written - m_headSize, m_total);
+    if (sent == m_reported)
+        return;
+    if (sent < m_total && m_sinceReport.elapsed() < kProgressIntervalMs)
+        return;
+    m_reported = sent;
+    m_sinceReport.restart();
+    emit uploadProgress(sent, m_total);
+}
+
+void StreamedPost::onReadyRead()
+{
+    if (m_done)
+        return;
+    const HttpAnswerReader::State state = m_answer.feed(m_socket->readAll());
+    if (state == HttpAnswerReader::Complete)
+        end(QString());
+    else if (state == HttpAnswerReader::Failed)
+        end(QStringLiteral("malformed answer"));
+}
+
+void StreamedPost::onSocketError()
+{
+    if (m_done)
+        return;
+    // An answer may have arrived just before the connection went away.
+    HttpAnswerReader::State state = m_answer.feed(m_socket->readAll());
+    const bool closedByPeer = m_socket->error() == QAbstractSocket::RemoteHostClosedError ||
+                              m_socket->state() == QAbstractSocket::UnconnectedState;
+    if (state == HttpAnswerReader::Reading && closedByPeer)
+        state = m_answer.closed();
+    if (state == HttpAnswerReader::Complete)
+        end(QString());
+    else if (state == HttpAnswerReader::Failed &&
+             m_socket->error() == QAbstractSocket::RemoteHostClosedError)
+        end(QStringLiteral("connection closed before the answer was complete"));
+    else
+        end(m_socket->errorString());
+}
+
+void StreamedPost::end(const QString &error)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (m_socket) {
+        disconnect(m_socket, nullptr, this, nullptr);
+        m_socket->abort();
+    }
+    if (m_body)
+        m_body->close();
+    if (error.isEmpty())
+        emit finished(m_answer.status(), m_answer.body(), QString());
+    else
+        emit finished(0, QByteArray(), error);
+}
