@@ -395,6 +395,7 @@ void TestLogin::reloginAfterFrozenServer()
     QTRY_VERIFY(counts.count() > before + 2);
     QTest::qWait(m_login->heartbeatPeriod() * 6);
     QCOMPARE(reasons.count(), 0);
+    QCOMPARE(messages.count(), 1);
 }
 
 void TestLogin::reloginAfterServerRestart()
@@ -409,7 +410,15 @@ void TestLogin::reloginAfterServerRestart()
     // Unreachable: it keeps trying once a period.
     QTRY_VERIFY_WITH_TIMEOUT(relogins.count() >= 3, 10000);
     QVERIFY(m_server.start());
+    QSignalSpy messages(&m_relay, &Relay::message);
+    const QString body = QStringLiteral("{\"type\":\"text\",\"data\":\"after restart\"}");
+    OneShotSender sender(m_server, QStringLiteral("1001pq8"), QStringLiteral("1001pq27"), body);
+    QVERIFY(sender.run());
     QVERIFY2(waitForReason(reasons, kOk), qPrintable(logText()));
+    QTRY_VERIFY_WITH_TIMEOUT(messages.count() == 1, 20000);
+    QVERIFY(messages.at(0).at(0).toString().contains(QStringLiteral("after restart")));
+    QTest::qWait(m_login->heartbeatPeriod() * 4);
+    QCOMPARE(messages.count(), 1);
 }
 
 void TestLogin::logoutEndsKeepAlive()
