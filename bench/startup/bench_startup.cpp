@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -42,9 +43,12 @@ bool prepare(const QString &dir, const QString &program, const QString &name)
     return QFile::copy(program, dir + QLatin1Char('/') + name);
 }
 
-double runOnce(const QString &dir, const QString &name, const QString &home)
+double runOnce(const QString &dir, const QString &name, const QString &home,
+               const QString &preload = QString())
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!preload.isEmpty())
+        env.insert(QStringLiteral("LD_PRELOAD"), preload);
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
@@ -95,22 +99,33 @@ int main(int argc, char *argv[])
     runOnce(lumoraDir, QStringLiteral("lumora_kvt"), home);
     runOnce(minimalDir, QStringLiteral("minimal"), home);
 
+    // For the breakdown: the minimal window with the web engine's library loaded too,
+    // as the program must load it for its web windows.
+    const QString webEngine = QLibraryInfo::location(QLibraryInfo::LibrariesPath) +
+                              QStringLiteral("/libQt5WebEngineWidgets.so.5");
+
     QVector<double> lumora;
     QVector<double> minimal;
+    QVector<double> minimalWeb;
     for (int i = 0; i < kRuns; ++i) {
         const double a = runOnce(lumoraDir, QStringLiteral("lumora_kvt"), home);
         const double b = runOnce(minimalDir, QStringLiteral("minimal"), home);
-        if (a < 0 || b < 0) {
+        const double c = runOnce(minimalDir, QStringLiteral("minimal"), home, webEngine);
+        if (a < 0 || b < 0 || c < 0) {
             std::fprintf(stderr, "a run did not reach its first frame\n");
             return 1;
         }
         lumora << a;
         minimal << b;
+        minimalWeb << c;
     }
     const double l = median(lumora);
     const double m = median(minimal);
     std::printf("lumora_kvt start to first frame: %.0f ms (median of %d)\n", l, kRuns);
     std::printf("minimal Qt Quick window:         %.0f ms (median of %d)\n", m, kRuns);
     std::printf("ratio: %.2f  (target <= 1.3)\n", l / m);
+    std::printf("breakdown: the minimal window with Qt WebEngine's library loaded: %.0f ms "
+                "(ratio %.2f)\n",
+                median(minimalWeb), median(minimalWeb) / m);
     return 0;
 }
