@@ -41,7 +41,7 @@ QDateTime systemClock()
     return QDateTime::fromMSecsSinceEpoch(now, Qt::OffsetFromUTC, offsetSeconds);
 }
 
-// Guarded by the mutex below, as is the user name and the cached folder.
+// Both guarded by the log lock.
 DiagnosticLog::Clock g_clock = systemClock;
 QString g_userName;
 
