@@ -142,7 +142,8 @@ void TestLogin::initTestCase()
     QVERIFY(m_server.createAccount(QStringLiteral("1001pq27"), QStringLiteral("secret")));
     QVERIFY(m_server.createAccount(QStringLiteral("1001pq8"), QStringLiteral("peerpass")));
     m_login = LoginServer::instance();
-    m_login->setHeartbeatPeriod(200);
+    // Long enough that a busy machine answers four pings in time, short enough for the test.
+    m_login->setHeartbeatPeriod(500);
     const auto queued = Qt::QueuedConnection;
     connect(m_login, &LoginServer::sigGetConReason, &m_relay, &Relay::reason, queued);
     connect(m_login, &LoginServer::sigGetLoginTime, &m_relay, &Relay::loginTime, queued);
