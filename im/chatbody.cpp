@@ -90,7 +90,7 @@ QString escaped(const QString &text)
 
 QString nowSeconds()
 {
-    return QString::number(QDateTime::currentDateTime().toTime_t());
+    return QString::number(QDateTime::currentSecsSinceEpoch());
 }
 
 QString singleBody(int msgType, const QString &msg, const QString &sendTime, const QString &name,

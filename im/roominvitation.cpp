@@ -101,6 +101,13 @@ bool RoomInvitation::hasRoom(const QString &roomJid) const
     return m_rooms.contains(roomJid);
 }
 
+bool RoomInvitation::isJoined(const QString &roomJid) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_rooms.constFind(roomJid);
+    return it != m_rooms.constEnd() && it->joined;
+}
+
 gloox::MUCRoom *RoomInvitation::buildRoom(gloox::Client *client, const QString &key, bool owner)
 {
     QString nick;
@@ -432,6 +439,7 @@ void RoomInvitation::releaseRooms(gloox::Client *client)
             if (it->room)
                 rooms.append(it->room);
             it->room = nullptr;
+            it->joined = false;
             it->catchUpSince = QDateTime();
             // A group still being made never reached the scene; it is dropped.
             if (it->creation)
@@ -511,6 +519,7 @@ void RoomInvitation::handleMUCParticipantPresence(gloox::MUCRoom *room,
         std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_rooms.find(key);
         if (it != m_rooms.end() && it->room == room) {
+            it->joined = true;
             const QDateTime now = nowUtc();
             if (it->lastSeen < now)
                 it->lastSeen = now;
@@ -527,7 +536,6 @@ void RoomInvitation::handleMUCMessage(gloox::MUCRoom *room, const gloox::Message
     const QString key = keyOf(room);
     if (!admit(key, msg))
         return;
-    m_sound->play(QStringLiteral("/mysound/msg2.wav"));
     qDebug() << "收到群消息,播放声音2";
     room->getRoomInfo();
     const QString body = qs(msg.body());
@@ -536,7 +544,12 @@ void RoomInvitation::handleMUCMessage(gloox::MUCRoom *room, const gloox::Message
         ChatBody::routingText(qs(msg.from().full()), qs(msg.to().full()), qs(msg.id()));
     if (!hasRoom(key))
         joinRoom(key, QString());
-    onGui([body, routing]() { TalkRoomIntface::instance()->_slot_appendGroudMsg(body, routing); });
+    // One hand-over to the GUI thread per message: the sound, then the signal.
+    SoundPlayer *sound = m_sound;
+    onGui([sound, body, routing]() {
+        sound->playNow(QStringLiteral("/mysound/msg2.wav"));
+        TalkRoomIntface::instance()->_slot_appendGroudMsg(body, routing);
+    });
 }
 
 bool RoomInvitation::handleMUCRoomCreation(gloox::MUCRoom *room)

@@ -49,6 +49,8 @@ public:
     void releaseRooms(gloox::Client *client);
 
     bool hasRoom(const QString &roomJid) const;
+    // Whether the service has confirmed the client's presence in roomJid since its last login.
+    bool isJoined(const QString &roomJid) const;
     SoundPlayer *sound() const { return m_sound; }
 
     void handleMUCParticipantPresence(gloox::MUCRoom *room,
@@ -88,7 +90,8 @@ private:
         gloox::MUCRoom *room = nullptr;
         bool owner = false;
         std::shared_ptr<Creation> creation;
-        QDateTime lastSeen;     // last live message or confirmed join, UTC
+        QDateTime lastSeen; // last live message or confirmed join, UTC
+        bool joined = false;
         QDateTime catchUpSince; // set while the history of a rejoin is coming in
         QVector<Seen> recent;
     };

@@ -62,19 +62,67 @@ void SingleChat::_slot_Msgcallbcak(QString jid, QString uuid)
     sendThroughSession(jid, ChatBody::receipt(uuid));
 }
 
+// Sends are queued and handed to the receive thread in batches: one hand-over carries
+// everything queued until it runs. A hand-over that never runs (its client went away)
+// drops what it would have carried, as a send without a client does.
+class SingleChat::DrainTicket
+{
+public:
+    explicit DrainTicket(SingleChat *chat) : m_chat(chat) {}
+    ~DrainTicket()
+    {
+        if (!m_used)
+            m_chat->dropOutbox();
+    }
+    void use() { m_used = true; }
+
+private:
+    SingleChat *m_chat;
+    bool m_used = false;
+};
+
 void SingleChat::sendThroughSession(const QString &strJid, const QString &body)
 {
-    const gloox::JID to(utf8(strJid));
-    LoginServer::instance()->post([this, to, body](gloox::Client *client) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (client != m_client || !m_online)
-                return;
-        }
-        auto *session = new gloox::MessageSession(client, to, true, 0, true);
-        session->send(utf8(body));
-        client->disposeMessageSession(session);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_client)
+            return;
+        m_outbox.append(qMakePair(strJid, body));
+        if (m_drainPending)
+            return;
+        m_drainPending = true;
+    }
+    auto ticket = std::make_shared<DrainTicket>(this);
+    LoginServer::instance()->post([this, ticket](gloox::Client *client) {
+        ticket->use();
+        drainOutbox(client);
     });
+}
+
+void SingleChat::dropOutbox()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_outbox.clear();
+    m_drainPending = false;
+}
+
+void SingleChat::drainOutbox(gloox::Client *client)
+{
+    QVector<QPair<QString, QString>> outbox;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        outbox.swap(m_outbox);
+        m_drainPending = false;
+        if (client != m_client || !m_online)
+            return;
+    }
+    for (const auto &item : qAsConst(outbox)) {
+        // Each message goes out from a session of its own, made and disposed here.
+        auto *session =
+            new gloox::MessageSession(client, gloox::JID(utf8(item.first)), true, 0, true);
+        session->send(utf8(item.second));
+        client->disposeMessageSession(session);
+    }
 }
 
 gloox::Client *SingleChat::getPClient()
@@ -146,8 +194,8 @@ void SingleChat::handleMessage(const gloox::Message &msg, gloox::MessageSession 
         return;
     }
     const QString sound = QStringLiteral("/mysound/msg1.wav");
-    m_sound->play(sound);
-    qDebug() << "收到单聊消息，播放声音1" << SoundPlayer::pathOf(sound);
+    static const QString soundPath = SoundPlayer::pathOf(sound);
+    qDebug() << "收到单聊消息，播放声音1" << soundPath;
 
     const QString node = qs(msg.from().username());
     const QString body = qs(msg.body());
@@ -159,6 +207,7 @@ void SingleChat::handleMessage(const gloox::Message &msg, gloox::MessageSession 
             conference = m_conferenceDomain;
             user = m_user;
         }
+        m_sound->play(sound);
         // Only the conference service speaks for rooms; anyone else is not followed.
         if (qs(msg.from().server()).compare(conference, Qt::CaseInsensitive) == 0)
             RoomInvitation::instance()->joinRoom(node + QLatin1Char('@') + conference, user);
@@ -168,8 +217,14 @@ void SingleChat::handleMessage(const gloox::Message &msg, gloox::MessageSession 
     }
     const QString text = ChatBody::normalised(body, QDateTime::currentSecsSinceEpoch());
     const int gid = ChatBody::userIdOfNode(node);
+    // One hand-over to the GUI thread per message: the sound, then the signal.
     QMetaObject::invokeMethod(
-        this, [this, text, gid]() { emit getSingleMsg(text, gid); }, Qt::QueuedConnection);
+        this,
+        [this, sound, text, gid]() {
+            m_sound->playNow(sound);
+            emit getSingleMsg(text, gid);
+        },
+        Qt::QueuedConnection);
 }
 
 void SingleChat::handleMessageEvent(const gloox::JID &, gloox::MessageEventType) {}

@@ -6,7 +6,9 @@
 #include <gloox/messagesessionhandler.h>
 
 #include <QObject>
+#include <QPair>
 #include <QString>
+#include <QVector>
 #include <mutex>
 
 namespace gloox {
@@ -62,8 +64,11 @@ signals:
 
 private:
     SingleChat();
-    // Sends body as a chat message to strJid from a session of its own.
+    class DrainTicket;
+    // Queues body as a chat message to strJid; the receive thread sends the queue.
     void sendThroughSession(const QString &strJid, const QString &body);
+    void drainOutbox(gloox::Client *client);
+    void dropOutbox();
 
     mutable std::mutex m_mutex;
     gloox::Client *m_client = nullptr;
@@ -71,6 +76,8 @@ private:
     QString m_user;
     QString m_conferenceDomain;
     SoundPlayer *m_sound = nullptr;
+    QVector<QPair<QString, QString>> m_outbox; // (JID, body), in order
+    bool m_drainPending = false;
     // Receive-thread state, touched only by the thread of m_client.
     gloox::MessageSession *m_session = nullptr;
     gloox::MessageEventFilter *m_eventFilter = nullptr;

@@ -18,20 +18,23 @@ QString SoundPlayer::pathOf(const QString &relativePath)
 
 void SoundPlayer::play(const QString &relativePath, bool stopAtOnce)
 {
-    const QString path = pathOf(relativePath);
     QMetaObject::invokeMethod(
-        this,
-        [this, path, stopAtOnce]() {
-            if (!m_effect)
-                m_effect = new QSoundEffect(this);
-            const QUrl source = QUrl::fromLocalFile(path);
-            if (m_effect->source() != source)
-                m_effect->setSource(source);
-            m_effect->setVolume(1.0);
-            m_effect->play();
-            if (stopAtOnce)
-                m_effect->stop();
-            emit started(path);
-        },
+        this, [this, relativePath, stopAtOnce]() { playNow(relativePath, stopAtOnce); },
         Qt::QueuedConnection);
+}
+
+void SoundPlayer::playNow(const QString &relativePath, bool stopAtOnce)
+{
+    if (!m_effect)
+        m_effect = new QSoundEffect(this);
+    if (relativePath != m_relativePath) {
+        m_relativePath = relativePath;
+        m_path = pathOf(relativePath);
+        m_effect->setSource(QUrl::fromLocalFile(m_path));
+    }
+    m_effect->setVolume(1.0);
+    m_effect->play();
+    if (stopAtOnce)
+        m_effect->stop();
+    emit started(m_path);
 }

@@ -18,10 +18,14 @@ public:
     // Sets the file as source at volume 1.0 and plays it; with stopAtOnce it is stopped
     // right after being started.
     void play(const QString &relativePath, bool stopAtOnce = false);
+    // The same, at once; only on the GUI thread.
+    void playNow(const QString &relativePath, bool stopAtOnce = false);
 
 signals:
     void started(QString path);
 
 private:
     QSoundEffect *m_effect = nullptr;
+    QString m_relativePath; // the source set last
+    QString m_path;
 };

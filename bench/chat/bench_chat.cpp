@@ -1,0 +1,337 @@
+// One-to-one receiving and sending, and joining rooms, through the program's chat objects
+// against a bare gloox client doing the same on the same private Prosody in the same run.
+// Prints times, rates, memory per room and the ratios to the bare client.
+#include "im/loginserver.h"
+#include "im/roominvitation.h"
+#include "im/singlechat.h"
+#include "im/talkroomintface.h"
+#include "tests/support/prosodyserver.h"
+
+#include <gloox/client.h>
+#include <gloox/connectionlistener.h>
+#include <gloox/message.h>
+#include <gloox/messagehandler.h>
+#include <gloox/mucroom.h>
+#include <gloox/mucroomhandler.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QVector>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const int kRooms = 200;
+const int kRounds = 5;
+const char *const kPassword = "bench";
+const char *const kBody = R"({"type":"text","data":"a benchmark line of chat","send_time":"1",)"
+                          R"("name":"Li","uuid":"0f8fad5b-d9cb-469f-a165-70867728950e"})";
+
+void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+std::string utf8(const QString &text)
+{
+    return text.toUtf8().toStdString();
+}
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// Spins the event loop until done() holds or the deadline passes.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 120000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// A plain gloox client on a thread of its own: counts messages and room joins, runs work.
+class BareClient : public gloox::ConnectionListener,
+                   public gloox::MessageHandler,
+                   public gloox::MUCRoomHandler
+{
+public:
+    std::atomic<int> received{0};
+    std::atomic<int> joined{0};
+    std::atomic<bool> online{false};
+
+    BareClient(const TestSupport::ProsodyServer &server, const QString &node)
+        : m_jid(utf8(node + "@" + server.domain() + "/bench")), m_host(utf8(server.host())),
+          m_port(server.port()), m_ca(utf8(server.caFile()))
+    {
+    }
+    ~BareClient() { stop(); }
+
+    bool start()
+    {
+        m_thread = std::thread([this]() { run(); });
+        return waitUntil([this]() { return online.load() || m_ended.load(); }, 20000) && online;
+    }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void post(std::function<void(gloox::Client *)> work)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.append(std::move(work));
+    }
+    QString jid() const { return QString::fromStdString(m_jid.bare()); }
+
+    void onConnect() override { online = true; }
+    void onDisconnect(gloox::ConnectionError) override { m_ended = true; }
+    // Loopback only; the name checked would be the address, not the domain.
+    bool onTLSConnect(const gloox::CertInfo &) override { return true; }
+    void handleMessage(const gloox::Message &msg, gloox::MessageSession *) override
+    {
+        if (!msg.body().empty())
+            ++received;
+    }
+    void handleMUCParticipantPresence(gloox::MUCRoom *, const gloox::MUCRoomParticipant p,
+                                      const gloox::Presence &) override
+    {
+        if (p.flags & gloox::UserSelf)
+            ++joined;
+    }
+    void handleMUCMessage(gloox::MUCRoom *, const gloox::Message &, bool) override {}
+    bool handleMUCRoomCreation(gloox::MUCRoom *) override { return true; }
+    void handleMUCSubject(gloox::MUCRoom *, const std::string &, const std::string &) override {}
+    void handleMUCInviteDecline(gloox::MUCRoom *, const gloox::JID &, const std::string &) override
+    {
+    }
+    void handleMUCError(gloox::MUCRoom *, gloox::StanzaError) override {}
+    void handleMUCInfo(gloox::MUCRoom *, int, const std::string &, const gloox::DataForm *) override
+    {
+    }
+    void handleMUCItems(gloox::MUCRoom *, const gloox::Disco::ItemList &) override {}
+
+    std::vector<std::unique_ptr<gloox::MUCRoom>> rooms;
+
+private:
+    void run()
+    {
+        gloox::Client client(m_jid, kPassword, m_port);
+        client.setServer(m_host);
+        client.setPort(m_port);
+        client.setCACerts(gloox::StringList{m_ca});
+        client.registerConnectionListener(this);
+        client.registerMessageHandler(this);
+        if (client.connect(false)) {
+            while (!m_stop) {
+                QVector<std::function<void(gloox::Client *)>> work;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    work.swap(m_queue);
+                }
+                for (const auto &w : work)
+                    w(&client);
+                if (client.recv(1000) != gloox::ConnNoError)
+                    break;
+            }
+        }
+        rooms.clear();
+        client.disconnect();
+        m_ended = true;
+    }
+
+    gloox::JID m_jid;
+    std::string m_host;
+    int m_port;
+    std::string m_ca;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_ended{false};
+    std::mutex m_mutex;
+    QVector<std::function<void(gloox::Client *)>> m_queue;
+};
+
+void sendMany(BareClient &from, const QString &to, int count)
+{
+    const gloox::JID target(utf8(to));
+    from.post([target, count](gloox::Client *client) {
+        for (int i = 0; i < count; ++i)
+            client->send(gloox::Message(gloox::Message::Chat, target, kBody));
+    });
+}
+
+double median(QVector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // A home of its own, so the settings written for the private server stay there.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(quiet);
+    // Optional first argument: messages per round (10 000 by default).
+    const int kMessages = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
+
+    TestSupport::ProsodyServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "Prosody did not start\n%s\n", qPrintable(server.log()));
+        return 1;
+    }
+    for (const char *node : {"1001pq27", "1001pq35", "1001pq36"})
+        server.createAccount(QString::fromLatin1(node), kPassword);
+    server.writeClientSettings();
+
+    BareClient sender(server, "1001pq35");
+    BareClient bare(server, "1001pq36");
+    if (!sender.start() || !bare.start()) {
+        std::fprintf(stderr, "bare clients did not sign in\n");
+        return 1;
+    }
+    QObject receiver;
+    bool ok = false;
+    QObject::connect(
+        LoginServer::instance(), &LoginServer::sigGetConReason, &receiver,
+        [&ok](const QString &r) { ok = ok || r == QStringLiteral("即时通讯服务连接成功"); },
+        Qt::QueuedConnection);
+    int chatCount = 0;
+    QObject::connect(SingleChat::instance(), &SingleChat::getSingleMsg, &receiver,
+                     [&chatCount]() { ++chatCount; });
+    LoginServer::instance()->loginSeverfunction("27", kPassword, server.domain(), server.host(),
+                                                server.portText(), "1001");
+    if (!waitUntil([&ok]() { return ok; }, 20000)) {
+        std::fprintf(stderr, "the program's client did not sign in\n");
+        return 1;
+    }
+    const QString clientJid = "1001pq27@" + server.domain();
+
+    QVector<double> baseReceive, oursReceive, baseSend, oursSend;
+    for (int round = 0; round < kRounds; ++round) {
+        QElapsedTimer timer;
+
+        bare.received = 0;
+        timer.start();
+        sendMany(sender, bare.jid(), kMessages);
+        waitUntil([&]() { return bare.received >= kMessages; });
+        baseReceive << timer.nsecsElapsed() / 1e6;
+
+        chatCount = 0;
+        timer.start();
+        sendMany(sender, clientJid, kMessages);
+        waitUntil([&]() { return chatCount >= kMessages; });
+        oursReceive << timer.nsecsElapsed() / 1e6;
+
+        bare.received = 0;
+        timer.start();
+        sendMany(sender, bare.jid(), kMessages);
+        waitUntil([&]() { return bare.received >= kMessages; });
+        baseSend << timer.nsecsElapsed() / 1e6;
+
+        bare.received = 0;
+        timer.start();
+        for (int i = 0; i < kMessages; ++i)
+            SingleChat::instance()->sendMsg(0, "a benchmark line of chat", bare.jid(), "u", false,
+                                            "Li");
+        waitUntil([&]() { return bare.received >= kMessages; });
+        oursSend << timer.nsecsElapsed() / 1e6;
+    }
+
+    // Rooms: the registry, then bare MUCRoom objects.
+    qint64 before = residentBytes();
+    QElapsedTimer timer;
+    timer.start();
+    QStringList keys;
+    for (int i = 0; i < kRooms; ++i) {
+        keys << QStringLiteral("ours%1@%2").arg(i).arg(server.conferenceDomain());
+        TalkRoomIntface::instance()->_bAddGroudRoom(keys.last(), QString());
+    }
+    waitUntil([&keys]() {
+        return std::all_of(keys.begin(), keys.end(), [](const QString &k) {
+            return RoomInvitation::instance()->isJoined(k);
+        });
+    });
+    const double oursRooms = timer.nsecsElapsed() / 1e6;
+    const qint64 oursRoomBytes = residentBytes() - before;
+
+    // The bare client's rooms on a server of their own: joins get slower as a service holds
+    // more rooms, so each side starts from an empty one.
+    TestSupport::ProsodyServer roomServer;
+    if (!roomServer.start() || !roomServer.createAccount("1001pq36", kPassword)) {
+        std::fprintf(stderr, "second Prosody did not start\n");
+        return 1;
+    }
+    BareClient roomClient(roomServer, "1001pq36");
+    if (!roomClient.start()) {
+        std::fprintf(stderr, "bare room client did not sign in\n");
+        return 1;
+    }
+    before = residentBytes();
+    timer.start();
+    roomClient.post([&roomClient, &roomServer](gloox::Client *client) {
+        for (int i = 0; i < kRooms; ++i) {
+            auto room = std::make_unique<gloox::MUCRoom>(
+                client,
+                gloox::JID(utf8(QStringLiteral("base%1@%2/1001pq36")
+                                    .arg(i)
+                                    .arg(roomServer.conferenceDomain()))),
+                &roomClient);
+            room->join();
+            roomClient.rooms.push_back(std::move(room));
+        }
+    });
+    waitUntil([&]() { return roomClient.joined >= kRooms; });
+    const double baseRooms = timer.nsecsElapsed() / 1e6;
+    const qint64 baseRoomBytes = residentBytes() - before;
+
+    const double br = median(baseReceive), orr = median(oursReceive);
+    const double bs = median(baseSend), os = median(oursSend);
+    std::printf("one-to-one, %d messages, median of %d rounds\n", kMessages, kRounds);
+    std::printf("  receiving: bare gloox loop %.0f ms, getSingleMsg on the GUI thread %.0f ms "
+                "(%.0f messages/s)\n",
+                br, orr, kMessages * 1000.0 / orr);
+    std::printf("  receiving ratio (target at most 1.2, and at least 2000 messages/s): %.2f\n",
+                orr / br);
+    std::printf("  sending: bare gloox loop %.0f ms, sendMsg %.0f ms\n", bs, os);
+    std::printf("  sending ratio (target at most 1.2): %.2f\n", os / bs);
+    std::printf("rooms, %d joined\n", kRooms);
+    std::printf("  bare MUCRoom objects: %.0f ms, %.2f ms and %.1f KiB per room\n", baseRooms,
+                baseRooms / kRooms, baseRoomBytes / 1024.0 / kRooms);
+    std::printf("  room registry:        %.0f ms, %.2f ms and %.1f KiB per room\n", oursRooms,
+                oursRooms / kRooms, oursRoomBytes / 1024.0 / kRooms);
+    std::printf("  time ratio: %.2f\n", oursRooms / baseRooms);
+
+    LoginServer::instance()->logoutServer();
+    waitUntil([]() { return SingleChat::instance()->getPClient() == nullptr; }, 10000);
+    roomClient.stop();
+    bare.stop();
+    sender.stop();
+    return 0;
+}
