@@ -76,9 +76,64 @@ const int kProcessSlots = 256;
 // A text of at most 999 bytes holds at most 249 entries, and no record outlives its entry
 // past the next access.
 const int kRecordSlots = 256;
-const int kDigestBytes = 20;
-const quint32 kTableMagic = 0x4c6d5231;
-const char kTableFile[] = "/table-1";
+const quint32 kTableMagic = 0x4c6d5232;
+const char kTableFile[] = "/table-2";
+
+// An entry's name as the register holds it: a 64-bit FNV-1a hash of its bytes and their
+// number.
+struct Digest
+{
+    quint64 hash;
+    quint32 length;
+    bool operator==(const Digest &other) const
+    {
+        return hash == other.hash && length == other.length;
+    }
+};
+
+uint qHash(const Digest &digest, uint seed = 0)
+{
+    return ::qHash(digest.hash, seed) ^ digest.length;
+}
+
+Digest digestOf(const char *bytes, int length)
+{
+    Digest digest;
+    digest.hash = 14695981039346656037ull;
+    for (int i = 0; i < length; ++i) {
+        digest.hash ^= static_cast<uchar>(bytes[i]);
+        digest.hash *= 1099511628211ull;
+    }
+    digest.length = static_cast<quint32>(length);
+    return digest;
+}
+
+// Calls entry(offset, length) for every entry of a register text's bytes (the parts after
+// each "----"; no lead or second byte of a GBK character is a '-'), after the part before
+// the first mark, whose span goes to first(offset, length).
+template <typename First, typename Entry>
+void forEachPart(const char *bytes, int length, First first, Entry entry)
+{
+    int start = 0;
+    bool leading = true;
+    for (int i = 0; i + 4 <= length;) {
+        if (std::memcmp(bytes + i, "----", 4) != 0) {
+            ++i;
+            continue;
+        }
+        if (leading)
+            first(start, i - start);
+        else
+            entry(start, i - start);
+        leading = false;
+        i += 4;
+        start = i;
+    }
+    if (leading)
+        first(start, length - start);
+    else
+        entry(start, length - start);
+}
 
 struct ProcessSlot
 {
@@ -91,8 +146,8 @@ struct RecordSlot
 {
     // Zero for a free record; otherwise larger for later records.
     quint64 order;
+    Digest digest;
     quint32 process;
-    char digest[kDigestBytes];
 };
 
 struct Table
@@ -100,6 +155,7 @@ struct Table
     quint32 magic;
     // Slots from here on have never been used.
     quint32 processEnd;
+    quint32 recordEnd;
     Platform::RobustMutex lock;
     quint64 lastOrder;
     quint32 checkedLength;
@@ -108,21 +164,50 @@ struct Table
     RecordSlot records[kRecordSlots];
 };
 
-QTextCodec *registerCodec()
+// The register's text conversions. Each direction keeps its converter between calls, which
+// spares setting one up for every conversion. A converter keeps half a character for the
+// next call, so a text that ends in one (a lead byte without its second byte, a high
+// surrogate without its pair) is converted by a converter of its own, as is everything when
+// the codec is not the GBK one whose lead bytes are known here. Called with the register's
+// lock held.
+class RegisterCodec
 {
-    return Gb2312::codec();
-}
+public:
+    static QString decode(const char *data, int length)
+    {
+        static std::unique_ptr<QTextCodec::ConverterState> state;
+        if (!reusable() || endsInsideCharacter(data, length))
+            return Gb2312::codec()->toUnicode(data, length);
+        if (!state)
+            state = std::make_unique<QTextCodec::ConverterState>();
+        return Gb2312::codec()->toUnicode(data, length, state.get());
+    }
+    static QByteArray encode(const QString &text)
+    {
+        static std::unique_ptr<QTextCodec::ConverterState> state;
+        if (!reusable() || (!text.isEmpty() && text.at(text.size() - 1).isHighSurrogate()))
+            return Gb2312::codec()->fromUnicode(text);
+        if (!state)
+            state = std::make_unique<QTextCodec::ConverterState>();
+        return Gb2312::codec()->fromUnicode(text.constData(), text.size(), state.get());
+    }
 
-// The name as it reads back from the register's bytes.
-QString storedForm(const QString &name)
-{
-    return registerCodec()->toUnicode(registerCodec()->fromUnicode(name));
-}
-
-QByteArray nameDigest(const QString &storedName)
-{
-    return QCryptographicHash::hash(storedName.toUtf8(), QCryptographicHash::Sha1);
-}
+private:
+    static bool reusable()
+    {
+        static const bool gbk = Gb2312::codec()->name() == "GBK";
+        return gbk;
+    }
+    static bool endsInsideCharacter(const char *data, int length)
+    {
+        int i = 0;
+        while (i < length) {
+            const uchar byte = static_cast<uchar>(data[i]);
+            i += byte >= 0x81 && byte <= 0xfe ? 2 : 1;
+        }
+        return i > length;
+    }
+};
 
 bool prepareTable(void *data)
 {
@@ -156,15 +241,15 @@ public:
     bool lock()
     {
         m_local.lock();
-        // The folder follows the temporary location; looking that up resolves links, so it
-        // is done again only when the environment changes. The table file is checked to be
-        // still in place once a second.
-        const char *environment = ::getenv("TMPDIR");
-        const bool moved = m_environment != QByteArray(environment ? environment : "");
-        if (!m_table || moved || (m_checked.hasExpired(1000) && !m_file->isCurrent()))
-            open(moved);
-        if (!m_checked.isValid() || m_checked.hasExpired(1000))
+        // Once a second: the folder follows the temporary location, and the table file may
+        // have been removed.
+        if (!m_table || !m_checked.isValid() || m_checked.hasExpired(1000)) {
             m_checked.start();
+            const QByteArray environment = qgetenv("TMPDIR");
+            const bool moved = environment != m_environment;
+            if (!m_table || moved || !m_file->isCurrent())
+                open(environment, moved);
+        }
         if (!m_table)
             return false;
         bool holderEnded = false;
@@ -187,45 +272,44 @@ public:
         m_local.unlock();
     }
 
-    // The register's text (decoded from its bytes) with the entries that have no record
-    // dropped, and the records whose entries are gone freed. *matched tells whether the
-    // text was matched with the records at all. Locked only.
-    QString current(const QString &text, const char *data, int length, bool *matched)
+    // The register's bytes with the entries that have no record dropped, and the records
+    // whose entries are gone freed; false, and nothing changed, when they were matched with
+    // the records before and nothing has changed since. Locked only.
+    bool match(const char *data, int length, QByteArray *kept)
     {
-        *matched = false;
         if (!m_changed && static_cast<quint32>(length) == m_table->checkedLength &&
             std::memcmp(data, m_table->checked, static_cast<size_t>(length)) == 0)
-            return text;
-        *matched = true;
+            return false;
+        m_changed = false;
 
-        // Records per digest, the latest first: those are kept when entries were removed
-        // by a writer that does not keep records.
-        QHash<QByteArray, QVector<int>> records;
-        for (int i = 0; i < kRecordSlots; ++i) {
-            const RecordSlot &record = m_table->records[i];
-            if (record.order != 0)
-                records[QByteArray(record.digest, kDigestBytes)].append(i);
+        // Records per name, the latest first: those are kept when entries were removed by
+        // a writer that does not keep records.
+        QHash<Digest, QVector<int>> records;
+        for (int i = 0; i < recordEnd(); ++i) {
+            if (m_table->records[i].order != 0)
+                records[m_table->records[i].digest].append(i);
         }
         for (QVector<int> &indexes : records) {
             std::sort(indexes.begin(), indexes.end(), [this](int a, int b) {
                 return m_table->records[a].order > m_table->records[b].order;
             });
         }
-        const QStringList parts = text.split(kEntryMark, Qt::KeepEmptyParts);
-        QStringList kept{parts.first()};
-        for (int i = 1; i < parts.size(); ++i) {
-            QVector<int> &indexes = records[nameDigest(parts.at(i))];
-            if (!indexes.isEmpty()) {
+        kept->clear();
+        forEachPart(
+            data, length, [&](int offset, int size) { kept->append(data + offset, size); },
+            [&](int offset, int size) {
+                QVector<int> &indexes = records[digestOf(data + offset, size)];
+                if (indexes.isEmpty())
+                    return;
                 indexes.removeFirst();
-                kept.append(parts.at(i));
-            }
-        }
+                kept->append("----", 4);
+                kept->append(data + offset, size);
+            });
         for (const QVector<int> &indexes : qAsConst(records)) {
             for (int index : indexes)
                 freeRecord(index);
         }
-        m_changed = false;
-        return kept.size() == parts.size() ? text : kept.join(kEntryMark);
+        return true;
     }
 
     // Keeps the register's bytes as matched with the records. Locked only.
@@ -237,34 +321,34 @@ public:
         std::memcpy(m_table->checked, data, length);
     }
 
-    // Records for the entries that storing the name adds: one, unless the name itself
-    // holds the entry mark. Locked only.
-    void add(const QString &name)
+    // Records for the entries that storing the name (as the register's bytes) adds: one,
+    // unless the name itself holds the entry mark. Locked only.
+    void add(const QByteArray &name)
     {
-        const QStringList entries = storedForm(name).split(kEntryMark, Qt::KeepEmptyParts);
-        for (const QString &entry : entries) {
-            const QByteArray digest = nameDigest(entry);
+        const auto record = [this, &name](int offset, int size) {
+            const Digest digest = digestOf(name.constData() + offset, size);
             if (addRecord(digest))
                 m_ownDigests.append(digest);
-        }
+        };
+        forEachPart(name.constData(), name.size(), record, record);
     }
 
-    // Every record of the name, this process's and others'. Locked only.
-    void removeAll(const QString &name)
+    // Every record of the name (as the register's bytes), this process's and others'.
+    // Locked only.
+    void removeAll(const QByteArray &name)
     {
-        const QByteArray digest = nameDigest(storedForm(name));
-        for (int i = 0; i < kRecordSlots; ++i) {
+        const Digest digest = digestOf(name.constData(), name.size());
+        for (int i = 0; i < recordEnd(); ++i) {
             const RecordSlot &record = m_table->records[i];
-            if (record.order != 0 &&
-                std::memcmp(record.digest, digest.constData(), kDigestBytes) == 0)
+            if (record.order != 0 && record.digest == digest)
                 freeRecord(i);
         }
     }
 
 private:
-    void open(bool moved)
+    void open(const QByteArray &environment, bool moved)
     {
-        m_environment = qgetenv("TMPDIR");
+        m_environment = environment;
         m_table = nullptr;
         m_own = -1;
         // On a table that replaced a removed one, this process's entries get their records
@@ -290,6 +374,11 @@ private:
         m_table = static_cast<Table *>(m_file->data());
     }
 
+    int recordEnd() const
+    {
+        return static_cast<int>(std::min<quint32>(m_table->recordEnd, kRecordSlots));
+    }
+
     void claimSlot()
     {
         for (int i = 0; i < kProcessSlots; ++i) {
@@ -305,9 +394,9 @@ private:
             m_own = i;
             m_table->processEnd = std::max(m_table->processEnd, static_cast<quint32>(i) + 1);
             if (m_restore) {
-                const QVector<QByteArray> digests = m_ownDigests;
+                const QVector<Digest> digests = m_ownDigests;
                 m_ownDigests.clear();
-                for (const QByteArray &digest : digests) {
+                for (const Digest &digest : digests) {
                     if (addRecord(digest))
                         m_ownDigests.append(digest);
                 }
@@ -327,7 +416,7 @@ private:
                 slot.alive.probe() == Platform::RobustMutex::Holder::Running)
                 continue;
             qDebug() << "fileio: register client ended:" << slot.pid;
-            for (int r = 0; r < kRecordSlots; ++r) {
+            for (int r = 0; r < recordEnd(); ++r) {
                 RecordSlot &record = m_table->records[r];
                 if (record.order != 0 && record.process == static_cast<quint32>(i))
                     record.order = 0;
@@ -338,18 +427,20 @@ private:
         }
     }
 
-    bool addRecord(const QByteArray &digest)
+    bool addRecord(const Digest &digest)
     {
         if (m_own < 0) {
             qDebug() << "fileio: register record not written, no slot";
             return false;
         }
-        for (RecordSlot &record : m_table->records) {
+        for (int i = 0; i < kRecordSlots; ++i) {
+            RecordSlot &record = m_table->records[i];
             if (record.order != 0)
                 continue;
             record.process = static_cast<quint32>(m_own);
-            std::memcpy(record.digest, digest.constData(), kDigestBytes);
+            record.digest = digest;
             record.order = ++m_table->lastOrder;
+            m_table->recordEnd = std::max(m_table->recordEnd, static_cast<quint32>(i) + 1);
             return true;
         }
         qDebug() << "fileio: register record not written, table full";
@@ -360,7 +451,7 @@ private:
     {
         RecordSlot &record = m_table->records[index];
         if (record.process == static_cast<quint32>(m_own))
-            m_ownDigests.removeOne(QByteArray(record.digest, kDigestBytes));
+            m_ownDigests.removeOne(record.digest);
         record.order = 0;
     }
 
@@ -373,7 +464,7 @@ private:
     int m_own = -1;
     bool m_changed = false;
     bool m_restore = false;
-    QVector<QByteArray> m_ownDigests;
+    QVector<Digest> m_ownDigests;
 };
 
 // Players started by any FileIo object of this process.
@@ -399,13 +490,13 @@ QString segmentText(const QSharedMemory &segment)
 {
     const char *data = static_cast<const char *>(segment.constData());
     const int length = static_cast<int>(qstrnlen(data, static_cast<size_t>(segment.size())));
-    return registerCodec()->toUnicode(data, length);
+    return RegisterCodec::decode(data, length);
 }
 
 // Writes the text and its zero byte; false, and nothing written, when it does not fit.
 bool setSegmentText(QSharedMemory &segment, const QString &text, int *bytesCopied)
 {
-    const QByteArray bytes = registerCodec()->fromUnicode(text);
+    const QByteArray bytes = RegisterCodec::encode(text);
     if (bytes.size() + 1 > segment.size())
         return false;
     char *data = static_cast<char *>(segment.data());
@@ -437,17 +528,19 @@ QString currentText(QSharedMemory &segment, bool recordsUsable)
 {
     const char *data = static_cast<const char *>(segment.constData());
     const int length = static_cast<int>(qstrnlen(data, static_cast<size_t>(segment.size())));
-    const QString text = registerCodec()->toUnicode(data, length);
-    if (!recordsUsable)
+    const QString text = RegisterCodec::decode(data, length);
+    QByteArray kept;
+    if (!recordsUsable || !RegisterTable::instance().match(data, length, &kept))
         return text;
-    bool matched = false;
-    const QString current = RegisterTable::instance().current(text, data, length, &matched);
-    if (!matched)
+    if (kept.size() == length) {
+        RegisterTable::instance().checked(segment);
         return text;
-    int bytes = 0;
-    if (current != text && setSegmentText(segment, current, &bytes))
-        qDebug() << "fileio: register entries of ended clients dropped:" << text << "->" << current;
+    }
+    // Fewer bytes: the kept entries and their zero byte fit where the text was.
+    std::memcpy(segment.data(), kept.constData(), static_cast<size_t>(kept.size()) + 1);
     RegisterTable::instance().checked(segment);
+    const QString current = segmentText(segment);
+    qDebug() << "fileio: register entries of ended clients dropped:" << text << "->" << current;
     return current;
 }
 
@@ -546,14 +639,14 @@ void FileIo::exesavesharememory(QString struser)
     int bytes = 0;
     if (!setSegmentText(segment, text, &bytes)) {
         qDebug() << "fileio: register full, entry refused:" << struser << "needs"
-                 << registerCodec()->fromUnicode(text).size() + 1 << "of" << segment.size();
+                 << RegisterCodec::encode(text).size() + 1 << "of" << segment.size();
         segment.unlock();
         return;
     }
     qDebug() << "from_size:" << bytes << " shareMemory.size:" << segment.size();
     qDebug() << "exesavesharememory memcpy OK:" << segmentText(segment);
     if (guard.recordsUsable()) {
-        RegisterTable::instance().add(struser);
+        RegisterTable::instance().add(RegisterCodec::encode(struser));
         RegisterTable::instance().checked(segment);
     }
     segment.unlock();
@@ -579,7 +672,7 @@ void FileIo::exequitsharememory(QString struser)
     qDebug() << "from_size:" << bytes << " shareMemory.size:" << segment.size();
     qDebug() << "----- exequitsharememory memcpy OK:" << segmentText(segment);
     if (guard.recordsUsable()) {
-        RegisterTable::instance().removeAll(struser);
+        RegisterTable::instance().removeAll(RegisterCodec::encode(struser));
         RegisterTable::instance().checked(segment);
     }
     segment.unlock();
