@@ -164,7 +164,8 @@ struct Table
     RecordSlot records[kRecordSlots];
 };
 
-// The register's text conversions. Each direction keeps its converter between calls, which
+// The register's text conversions. GBK keeps ASCII as it is, so ASCII text converts
+// without the codec. Otherwise each direction keeps its converter between calls, which
 // spares setting one up for every conversion. A converter keeps half a character for the
 // next call, so a text that ends in one (a lead byte without its second byte, a high
 // surrogate without its pair) is converted by a converter of its own, as is everything when
@@ -175,37 +176,46 @@ class RegisterCodec
 public:
     static QString decode(const char *data, int length)
     {
-        static std::unique_ptr<QTextCodec::ConverterState> state;
-        if (!reusable() || endsInsideCharacter(data, length))
+        if (!gbk())
             return Gb2312::codec()->toUnicode(data, length);
+        bool ascii = true;
+        int i = 0;
+        while (i < length) {
+            const uchar byte = static_cast<uchar>(data[i]);
+            ascii = ascii && byte < 0x80;
+            i += byte >= 0x81 && byte <= 0xfe ? 2 : 1;
+        }
+        if (ascii)
+            return QString::fromLatin1(data, length);
+        if (i > length)
+            return Gb2312::codec()->toUnicode(data, length);
+        static std::unique_ptr<QTextCodec::ConverterState> state;
         if (!state)
             state = std::make_unique<QTextCodec::ConverterState>();
         return Gb2312::codec()->toUnicode(data, length, state.get());
     }
     static QByteArray encode(const QString &text)
     {
-        static std::unique_ptr<QTextCodec::ConverterState> state;
-        if (!reusable() || (!text.isEmpty() && text.at(text.size() - 1).isHighSurrogate()))
+        if (!gbk())
             return Gb2312::codec()->fromUnicode(text);
+        bool ascii = true;
+        for (const QChar c : text)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii)
+            return text.toLatin1();
+        if (text.at(text.size() - 1).isHighSurrogate())
+            return Gb2312::codec()->fromUnicode(text);
+        static std::unique_ptr<QTextCodec::ConverterState> state;
         if (!state)
             state = std::make_unique<QTextCodec::ConverterState>();
         return Gb2312::codec()->fromUnicode(text.constData(), text.size(), state.get());
     }
 
 private:
-    static bool reusable()
+    static bool gbk()
     {
         static const bool gbk = Gb2312::codec()->name() == "GBK";
         return gbk;
-    }
-    static bool endsInsideCharacter(const char *data, int length)
-    {
-        int i = 0;
-        while (i < length) {
-            const uchar byte = static_cast<uchar>(data[i]);
-            i += byte >= 0x81 && byte <= 0xfe ? 2 : 1;
-        }
-        return i > length;
     }
 };
 
@@ -486,6 +496,60 @@ private:
     bool m_locked;
 };
 
+// One log line as `qDebug() << item << item ...` writes it: items apart by one space, texts
+// in double quotes. A text that QDebug writes as it is (printable, no quote, no backslash)
+// is copied straight; any other goes through QDebug's own escaping. The line then goes out
+// through the caller's stream in one piece, which spares the stream most of its work.
+class LogLine
+{
+public:
+    LogLine &label(QLatin1String text)
+    {
+        separate();
+        m_line += text;
+        return *this;
+    }
+    LogLine &quoted(const QString &text)
+    {
+        separate();
+        if (writtenAsItIs(text)) {
+            m_line += QLatin1Char('"');
+            m_line += text;
+            m_line += QLatin1Char('"');
+        } else {
+            QDebug(&m_line).nospace() << text;
+        }
+        return *this;
+    }
+    LogLine &number(qint64 value)
+    {
+        separate();
+        m_line += QString::number(value);
+        return *this;
+    }
+    void send(QDebug debug) const { debug.noquote() << m_line; }
+
+private:
+    void separate()
+    {
+        if (!m_line.isEmpty())
+            m_line += QLatin1Char(' ');
+    }
+    static bool writtenAsItIs(const QString &text)
+    {
+        for (const QChar c : text) {
+            const ushort u = c.unicode();
+            if (u == '"' || u == '\\')
+                return false;
+            if ((u < 0x20 || u >= 0x7f) && !c.isPrint())
+                return false;
+        }
+        return true;
+    }
+
+    QString m_line;
+};
+
 QString segmentText(const QSharedMemory &segment)
 {
     const char *data = static_cast<const char *>(segment.constData());
@@ -602,7 +666,7 @@ QString FileIo::exereadsharememory()
     }
     segment.lock();
     const QString text = currentText(segment, guard.recordsUsable());
-    qDebug() << "exereadsharememory:" << text;
+    LogLine().label(QLatin1String("exereadsharememory:")).quoted(text).send(qDebug());
     segment.unlock();
     if (!wasAttached)
         segment.detach();
@@ -623,8 +687,10 @@ void FileIo::exesavesharememory(QString struser)
         else
             qDebug() << "shareMemory.create error(code 4 for AlreadyExists):" << segment.error();
     } else {
-        qDebug() << "shareMemory.create error(code 4 for AlreadyExists):"
-                 << QSharedMemory::AlreadyExists;
+        LogLine()
+            .label(QLatin1String("shareMemory.create error(code 4 for AlreadyExists):"))
+            .number(QSharedMemory::AlreadyExists)
+            .send(qDebug());
     }
     if (!segment.isAttached()) {
         qDebug() << tr("fileio: can not attach shared Memory");
@@ -635,7 +701,7 @@ void FileIo::exesavesharememory(QString struser)
     if (created)
         std::memset(segment.data(), 0, static_cast<size_t>(segment.size()));
     const QString text = currentText(segment, guard.recordsUsable()) + kEntryMark + struser;
-    qDebug() << "prepare the from str:" << text;
+    LogLine().label(QLatin1String("prepare the from str:")).quoted(text).send(qDebug());
     int bytes = 0;
     if (!setSegmentText(segment, text, &bytes)) {
         qDebug() << "fileio: register full, entry refused:" << struser << "needs"
@@ -643,8 +709,16 @@ void FileIo::exesavesharememory(QString struser)
         segment.unlock();
         return;
     }
-    qDebug() << "from_size:" << bytes << " shareMemory.size:" << segment.size();
-    qDebug() << "exesavesharememory memcpy OK:" << segmentText(segment);
+    LogLine()
+        .label(QLatin1String("from_size:"))
+        .number(bytes)
+        .label(QLatin1String(" shareMemory.size:"))
+        .number(segment.size())
+        .send(qDebug());
+    LogLine()
+        .label(QLatin1String("exesavesharememory memcpy OK:"))
+        .quoted(segmentText(segment))
+        .send(qDebug());
     if (guard.recordsUsable()) {
         RegisterTable::instance().add(RegisterCodec::encode(struser));
         RegisterTable::instance().checked(segment);
@@ -666,11 +740,19 @@ void FileIo::exequitsharememory(QString struser)
     }
     segment.lock();
     const QString text = withoutEntries(currentText(segment, guard.recordsUsable()), struser);
-    qDebug() << "prepare the from str:" << text;
+    LogLine().label(QLatin1String("prepare the from str:")).quoted(text).send(qDebug());
     int bytes = 0;
     setSegmentText(segment, text, &bytes);
-    qDebug() << "from_size:" << bytes << " shareMemory.size:" << segment.size();
-    qDebug() << "----- exequitsharememory memcpy OK:" << segmentText(segment);
+    LogLine()
+        .label(QLatin1String("from_size:"))
+        .number(bytes)
+        .label(QLatin1String(" shareMemory.size:"))
+        .number(segment.size())
+        .send(qDebug());
+    LogLine()
+        .label(QLatin1String("----- exequitsharememory memcpy OK:"))
+        .quoted(segmentText(segment))
+        .send(qDebug());
     if (guard.recordsUsable()) {
         RegisterTable::instance().removeAll(RegisterCodec::encode(struser));
         RegisterTable::instance().checked(segment);
@@ -683,7 +765,12 @@ bool FileIo::findstrusersharememory(QString struser)
     if (struser.isEmpty())
         return false;
     const QString text = exereadsharememory();
-    qDebug() << "findstrusersharememory str:" << text << "struser:" << struser;
+    LogLine()
+        .label(QLatin1String("findstrusersharememory str:"))
+        .quoted(text)
+        .label(QLatin1String("struser:"))
+        .quoted(struser)
+        .send(qDebug());
     const QStringList parts = registerParts(text);
     for (int i = 1; i < parts.size(); ++i) {
         if (parts.at(i) == struser)
