@@ -114,6 +114,9 @@ qint64 StreamedPost::queued() const
 
 void StreamedPost::fill()
 {
+    // The handshake's own writes are reported too; nothing goes out before the head.
+    if (m_headSize == 0)
+        return;
     while (!m_done && m_queuedBody < m_total && queued() < kQueuedLimit) {
         const qint64 want = qMin(kPiece, m_total - m_queuedBody);
         m_piece.resize(int(want));

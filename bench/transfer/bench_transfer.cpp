@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -49,6 +50,13 @@ double runCurl(const QStringList &arguments)
     return timer.elapsed() / 1000.0;
 }
 
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const int n = values.size();
+    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+}
+
 void quietHandler(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 } // namespace
@@ -63,6 +71,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(quietHandler);
     const qint64 mib = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
+    const int rounds = argc > 2 ? qMax(1, QByteArray(argv[2]).toInt()) : 5;
 
     TestSupport::OaServer oa;
     if (!oa.start()) {
@@ -80,25 +89,43 @@ int main(int argc, char **argv)
     }
     const QString uploadUrl = oa.url("/oa/file/upload?type=file");
 
-    const double curlUp = runCurl({"-s", "-o", "/dev/null", "-b", "JSESSIONID1=" + session, "-F",
-                                   "file=@" + path, uploadUrl});
-
-    ChatTransferFile upload;
-    QEventLoop loop;
+    // Alternating which sender goes first, so neither always meets a fresh server.
+    QList<double> curlTimes;
+    QList<double> oursTimes;
+    qint64 growthUp = 0;
     QString answer;
-    QObject::connect(&upload, &ChatTransferFile::sigReplyMessage,
-                     [&](int, int, QString strMsg, QString, QString) {
-                         answer = strMsg;
-                         loop.quit();
-                     });
-    resetPeak();
-    const qint64 rssBeforeUp = statusField("VmRSS:");
+    QEventLoop loop;
     QElapsedTimer timer;
-    timer.start();
-    upload.start(uploadUrl, path, session, "bench");
-    loop.exec();
-    const double oursUp = timer.elapsed() / 1000.0;
-    const qint64 growthUp = statusField("VmHWM:") - rssBeforeUp;
+    for (int round = 0; round < rounds; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((round + turn) % 2 == 0) {
+                curlTimes << runCurl({"-s", "-o", "/dev/null", "-b", "JSESSIONID1=" + session, "-F",
+                                      "file=@" + path, uploadUrl});
+                continue;
+            }
+            ChatTransferFile upload;
+            answer.clear();
+            QObject::connect(&upload, &ChatTransferFile::sigReplyMessage,
+                             [&](int, int, QString strMsg, QString, QString) {
+                                 answer = strMsg;
+                                 loop.quit();
+                             });
+            resetPeak();
+            const qint64 rssBefore = statusField("VmRSS:");
+            timer.start();
+            upload.start(uploadUrl, path, session, "bench");
+            loop.exec();
+            oursTimes << timer.elapsed() / 1000.0;
+            growthUp = qMax(growthUp, statusField("VmHWM:") - rssBefore);
+            if (answer.isEmpty())
+                return 1;
+        }
+        std::printf("upload round %d  curl -F %6.2f s   client %6.2f s   ratio %.2f\n", round + 1,
+                    curlTimes.last(), oursTimes.last(), oursTimes.last() / curlTimes.last());
+        std::fflush(stdout);
+    }
+    const double curlUp = median(curlTimes);
+    const double oursUp = median(oursTimes);
 
     const QString downloadUrl =
         QJsonDocument::fromJson(answer.toUtf8()).object().value("file_url").toString();
@@ -122,8 +149,9 @@ int main(int argc, char **argv)
     const qint64 growthDown = statusField("VmHWM:") - rssBeforeDown;
 
     std::printf("file size                    %lld MiB\n", mib);
-    std::printf("upload   curl -F %8.2f s   client %8.2f s   ratio %.2f (target <= 1.2)\n", curlUp,
-                oursUp, oursUp / curlUp);
+    std::printf(
+        "upload   median of %d: curl -F %6.2f s   client %6.2f s   ratio %.2f (target <= 1.2)\n",
+        rounds, curlUp, oursUp, oursUp / curlUp);
     std::printf("upload   peak memory growth %lld KiB (target < 32768)\n", growthUp);
     std::printf("download curl -o %8.2f s   client %8.2f s   ratio %.2f (target <= 1.2), code %d\n",
                 curlDown, oursDown, oursDown / curlDown, code);

@@ -7,8 +7,13 @@
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -98,6 +103,52 @@ bool waitForCount(QSignalSpy &spy, int count, int timeoutMs)
     return spy.count() >= count;
 }
 
+// Answers one upload with fixed bytes once it has read the whole request, over TLS when
+// given a certificate, and then closes the connection or keeps it open.
+class AnswerServer : public QTcpServer
+{
+public:
+    QByteArray answer;
+    bool closeAfter = false;
+    QSslCertificate certificate;
+    QSslKey key;
+    qint64 bodyBytes = 0;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        QTcpSocket *socket = nullptr;
+        if (certificate.isNull()) {
+            socket = new QTcpSocket(this);
+            socket->setSocketDescriptor(descriptor);
+        } else {
+            auto *tls = new QSslSocket(this);
+            tls->setSocketDescriptor(descriptor);
+            tls->setLocalCertificate(certificate);
+            tls->setPrivateKey(key);
+            tls->startServerEncryption();
+            socket = tls;
+        }
+        auto *request = new QByteArray;
+        connect(socket, &QObject::destroyed, [request] { delete request; });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, request] {
+            *request += socket->readAll();
+            const int end = request->indexOf("\r\n\r\n");
+            const QRegularExpressionMatch length =
+                QRegularExpression("\r\nContent-Length: (\\d+)\r\n")
+                    .match(QString::fromLatin1(request->left(end + 2)));
+            if (end < 0 || !length.hasMatch())
+                return;
+            bodyBytes = request->size() - end - 4;
+            if (bodyBytes < length.captured(1).toLongLong())
+                return;
+            socket->write(answer);
+            if (closeAfter)
+                socket->disconnectFromHost();
+        });
+    }
+};
+
 } // namespace
 
 class TestChatTransferFile : public QObject
@@ -183,6 +234,103 @@ private slots:
         QCOMPARE(replies.count(), kind ? 1 : 0);
         if (kind)
             QCOMPARE(replies.at(0).at(0).toInt(), kind);
+    }
+
+    void answerFraming_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("closeAfter");
+        QTest::addColumn<int>("kind");
+        const QByteArray ok = R"({"status":"ok","file_id":"x"})";
+        const QByteArray okLength = QByteArray::number(ok.size());
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+        QTest::newRow("length, kept open")
+            << head + "Content-Length: " + okLength + "\r\n\r\n" + ok << false << 1;
+        QTest::newRow("chunked, kept open")
+            << head + "Transfer-Encoding: chunked\r\n\r\n5;x=y\r\n" + ok.left(5) + "\r\n" +
+                   QByteArray::number(ok.size() - 5, 16) + "\r\n" + ok.mid(5) +
+                   "\r\n0\r\nX-Trailer: 1\r\n\r\n"
+            << false << 1;
+        QTest::newRow("ended by the close") << head + "\r\n" + ok << true << 1;
+        QTest::newRow("informational answer first")
+            << "HTTP/1.1 100 Continue\r\n\r\n" + head + "Content-Length: " + okLength + "\r\n\r\n" +
+                   ok
+            << false << 1;
+        QTest::newRow("closed inside the body")
+            << head + "Content-Length: " + QByteArray::number(ok.size() + 10) + "\r\n\r\n" + ok
+            << true << 0;
+        QTest::newRow("closed inside a chunk")
+            << head + "Transfer-Encoding: chunked\r\n\r\n40\r\n" + ok << true << 0;
+        QTest::newRow("closed inside the headers") << head << true << 0;
+        QTest::newRow("not an HTTP answer") << "ok\r\n\r\n" + ok << true << 0;
+    }
+    void answerFraming()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, closeAfter);
+        QFETCH(int, kind);
+        AnswerServer server;
+        server.answer = answer;
+        server.closeAfter = closeAfter;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "a.txt", QByteArray(300000, 'z'));
+        ChatTransferFile front;
+        QSignalSpy replies(&front, &ChatTransferFile::sigReplyMessage);
+        front.start(QString("http://127.0.0.1:%1/up").arg(server.serverPort()), path, m_session,
+                    "u");
+        QTRY_VERIFY_WITH_TIMEOUT(workersGone(front), 20000);
+        QCOMPARE(replies.count(), kind ? 1 : 0);
+        if (kind)
+            QCOMPARE(replies.at(0).at(2).toString(), QString(R"({"status":"ok","file_id":"x"})"));
+    }
+
+    void certificateChecked_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("trusted") << true;
+        QTest::newRow("unknown issuer") << false;
+    }
+    void certificateChecked()
+    {
+        QFETCH(bool, trusted);
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS in this Qt");
+        QTemporaryDir dir;
+        QProcess openssl;
+        openssl.setWorkingDirectory(dir.path());
+        openssl.start("openssl",
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                       "-nodes", "-keyout", "key.pem", "-out", "cert.pem", "-days", "2", "-subj",
+                       "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+        QVERIFY(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
+        QFile certFile(dir.filePath("cert.pem"));
+        QFile keyFile(dir.filePath("key.pem"));
+        QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+
+        const QByteArray ok = R"({"status":"ok"})";
+        AnswerServer server;
+        server.certificate = QSslCertificate(certFile.readAll());
+        server.key = QSslKey(keyFile.readAll(), QSsl::Ec);
+        server.answer =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(ok.size()) + "\r\n\r\n" + ok;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+        if (trusted) {
+            QSslConfiguration configuration = saved;
+            configuration.addCaCertificate(server.certificate);
+            QSslConfiguration::setDefaultConfiguration(configuration);
+        }
+        const QString path = writeFile(dir, "a.txt", "secret");
+        ChatTransferFile front;
+        QSignalSpy replies(&front, &ChatTransferFile::sigReplyMessage);
+        front.start(QString("https://127.0.0.1:%1/up").arg(server.serverPort()), path, m_session,
+                    "u");
+        const bool gone = QTest::qWaitFor([&] { return workersGone(front); }, 20000);
+        QSslConfiguration::setDefaultConfiguration(saved);
+        QVERIFY(gone);
+        QCOMPARE(replies.count(), trusted ? 1 : 0);
+        QCOMPARE(server.bodyBytes, trusted ? qint64(head(path).size() + 6 + tail().size()) : 0);
     }
 
     void twoUploadsReportSeparately()
