@@ -61,7 +61,10 @@ bool RobustMutex::lock(bool *holderEnded)
     const int result = ::pthread_mutex_lock(&m_mutex);
     if (result == EOWNERDEAD) {
         *holderEnded = true;
-        return ::pthread_mutex_consistent(&m_mutex) == 0;
+        if (::pthread_mutex_consistent(&m_mutex) == 0)
+            return true;
+        ::pthread_mutex_unlock(&m_mutex);
+        return false;
     }
     return result == 0;
 }

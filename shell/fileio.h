@@ -117,7 +117,8 @@ public:
     Q_INVOKABLE void setInit();
 
     static QString registerKey();
-    // The folder in the temporary location with the register's lock and liveness records.
+    // The folder in the temporary location with the table that holds the register's
+    // cross-process lock and its liveness records.
     static QString registerRecordFolder();
     // ffmpeg/ffplay beside the executable, else ffplay on the PATH; empty when neither.
     static QString musicPlayerProgram();

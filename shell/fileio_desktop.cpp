@@ -10,7 +10,6 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -269,6 +268,8 @@ public:
             return false;
         }
         // Whatever a client that ended half-way left is matched with the records again.
+        if (holderEnded)
+            qDebug() << "fileio: a register client ended during an access";
         m_changed = holderEnded;
         dropEndedProcesses();
         if (m_own < 0)

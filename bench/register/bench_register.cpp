@@ -17,7 +17,7 @@
 namespace {
 
 const int kRounds = 1000;
-const int kBatches = 7;
+const int kBatches = 11;
 
 void quiet(QtMsgType, const QMessageLogContext &, const QString &)
 {

@@ -5,6 +5,7 @@
 //   read                     -> the register text
 //   find NAME                -> "true" or "false"
 //   crash                    -> ends at once, without any clean-up
+//   crashinside NAME         -> stores NAME and ends at once half-way, holding the locks
 //   exit                     -> ends normally
 #include "shell/fileio.h"
 
@@ -21,7 +22,14 @@ void answer(const QString &text)
     std::cout << text.toStdString() << std::endl;
 }
 
-void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+// A log line that, once set, ends the process where it is written.
+QString g_endAt;
+
+void quietMessages(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    if (!g_endAt.isEmpty() && text.startsWith(g_endAt))
+        std::raise(SIGKILL);
+}
 
 } // namespace
 
@@ -53,6 +61,10 @@ int main(int argc, char *argv[])
                                                    : QStringLiteral("false"));
         } else if (command == QLatin1String("crash")) {
             std::raise(SIGKILL);
+        } else if (command == QLatin1String("crashinside")) {
+            // Written after the text is read and before it is written back.
+            g_endAt = QStringLiteral("prepare the from str:");
+            io.exesavesharememory(name);
         } else if (command == QLatin1String("exit")) {
             break;
         } else {

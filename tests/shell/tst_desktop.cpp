@@ -52,9 +52,9 @@ public:
         send(command);
         return reply();
     }
-    bool crash()
+    bool crash(const QString &command = QStringLiteral("crash"))
     {
-        send(QStringLiteral("crash"));
+        send(command);
         return m_process.waitForFinished(5000) && m_process.exitStatus() == QProcess::CrashExit;
     }
 
@@ -230,6 +230,19 @@ private slots:
         peer.reset();
         QVERIFY(!io.findstrusersharememory("c"));
         QCOMPARE(io.exereadsharememory(), QString("----a"));
+    }
+
+    void clientEndedInsideAnAccessLeavesTheRegisterUsable()
+    {
+        FileIo io;
+        io.exesavesharememory("a");
+        Peer peer;
+        QVERIFY(peer.started());
+        QCOMPARE(peer.ask("store c"), QString("----a----c"));
+        QVERIFY(peer.crash("crashinside d"));
+        QCOMPARE(io.exereadsharememory(), QString("----a"));
+        io.exesavesharememory("e");
+        QCOMPARE(io.exereadsharememory(), QString("----a----e"));
     }
 
     void concurrentWritersLoseNothing()
