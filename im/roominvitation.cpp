@@ -249,6 +249,14 @@ bool RoomInvitation::creationRefused(gloox::MUCRoom *room)
     return true;
 }
 
+bool RoomInvitation::creationStarted(gloox::MUCRoom *room) const
+{
+    const QString key = keyOf(room);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_rooms.constFind(key);
+    return it != m_rooms.constEnd() && it->room == room && it->creation && it->creation->created;
+}
+
 bool RoomInvitation::isDiscarded(gloox::MUCRoom *room) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -260,6 +268,14 @@ void RoomInvitation::configResult(gloox::MUCRoom *room, bool success, gloox::MUC
 {
     if (operation != gloox::SendRoomConfig)
         return;
+    if (!success)
+        qDebug() << "CreateGroupRoom: configuration refused" << keyOf(room);
+    finishCreation(room);
+}
+
+// Invites the members, sets the subject and tells the scene about the new group.
+void RoomInvitation::finishCreation(gloox::MUCRoom *room)
+{
     const QString key = keyOf(room);
     std::shared_ptr<Creation> creation;
     QString orgId;
@@ -276,9 +292,6 @@ void RoomInvitation::configResult(gloox::MUCRoom *room, bool success, gloox::MUC
         orgId = ChatBody::organisationOfNode(m_ownNode);
         xmppDomain = m_xmppDomain;
     }
-    if (!success)
-        qDebug() << "CreateGroupRoom: configuration refused" << key;
-
     room->invite(gloox::JID(utf8(ownNode + QLatin1Char('@') + xmppDomain)),
                  utf8(QStringLiteral("创建了群：%1。").arg(creation->names)));
     room->getRoomInfo();
@@ -590,7 +603,11 @@ void RoomInvitation::handleMUCError(gloox::MUCRoom *room, gloox::StanzaError err
 {
     std::printf("!!!!!!!!got an error: %d", int(error));
     std::fflush(stdout);
-    creationRefused(room);
+    if (isDiscarded(room) || creationRefused(room))
+        return;
+    // A new group whose configuration cannot be had still becomes a group.
+    if (creationStarted(room))
+        finishCreation(room);
 }
 
 void RoomInvitation::handleMUCInfo(gloox::MUCRoom *, int features, const std::string &name,

@@ -107,6 +107,9 @@ private:
     bool creationRefused(gloox::MUCRoom *room);
     bool isDiscarded(gloox::MUCRoom *room) const;
     void configResult(gloox::MUCRoom *room, bool success, gloox::MUCOperation operation);
+    void finishCreation(gloox::MUCRoom *room);
+    // Whether room is a new group waiting for its configuration.
+    bool creationStarted(gloox::MUCRoom *room) const;
     void discard(gloox::MUCRoom *room);
     QString keyOf(const gloox::MUCRoom *room) const;
     // Whether a received group message goes to the scene (and remembers it when it does).

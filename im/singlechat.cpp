@@ -116,10 +116,16 @@ void SingleChat::drainOutbox(gloox::Client *client)
         if (client != m_client || !m_online)
             return;
     }
+    // Consecutive messages to one peer parse its JID once.
+    QString lastText;
+    gloox::JID to;
     for (const auto &item : qAsConst(outbox)) {
+        if (lastText.isNull() || item.first != lastText) {
+            lastText = item.first;
+            to = gloox::JID(utf8(item.first));
+        }
         // Each message goes out from a session of its own, made and disposed here.
-        auto *session =
-            new gloox::MessageSession(client, gloox::JID(utf8(item.first)), true, 0, true);
+        auto *session = new gloox::MessageSession(client, to, true, 0, true);
         session->send(utf8(item.second));
         client->disposeMessageSession(session);
     }
@@ -217,14 +223,31 @@ void SingleChat::handleMessage(const gloox::Message &msg, gloox::MessageSession 
     }
     const QString text = ChatBody::normalised(body, QDateTime::currentSecsSinceEpoch());
     const int gid = ChatBody::userIdOfNode(node);
-    // One hand-over to the GUI thread per message: the sound, then the signal.
-    QMetaObject::invokeMethod(
-        this,
-        [this, sound, text, gid]() {
-            m_sound->playNow(sound);
-            emit getSingleMsg(text, gid);
-        },
-        Qt::QueuedConnection);
+    // Messages reach the GUI thread in batches: one hand-over carries all that queued up
+    // meanwhile, each with its sound and then its signal, in order.
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_inbox.append(qMakePair(text, gid));
+        post = !m_inboxPosted;
+        m_inboxPosted = true;
+    }
+    if (post)
+        QMetaObject::invokeMethod(this, &SingleChat::deliverInbox, Qt::QueuedConnection);
+}
+
+void SingleChat::deliverInbox()
+{
+    QVector<QPair<QString, int>> inbox;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        inbox.swap(m_inbox);
+        m_inboxPosted = false;
+    }
+    for (const auto &item : qAsConst(inbox)) {
+        m_sound->playNow(QStringLiteral("/mysound/msg1.wav"));
+        emit getSingleMsg(item.first, item.second);
+    }
 }
 
 void SingleChat::handleMessageEvent(const gloox::JID &, gloox::MessageEventType) {}

@@ -69,6 +69,8 @@ private:
     void sendThroughSession(const QString &strJid, const QString &body);
     void drainOutbox(gloox::Client *client);
     void dropOutbox();
+    // On the GUI thread: plays the sound and emits getSingleMsg for each received message.
+    void deliverInbox();
 
     mutable std::mutex m_mutex;
     gloox::Client *m_client = nullptr;
@@ -78,6 +80,8 @@ private:
     SoundPlayer *m_sound = nullptr;
     QVector<QPair<QString, QString>> m_outbox; // (JID, body), in order
     bool m_drainPending = false;
+    QVector<QPair<QString, int>> m_inbox; // (normalised body, gid), in order
+    bool m_inboxPosted = false;
     // Receive-thread state, touched only by the thread of m_client.
     gloox::MessageSession *m_session = nullptr;
     gloox::MessageEventFilter *m_eventFilter = nullptr;

@@ -44,6 +44,7 @@ private slots:
     void send_data();
     void send();
     void receipt();
+    void burstArrivesInOrder();
     void errorsAreNotMessages_data();
     void errorsAreNotMessages();
     void roomOnlyFromConferenceService();
@@ -237,6 +238,27 @@ void TestSingleChat::receipt()
         [this](const ChatPeer::Message &m) { return m.from == m_clientJid; }, 10000, &got));
     QCOMPARE(got.type, QString("chat"));
     QCOMPARE(got.body, QString("callbackmsg/u-1"));
+}
+
+void TestSingleChat::burstArrivesInOrder()
+{
+    const int count = 300;
+    for (int i = 0; i < count; ++i)
+        SingleChat::instance()->sendMsg(0, QString::number(i), m_peer36->jid(), "b", false, "Li");
+    QStringList got;
+    QDeadlineTimer deadline(20000);
+    while (got.size() < count && !deadline.hasExpired()) {
+        QTest::qWait(50);
+        got.clear();
+        for (const ChatPeer::Message &m : m_peer36->messages()) {
+            if (m.from == m_clientJid)
+                got << QJsonDocument::fromJson(m.body.toUtf8()).object().value("data").toString();
+        }
+    }
+    QStringList expected;
+    for (int i = 0; i < count; ++i)
+        expected << QString::number(i);
+    QCOMPARE(got, expected);
 }
 
 void TestSingleChat::errorsAreNotMessages_data()
