@@ -415,7 +415,7 @@ private:
             }
             return;
         }
-        qDebug() << "fileio: no register slot for this process in" << m_file->path();
+        qDebug() << "fileio: no liveness slot for this process in" << m_file->path();
     }
 
     void dropEndedProcesses()

@@ -1,6 +1,7 @@
 // Store/find/remove rounds on the signed-in register against the same rounds on a plain
 // QSharedMemory guarded by its own lock. Runs both side by side in a private temporary
-// folder and prints the ratio of their median times.
+// folder and prints the ratio of their median times: first with this process as the only
+// client, then with a second client process signed in, whose liveness every access checks.
 #include "shell/fileio.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -19,17 +22,13 @@ namespace {
 const int kRounds = 1000;
 const int kBatches = 11;
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &)
-{
-}
+void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 // The register's three operations with nothing but the segment and its lock.
 class PlainRegister
 {
 public:
-    PlainRegister() : m_codec(QTextCodec::codecForName("GB2312")), m_segment("lumoraBenchPlain")
-    {
-    }
+    PlainRegister() : m_codec(QTextCodec::codecForName("GB2312")), m_segment("lumoraBenchPlain") {}
     QString read()
     {
         const bool wasAttached = m_segment.isAttached();
@@ -101,20 +100,14 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+struct Figures
 {
-    QTemporaryDir folder;
-    qputenv("TMPDIR", folder.path().toLocal8Bit());
-    QCoreApplication app(argc, argv);
-    qInstallMessageHandler(quiet);
+    double plainMs;
+    double registerMs;
+};
 
-    FileIo io;
-    io.exesavesharememory("zhangsan");
-    PlainRegister plain;
-    plain.store("zhangsan");
-
+Figures measure(FileIo &io, PlainRegister &plain)
+{
     std::vector<double> plainMs;
     std::vector<double> registerMs;
     for (int batch = 0; batch < kBatches; ++batch) {
@@ -129,11 +122,75 @@ int main(int argc, char *argv[])
             io.exequitsharememory("lisi");
         }));
     }
-    const double base = median(plainMs);
-    const double ours = median(registerMs);
+    return {median(plainMs), median(registerMs)};
+}
+
+// The second client: signs in when told to, then waits for the end of its pipe.
+void runSecondClient(int argc, char *argv[], int orders, int answers)
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(quiet);
+    char order = 0;
+    if (::read(orders, &order, 1) != 1)
+        ::_exit(1);
+    FileIo io;
+    io.exesavesharememory("wangwu");
+    if (::write(answers, "r", 1) != 1)
+        ::_exit(1);
+    while (::read(orders, &order, 1) > 0) {
+    }
+    ::_exit(0);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir folder;
+    qputenv("TMPDIR", folder.path().toLocal8Bit());
+    // Forked while this process has no other thread yet.
+    int orders[2];
+    int answers[2];
+    if (::pipe(orders) != 0 || ::pipe(answers) != 0)
+        return 1;
+    const pid_t second = ::fork();
+    if (second == 0) {
+        ::close(orders[1]);
+        ::close(answers[0]);
+        runSecondClient(argc, argv, orders[0], answers[1]);
+    }
+    ::close(orders[0]);
+    ::close(answers[1]);
+
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(quiet);
+
+    FileIo io;
+    io.exesavesharememory("zhangsan");
+    PlainRegister plain;
+    plain.store("zhangsan");
+    const Figures alone = measure(io, plain);
+
+    char answer = 0;
+    const bool signedIn =
+        second > 0 && ::write(orders[1], "s", 1) == 1 && ::read(answers[0], &answer, 1) == 1;
+    plain.store("wangwu");
+    const Figures together = measure(io, plain);
+    ::close(orders[1]);
+    if (second > 0)
+        ::waitpid(second, nullptr, 0);
+
     std::printf("register rounds: %d store/find/remove, median of %d batches\n", kRounds, kBatches);
-    std::printf("plain QSharedMemory with its lock: %.2f ms\n", base);
-    std::printf("FileIo register:                   %.2f ms\n", ours);
-    std::printf("ratio (target at most 1.5): %.2f\n", ours / base);
+    std::printf("plain QSharedMemory with its lock: %.2f ms\n", alone.plainMs);
+    std::printf("FileIo register:                   %.2f ms\n", alone.registerMs);
+    std::printf("ratio (target at most 1.5): %.2f\n", alone.registerMs / alone.plainMs);
+    if (!signedIn) {
+        std::printf("second client process not started\n");
+        return 1;
+    }
+    std::printf("with a second client process signed in: plain %.2f ms, FileIo %.2f ms\n",
+                together.plainMs, together.registerMs);
+    std::printf("ratio with a second client (target at most 1.5): %.2f\n",
+                together.registerMs / together.plainMs);
     return 0;
 }
