@@ -142,6 +142,9 @@ void SingleChat::setPClient(gloox::Client *pClient)
     const QString conference = ImSettings::conferenceDomain();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        // The scene may hand on the client it got from the login; that one is set already.
+        if (pClient == m_client)
+            return;
         m_client = pClient;
         m_online = false;
         m_conferenceDomain = conference;
