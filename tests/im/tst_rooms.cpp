@@ -54,6 +54,7 @@ private slots:
     void groupsInTheSameSecondGetTheirOwnRooms();
     void roomsComeBackAfterNewLogin();
     void roomsFollowReLogin();
+    void roomMessageDuringFrozenServerArrivesOnce();
 
 private:
     // A room made by a peer (an instant room), with the peer in it.
@@ -412,6 +413,38 @@ void TestRooms::roomsFollowReLogin()
             bodies << args.at(0).toString();
     }
     QCOMPARE(bodies, QStringList{"after re-login"});
+}
+
+void TestRooms::roomMessageDuringFrozenServerArrivesOnce()
+{
+    QVERIFY(!m_room.isEmpty());
+    QSignalSpy spy(TalkRoomIntface::instance(), &TalkRoomIntface::_sig_appendGroudMsg);
+    const auto bodies = [&spy, this]() {
+        QStringList out;
+        for (const QList<QVariant> &args : qAsConst(spy)) {
+            if (args.at(1).toString().startsWith(m_room + "/1001pq35/"))
+                out << args.at(0).toString();
+        }
+        return out;
+    };
+    m_peer35->sendGroup(m_room, "before freeze");
+    QTRY_VERIFY_WITH_TIMEOUT(bodies().contains("before freeze"), 10000);
+
+    // Four unanswered pings make the client log in again by itself once the server is back.
+    LoginServer::instance()->setHeartbeatPeriod(300);
+    const bool back = ChatTest::connected([this]() {
+        m_server->freeze();
+        m_peer35->sendGroup(m_room, "during freeze");
+        QTest::qWait(2500);
+        m_server->resume();
+    });
+    LoginServer::instance()->setHeartbeatPeriod(10000);
+    QVERIFY(back);
+    QTRY_VERIFY_WITH_TIMEOUT(bodies().contains("during freeze"), 20000);
+    m_peer35->sendGroup(m_room, "after freeze");
+    QTRY_VERIFY_WITH_TIMEOUT(bodies().contains("after freeze"), 10000);
+    QTest::qWait(300);
+    QCOMPARE(bodies(), (QStringList{"before freeze", "during freeze", "after freeze"}));
 }
 
 QTEST_GUILESS_MAIN(TestRooms)
