@@ -46,6 +46,8 @@ private slots:
     void sendKinds_data();
     void sendKinds();
     void addMember();
+    void idListsInvite_data();
+    void idListsInvite();
     void removeMemberHearsNoticeFirstAndStaysOut();
     void joinRoomTwice();
     void historyOnJoinIsSkipped();
@@ -245,6 +247,60 @@ void TestRooms::addMember()
         [](const ChatPeer::Message &m) { return m.body.contains("groupgeneral"); }, 10000,
         &notice));
     QCOMPARE(dataOf(notice.body), QStringLiteral("Zhang邀请Zhao加入了本群"));
+}
+
+void TestRooms::idListsInvite_data()
+{
+    QTest::addColumn<bool>("create");
+    QTest::addColumn<QString>("ids");
+    QTest::addColumn<bool>("invites36");
+    QTest::addColumn<bool>("invites37");
+
+    QTest::newRow("new group, trailing comma") << true << "36,37," << true << true;
+    QTest::newRow("new group, one id without comma invites nobody")
+        << true << "36" << false << false;
+    QTest::newRow("adding one id without comma") << false << "36" << true << false;
+    QTest::newRow("adding: the last part is dropped") << false << "36,37" << true << false;
+}
+
+// Which members an id list reaches; the group and its notice come either way.
+void TestRooms::idListsInvite()
+{
+    QFETCH(bool, create);
+    QFETCH(QString, ids);
+    QFETCH(bool, invites36);
+    QFETCH(bool, invites37);
+
+    QSignalSpy notices(TalkRoomIntface::instance(), &TalkRoomIntface::_sig_appendGroudMsg);
+    QSignalSpy created(TalkRoomIntface::instance(), &TalkRoomIntface::_sig_cteatGroudObj);
+    TalkRoomIntface::instance()->CreateGroupRoom("Lists", create ? ids : QString(), "Them", "Zhang",
+                                                 "ul");
+    QVERIFY(created.wait(10000));
+    const QString room = created.at(0).at(1).toString();
+    if (!create)
+        TalkRoomIntface::instance()->_vAddGroudUser(ids, "Them", room, "Lists", "Zhang", "ua");
+    // Each notice follows its invitations by a second; the room reflects them to the client.
+    const int expectedNotices = create ? 1 : 2;
+    const auto noticesSeen = [&notices, &room]() {
+        int n = 0;
+        for (const QList<QVariant> &args : qAsConst(notices)) {
+            if (args.at(1).toString().startsWith(room + "/1001pq27/") &&
+                dataOf(args.at(0).toString()) == QStringLiteral("Zhang邀请Them加入了本群"))
+                ++n;
+        }
+        return n;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(noticesSeen(), expectedNotices, 10000);
+    QTest::qWait(200);
+    const auto invited = [&room](ChatPeer &peer) {
+        for (const ChatPeer::Message &m : peer.messages()) {
+            if (m.from == room && m.xml.contains("invite"))
+                return true;
+        }
+        return false;
+    };
+    QCOMPARE(invited(*m_peer36), invites36);
+    QCOMPARE(invited(*m_peer37), invites37);
 }
 
 void TestRooms::removeMemberHearsNoticeFirstAndStaysOut()
