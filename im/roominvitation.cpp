@@ -446,8 +446,10 @@ void RoomInvitation::releaseRooms(gloox::Client *client)
     QVector<gloox::MUCRoom *> rooms;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_client == client)
-            m_client = nullptr;
+        // Rooms are built only on the client that came online last.
+        if (m_client && m_client != client)
+            return;
+        m_client = nullptr;
         for (auto it = m_rooms.begin(); it != m_rooms.end();) {
             if (it->room)
                 rooms.append(it->room);
