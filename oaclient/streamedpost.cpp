@@ -166,17 +166,26 @@ void StreamedPost::onSocketError()
 {
     if (m_done)
         return;
-    // An answer may have arrived just before the connection went away.
+    // An answer may have arrived just before the connection went away. Only an orderly
+    // close by the peer ends an answer framed by the close; a reset does not.
     HttpAnswerReader::State state = m_answer.feed(m_socket->readAll());
-    const bool closedByPeer = m_socket->error() == QAbstractSocket::RemoteHostClosedError ||
-                              m_socket->state() == QAbstractSocket::UnconnectedState;
-    if (state == HttpAnswerReader::Reading && closedByPeer)
+    if (state == HttpAnswerReader::Failed) {
+        end(QStringLiteral("malformed answer"));
+        return;
+    }
+    const QAbstractSocket::SocketError error = m_socket->error();
+    const bool closedByPeer = error == QAbstractSocket::RemoteHostClosedError ||
+                              (error == QAbstractSocket::UnknownSocketError &&
+                               m_socket->state() == QAbstractSocket::UnconnectedState);
+    if (state == HttpAnswerReader::Reading && closedByPeer) {
         state = m_answer.closed();
+        if (state == HttpAnswerReader::Failed) {
+            end(QStringLiteral("connection closed before the answer was complete"));
+            return;
+        }
+    }
     if (state == HttpAnswerReader::Complete)
         end(QString());
-    else if (state == HttpAnswerReader::Failed &&
-             m_socket->error() == QAbstractSocket::RemoteHostClosedError)
-        end(QStringLiteral("connection closed before the answer was complete"));
     else
         end(m_socket->errorString());
 }

@@ -1,6 +1,7 @@
 #include "media/chattransferfile.h"
 #include "media/chattransferfilethread.h"
 #include "shell/dialogs.h"
+#include "tests/support/freeport.h"
 #include "tests/support/oaserver.h"
 
 #include <QCryptographicHash>
@@ -283,6 +284,18 @@ private slots:
         QCOMPARE(replies.count(), kind ? 1 : 0);
         if (kind)
             QCOMPARE(replies.at(0).at(2).toString(), QString(R"({"status":"ok","file_id":"x"})"));
+    }
+
+    void unreachableServerEndsQuietly()
+    {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "a.txt", "x");
+        ChatTransferFile front;
+        QSignalSpy replies(&front, &ChatTransferFile::sigReplyMessage);
+        QVERIFY(front.start(QString("http://127.0.0.1:%1/up").arg(TestSupport::freePort()), path,
+                            m_session, "u"));
+        QTRY_VERIFY_WITH_TIMEOUT(workersGone(front), 20000);
+        QCOMPARE(replies.count(), 0);
     }
 
     void certificateChecked_data()
