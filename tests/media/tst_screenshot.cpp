@@ -1,5 +1,5 @@
 #include "media/screenshot.h"
-#include "shell/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -9,39 +9,6 @@
 #include <QtTest>
 
 namespace {
-
-// Answers file dialogs with a prepared name and records every message box.
-class Answers : public Dialogs::Responder
-{
-public:
-    QString saveName;
-    QStringList messages;
-
-    void about(QWidget *, const QString &title, const QString &text) override
-    {
-        messages << title + ": " + text;
-    }
-    void warning(QWidget *, const QString &title, const QString &text) override
-    {
-        messages << title + ": " + text;
-    }
-    void information(QWidget *, const QString &title, const QString &text) override
-    {
-        messages << title + ": " + text;
-    }
-    QString getSaveFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return saveName;
-    }
-    QString getOpenFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return QString();
-    }
-    QString getExistingDirectory(QWidget *, const QString &, const QString &) override
-    {
-        return QString();
-    }
-};
 
 // A smooth picture in which every pixel's colour tells where it is, so a saved part can be
 // matched against the place it came from even after JPEG compression.
@@ -68,7 +35,7 @@ class TestScreenShot : public QObject
 {
     Q_OBJECT
 
-    Answers m_answers;
+    TestSupport::ScriptedDialogs m_dialogs;
     ScreenShot *m_shot = nullptr;
 
     QWindow *window() const { return m_shot->windowHandle(); }
@@ -107,10 +74,9 @@ class TestScreenShot : public QObject
     }
 
 private slots:
-    void initTestCase() { Dialogs::setResponder(&m_answers); }
     void init()
     {
-        m_answers = Answers();
+        m_dialogs.reset();
         QDir(ScreenShot::captureFolder()).removeRecursively();
         QFile::remove(QDir(ScreenShot::captureFolder()).absolutePath());
         m_shot = new ScreenShot;
@@ -287,7 +253,7 @@ private slots:
                          qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
         }
         QVERIFY(!m_shot->isVisible());
-        QVERIFY(m_answers.messages.isEmpty());
+        QVERIFY(m_dialogs.boxes.isEmpty());
 
         m_shot->startShot(QStringLiteral("u43"));
         QVERIFY(QTest::qWaitForWindowExposed(m_shot));
@@ -324,8 +290,8 @@ private slots:
         drag(QPoint(300, 200), QPoint(700, 500));
         QTest::mouseClick(button("确定"), Qt::LeftButton);
         QCOMPARE(finished.count(), 0);
-        QCOMPARE(m_answers.messages.size(), 1);
-        QVERIFY(m_answers.messages.first().startsWith(QStringLiteral("错误提示: ")));
+        QCOMPARE(m_dialogs.boxes.size(), 1);
+        QVERIFY(m_dialogs.boxes.first().startsWith(QStringLiteral("错误提示|")));
         QVERIFY(m_shot->isVisible());
     }
 
@@ -346,7 +312,7 @@ private slots:
         QFETCH(bool, staysOpen);
         QTemporaryDir dir;
         const QString path = name.isEmpty() ? QString() : dir.filePath(name);
-        m_answers.saveName = path;
+        m_dialogs.saveAnswer = path;
         const QImage background = gradient();
         start(background);
         QSignalSpy finished(m_shot, &ScreenShot::finishPixmap);
@@ -359,7 +325,7 @@ private slots:
         if (written)
             QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32),
                      background.copy(100, 100, 64, 32));
-        QCOMPARE(m_answers.messages.size(), !written && !name.isEmpty() ? 1 : 0);
+        QCOMPARE(m_dialogs.boxes.size(), !written && !name.isEmpty() ? 1 : 0);
     }
 
     void cancelHidesWithoutSending()

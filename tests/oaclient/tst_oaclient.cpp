@@ -7,9 +7,9 @@
 #include "oaclient/logoutwebserver.h"
 #include "oaclient/sessioncookie.h"
 #include "platform/updater.h"
-#include "shell/dialogs.h"
 #include "tests/support/freeport.h"
 #include "tests/support/oaserver.h"
+#include "tests/support/scripteddialogs.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -27,36 +27,6 @@
 #include <functional>
 
 namespace {
-
-class RecordingResponder : public Dialogs::Responder
-{
-public:
-    void about(QWidget *, const QString &title, const QString &text) override
-    {
-        shown << title + QLatin1Char('|') + text;
-    }
-    void warning(QWidget *, const QString &title, const QString &text) override
-    {
-        shown << title + QLatin1Char('|') + text;
-    }
-    void information(QWidget *, const QString &title, const QString &text) override
-    {
-        shown << title + QLatin1Char('|') + text;
-    }
-    QString getSaveFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return QString();
-    }
-    QString getOpenFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return QString();
-    }
-    QString getExistingDirectory(QWidget *, const QString &, const QString &) override
-    {
-        return QString();
-    }
-    QStringList shown;
-};
 
 // The real updater start, with the client's quit only counted.
 class WatchedUpdater : public Platform::Updater
@@ -165,7 +135,7 @@ private slots:
 
 private:
     TestSupport::OaServer m_oa;
-    RecordingResponder m_responder;
+    TestSupport::ScriptedDialogs m_dialogs;
     QString m_session;
 };
 
@@ -174,12 +144,11 @@ void TestOaClient::initTestCase()
     QVERIFY2(m_oa.start(), qPrintable(m_oa.errorText()));
     m_session = m_oa.signIn();
     QVERIFY(!m_session.isEmpty());
-    Dialogs::setResponder(&m_responder);
 }
 
 void TestOaClient::cleanup()
 {
-    m_responder.shown.clear();
+    m_dialogs.reset();
     Platform::Updater::setInstance(nullptr);
     Platform::Updater::setProgramPath(QString());
 }
@@ -484,14 +453,14 @@ void TestOaClient::updaterHandOver()
     const QString package = QStringLiteral("http://127.0.0.1/pkg/lumora setup.exe?a=1&b=2");
     check.openIpdatapress(package, QStringLiteral("2020.01.15.1"));
     QCOMPARE(updater.quits, starts ? 1 : 0);
-    QCOMPARE(m_responder.shown.size(), starts ? 0 : 1);
+    QCOMPARE(m_dialogs.boxes.size(), starts ? 0 : 1);
     if (starts) {
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(seen), 20000);
         QFile argument(seen);
         QVERIFY(argument.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(argument.readAll()), package);
     } else {
-        QVERIFY(m_responder.shown.first().startsWith(QStringLiteral("错误提示|")));
+        QVERIFY(m_dialogs.boxes.first().startsWith(QStringLiteral("错误提示|")));
     }
 }
 

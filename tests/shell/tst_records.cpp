@@ -1,7 +1,7 @@
 #include "shell/chatfilename.h"
-#include "shell/dialogs.h"
 #include "shell/fileio.h"
 #include "shell/recordstore.h"
+#include "tests/support/scripteddialogs.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,33 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-// Answers save dialogs with a fixed path and remembers what it was asked.
-class SaveResponder : public Dialogs::Responder
-{
-public:
-    QString answer;
-    QString askedCaption, askedDir, askedFilter;
-    void about(QWidget *, const QString &, const QString &) override {}
-    void warning(QWidget *, const QString &, const QString &) override {}
-    void information(QWidget *, const QString &, const QString &) override {}
-    QString getSaveFileName(QWidget *, const QString &caption, const QString &dir,
-                            const QString &filter) override
-    {
-        askedCaption = caption;
-        askedDir = dir;
-        askedFilter = filter;
-        return answer;
-    }
-    QString getOpenFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return QString();
-    }
-    QString getExistingDirectory(QWidget *, const QString &, const QString &) override
-    {
-        return QString();
-    }
-};
 
 void writeFile(const QString &path, const QByteArray &content)
 {
@@ -71,12 +44,7 @@ class TestRecords : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QDir().mkpath(FileIo::dataFolder());
-        Dialogs::setResponder(&m_dialogs);
-    }
-    void cleanupTestCase() { Dialogs::setResponder(nullptr); }
+    void initTestCase() { QDir().mkpath(FileIo::dataFolder()); }
     void init()
     {
         QDir(FileIo::documentsLocation() + "/lumora_kvt/Cache").removeRecursively();
@@ -404,12 +372,12 @@ private slots:
             writeFile(target, "old");
         else
             QDir().mkpath(dir.filePath("to"));
-        m_dialogs.answer = target;
+        m_dialogs.saveAnswer = target;
         FileIo io;
         QCOMPARE(io.saveFile(source, "1"), QString());
         QCOMPARE(readFile(target), QByteArray("new content"));
-        QCOMPARE(m_dialogs.askedCaption, QString("保存文件"));
-        QVERIFY(m_dialogs.askedDir.endsWith("/report.pdf"));
+        QCOMPARE(m_dialogs.asked.caption, QString("保存文件"));
+        QVERIFY(m_dialogs.asked.dir.endsWith("/report.pdf"));
         QCOMPARE(io.readinifilepath(), "file:///" + target);
         QVERIFY(!QFile::exists(target + ".part"));
     }
@@ -419,7 +387,7 @@ private slots:
         writeFile(dir.filePath("a.txt"), "a");
         FileIo io;
         io.writeinifilepath(dir.filePath("a.txt"));
-        m_dialogs.answer.clear();
+        m_dialogs.saveAnswer.clear();
         QCOMPARE(io.saveFile(dir.filePath("a.txt"), "1"), QString());
         QCOMPARE(io.readinifilepath(), "file:///" + dir.filePath("a.txt"));
     }
@@ -428,11 +396,11 @@ private slots:
         QTemporaryDir dir;
         FileIo io;
         io.writeinifilepath(dir.filePath("old.png"));
-        m_dialogs.answer = dir.filePath("new.png");
+        m_dialogs.saveAnswer = dir.filePath("new.png");
         QCOMPARE(io.savePicture("shot.png"), dir.filePath("new.png"));
-        QCOMPARE(m_dialogs.askedDir, dir.filePath("shot.png"));
-        QCOMPARE(m_dialogs.askedCaption, QString("保存图片"));
-        QCOMPARE(m_dialogs.askedFilter, QString("Images (*.jpg *.png  *.bmp *.gif *jpeg)"));
+        QCOMPARE(m_dialogs.asked.dir, dir.filePath("shot.png"));
+        QCOMPARE(m_dialogs.asked.caption, QString("保存图片"));
+        QCOMPARE(m_dialogs.asked.filter, QString("Images (*.jpg *.png  *.bmp *.gif *jpeg)"));
         QVERIFY(!QFile::exists(dir.filePath("new.png")));
     }
     void pathHelpers()
@@ -450,7 +418,7 @@ private slots:
     }
 
 private:
-    SaveResponder m_dialogs;
+    TestSupport::ScriptedDialogs m_dialogs;
 };
 
 QTEST_GUILESS_MAIN(TestRecords)

@@ -1,42 +1,11 @@
-#include "shell/dialogs.h"
 #include "shell/fileio.h"
+#include "tests/support/scripteddialogs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtTest>
 
 namespace {
-
-class RecordingResponder : public Dialogs::Responder
-{
-public:
-    QStringList boxes;
-
-    void about(QWidget *, const QString &title, const QString &text) override
-    {
-        boxes << title + QLatin1Char('|') + text;
-    }
-    void warning(QWidget *, const QString &title, const QString &text) override
-    {
-        boxes << title + QLatin1Char('|') + text;
-    }
-    void information(QWidget *, const QString &title, const QString &text) override
-    {
-        boxes << title + QLatin1Char('|') + text;
-    }
-    QString getSaveFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return QString();
-    }
-    QString getOpenFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return QString();
-    }
-    QString getExistingDirectory(QWidget *, const QString &, const QString &) override
-    {
-        return QString();
-    }
-};
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -60,16 +29,12 @@ class TestSettings : public QObject
 {
     Q_OBJECT
 private:
-    RecordingResponder m_responder;
+    TestSupport::ScriptedDialogs m_dialogs;
 
 private slots:
-    void initTestCase() { Dialogs::setResponder(&m_responder); }
-
-    void cleanupTestCase() { Dialogs::setResponder(nullptr); }
-
     void init()
     {
-        m_responder.boxes.clear();
+        m_dialogs.reset();
         QFile::remove(kOlderFile);
         QFile::remove(FileIo::dataFolder());
         QDir(FileIo::dataFolder()).removeRecursively();
@@ -86,7 +51,7 @@ private slots:
         FileIo io;
         io.initDataFolder();
         QVERIFY(QFileInfo(FileIo::dataFolder()).isDir());
-        QVERIFY(m_responder.boxes.isEmpty());
+        QVERIFY(m_dialogs.boxes.isEmpty());
     }
 
     void olderLocationSeedsOnce()
@@ -101,7 +66,7 @@ private slots:
         io.initDataFolder();
         QCOMPARE(io.readIniFile("login", "dnsip"), QString("http://127.0.0.1:82"));
         QCOMPARE(readFile(kOlderFile), QByteArray("[login]\ndnsip=http://127.0.0.1:83\n"));
-        QVERIFY(m_responder.boxes.isEmpty());
+        QVERIFY(m_dialogs.boxes.isEmpty());
     }
 
     void failedSeedingIsShownAndStartContinues()
@@ -111,7 +76,7 @@ private slots:
         QVERIFY(writeFile(kOlderFile, "[login]\ndnsip=x\n"));
         FileIo io;
         io.initDataFolder();
-        QCOMPARE(m_responder.boxes,
+        QCOMPARE(m_dialogs.boxes,
                  QStringList{QStringLiteral("错误提示|恢复原有配置失败2，请重新设置网络环境")});
         QCOMPARE(io.readIniFile("login", "dnsip"), QString());
     }

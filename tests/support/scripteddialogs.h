@@ -1,0 +1,56 @@
+#pragma once
+
+#include "shell/dialogs.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace TestSupport {
+
+// Stands in for the program's message boxes and file dialogs while it lives: the constructor
+// installs it, the destructor brings back the real dialogs. Every box (about, warning,
+// information) is recorded as "title|text"; file dialogs get the prepared answers (empty: the
+// user cancelled) and what they were asked is kept.
+//
+//     TestSupport::ScriptedDialogs dialogs;      // a member of the test object
+//     dialogs.saveAnswer = dir.filePath("a.png");
+//     ...
+//     QCOMPARE(dialogs.boxes, QStringList{"错误提示|..."});
+//     QCOMPARE(dialogs.asked.caption, QString("保存图片"));
+class ScriptedDialogs : public Dialogs::Responder
+{
+public:
+    struct Question
+    {
+        QString caption;
+        QString dir;
+        QString filter;
+    };
+
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+    ScriptedDialogs(const ScriptedDialogs &) = delete;
+    ScriptedDialogs &operator=(const ScriptedDialogs &) = delete;
+
+    // Forgets the boxes, the prepared answers and the last question.
+    void reset();
+
+    QStringList boxes;
+    QString saveAnswer;
+    QString openAnswer;
+    QString directoryAnswer;
+    // What the last file dialog of any kind was asked (a folder dialog has no filter).
+    Question asked;
+
+    void about(QWidget *parent, const QString &title, const QString &text) override;
+    void warning(QWidget *parent, const QString &title, const QString &text) override;
+    void information(QWidget *parent, const QString &title, const QString &text) override;
+    QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                            const QString &filter) override;
+    QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir,
+                            const QString &filter) override;
+    QString getExistingDirectory(QWidget *parent, const QString &caption,
+                                 const QString &dir) override;
+};
+
+} // namespace TestSupport
