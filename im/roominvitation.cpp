@@ -546,7 +546,8 @@ void RoomInvitation::handleMUCParticipantPresence(gloox::MUCRoom *room,
 
 void RoomInvitation::handleMUCMessage(gloox::MUCRoom *room, const gloox::Message &msg, bool)
 {
-    if (isDiscarded(room))
+    // A returned message is not something said in the room.
+    if (isDiscarded(room) || msg.subtype() == gloox::Message::Error)
         return;
     const QString key = keyOf(room);
     if (!admit(key, msg))

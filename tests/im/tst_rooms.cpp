@@ -53,6 +53,7 @@ private slots:
     void historyOnJoinIsSkipped();
     void invitationMakesClientJoin();
     void unknownRoomGivesBodyFirst();
+    void bouncesFromRoomsAreNotMessages();
     void groupsInTheSameSecondGetTheirOwnRooms();
     void roomsComeBackAfterNewLogin();
     void roomsFollowReLogin();
@@ -60,7 +61,9 @@ private slots:
 
 private:
     // A room made by a peer (an instant room), with the peer in it.
-    bool peerMakesRoom(ChatPeer &peer, const QString &room, const QString &nick);
+    // option: a room configuration field set to 1.
+    bool peerMakesRoom(ChatPeer &peer, const QString &room, const QString &nick,
+                       const QString &option = QString());
     bool peerJoined(ChatPeer &peer, const QString &room, const QString &nick);
     QString conf(const QString &node) const { return node + "@" + m_server->conferenceDomain(); }
     QString member(const QString &id) const { return "1001pq" + id + "@" + m_server->domain(); }
@@ -124,15 +127,24 @@ bool TestRooms::peerJoined(ChatPeer &peer, const QString &room, const QString &n
     return false;
 }
 
-bool TestRooms::peerMakesRoom(ChatPeer &peer, const QString &room, const QString &nick)
+bool TestRooms::peerMakesRoom(ChatPeer &peer, const QString &room, const QString &nick,
+                              const QString &option)
 {
     if (!peerJoined(peer, room, nick))
         return false;
-    peer.sendXml(QStringLiteral("<iq type='set' to='%1' id='instant-%2'><query "
+    const QString fields =
+        option.isEmpty()
+            ? QString()
+            : QStringLiteral("<field var='FORM_TYPE'><value>"
+                             "http://jabber.org/protocol/muc#roomconfig</value></field>"
+                             "<field var='%1'><value>1</value></field>")
+                  .arg(option);
+    const QString id = "made-" + room.section('@', 0, 0);
+    peer.sendXml(QStringLiteral("<iq type='set' to='%1' id='%2'><query "
                                 "xmlns='http://jabber.org/protocol/muc#owner'><x "
-                                "xmlns='jabber:x:data' type='submit'/></query></iq>")
-                     .arg(room, nick));
-    return peer.waitForStanza({"<iq", "id='instant-" + nick + "'", "type='result'"});
+                                "xmlns='jabber:x:data' type='submit'>%3</x></query></iq>")
+                     .arg(room, id, fields));
+    return peer.waitForStanza({"<iq", "id='" + id + "'", "type='result'"});
 }
 
 void TestRooms::createRoomInvitesAndConfigures()
@@ -380,6 +392,28 @@ void TestRooms::unknownRoomGivesBodyFirst()
     QCOMPARE(spy.at(0).at(0).toString(), QString("first"));
     QVERIFY(spy.at(0).at(1).toString().startsWith(room + "/1001pq35/"));
     QTRY_VERIFY(RoomInvitation::instance()->hasRoom(room));
+}
+
+void TestRooms::bouncesFromRoomsAreNotMessages()
+{
+    // In a moderated room the client enters without voice, so what it says comes back.
+    const QString room = conf("moderated");
+    QVERIFY(peerMakesRoom(*m_peer35, room, "1001pq35", "muc#roomconfig_moderatedroom"));
+    QVERIFY(TalkRoomIntface::instance()->_bAddGroudRoom(room, QString()));
+    QVERIFY(m_peer35->waitForStanza({"<presence", "from='" + room + "/1001pq27'", "visitor"}));
+    QSignalSpy spy(TalkRoomIntface::instance(), &TalkRoomIntface::_sig_appendGroudMsg);
+    QSignalSpy sounds(RoomInvitation::instance()->sound(), &SoundPlayer::started);
+    TalkRoomIntface::instance()->sendGroudRoomMsg(0, "may I", room, "Zhang", "Team", "u");
+    // The peer's next message proves the bounce, sent before it, has been handled.
+    QTest::qWait(500);
+    m_peer35->sendGroup(room, "marker");
+    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 10000);
+    QTest::qWait(200);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), QString("marker"));
+    QCOMPARE(sounds.count(), 1);
+    for (const ChatPeer::Message &m : m_peer35->messages())
+        QVERIFY(!m.body.contains("may I"));
 }
 
 void TestRooms::groupsInTheSameSecondGetTheirOwnRooms()
