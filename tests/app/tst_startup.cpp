@@ -1,6 +1,7 @@
 #include "faketraymanager.h"
 #include "tests/support/clientsandbox.h"
 #include "tests/support/freeport.h"
+#include "tests/support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,12 +63,6 @@ QString probeValue(const QString &line, const QString &key)
             return part.mid(key.size() + 1);
     }
     return QStringLiteral("<missing>");
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -184,11 +179,7 @@ private slots:
 
         // Started in a folder with a scene, the messages go to Qt's default output.
         const QString launcher = home + "/launcher";
-        QVERIFY(QDir().mkpath(launcher + "/qml"));
-        QFile scene(launcher + "/qml/main.qml");
-        QVERIFY(scene.open(QIODevice::WriteOnly));
-        scene.write(probeScene());
-        scene.close();
+        QVERIFY(TestSupport::writeFile(launcher + "/qml/main.qml", probeScene()));
         const ClientSandbox::Result result = m_box->run(home, {}, launcher);
         QCOMPARE(result.exitCode, 0);
         QVERIFY(QString::fromUtf8(result.errorOutput).contains("probe switchUser="));
@@ -313,17 +304,14 @@ private slots:
         const QString home = m_box->newHome();
         const QString source =
             besideProgram ? m_box->appDir() + "/setting.ini" : home + "/Documents/setting.ini";
-        QFile file(source);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[login]\ndnsip=http://127.0.0.1:9\n");
-        file.close();
-        const QByteArray seeded = readAll(source);
+        QVERIFY(TestSupport::writeFile(source, "[login]\ndnsip=http://127.0.0.1:9\n"));
+        const QByteArray seeded = TestSupport::readFile(source);
 
         const int first = runProbe(home).exitCode;
         QCOMPARE(ClientSandbox::setting(home, "login", "dnsip"), QString("http://127.0.0.1:9"));
         ClientSandbox::writeSetting(home, "login", "dnsip", "http://127.0.0.1:10");
         const int second = runProbe(home).exitCode;
-        const QByteArray sourceAfter = readAll(source);
+        const QByteArray sourceAfter = TestSupport::readFile(source);
         if (besideProgram)
             QFile::remove(source);
         QCOMPARE(first, 0);

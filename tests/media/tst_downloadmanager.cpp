@@ -2,6 +2,7 @@
 #include "shell/chatfilename.h"
 #include "shell/fileio.h"
 #include "tests/support/oaserver.h"
+#include "tests/support/testfiles.h"
 
 #include <QDate>
 #include <QDesktopServices>
@@ -12,26 +13,15 @@
 
 namespace {
 
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
 QByteArray pattern(qint64 size)
 {
     QByteArray out(int(size), '\0');
     for (int i = 0; i < out.size(); ++i)
         out[i] = char(i % 251);
     return out;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(content);
 }
 
 QString cacheFolder(const QString &kind)

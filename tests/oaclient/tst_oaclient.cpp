@@ -10,6 +10,7 @@
 #include "tests/support/freeport.h"
 #include "tests/support/oaserver.h"
 #include "tests/support/scripteddialogs.h"
+#include "tests/support/testfiles.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -610,10 +611,7 @@ void TestOaClient::uploadAndDownloadThroughServer()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("报告.txt");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("contents of a small report\r\n");
-    file.close();
+    QVERIFY(TestSupport::writeFile(path, "contents of a small report\r\n"));
 
     QNetworkAccessManager manager;
     auto post = [&](const QString &cookie) {

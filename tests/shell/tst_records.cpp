@@ -2,6 +2,7 @@
 #include "shell/fileio.h"
 #include "shell/recordstore.h"
 #include "tests/support/scripteddialogs.h"
+#include "tests/support/testfiles.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -13,19 +14,8 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestSupport::readFile;
+using TestSupport::writeFile;
 
 QString monthFileFolder()
 {
@@ -114,7 +104,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("a.txt");
-        writeFile(path, "x");
+        QVERIFY(writeFile(path, "x"));
         FileIo io;
         io.writeiniSendfilenotes(path, "a.txt", "123");
         QCOMPARE(FileIo().readiniSendfilenotes("a.txt", "123"), path);
@@ -125,7 +115,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("b.txt");
-        writeFile(path, "x");
+        QVERIFY(writeFile(path, "x"));
         FileIo().writeiniRevfilenotes(path, "b.txt", "100", "uuid-1");
         QCOMPARE(FileIo().readiniRevfilenotes("b.txt", "999", "uuid-1"), path);
         QCOMPARE(FileIo().readiniRevfilenotes("b.txt", "100", "uuid-2"), QString());
@@ -288,13 +278,13 @@ private slots:
         QFETCH(QString, onDisk);
         QFETCH(bool, expected);
         if (!onDisk.isEmpty())
-            writeFile(monthFileFolder() + onDisk, "data");
+            QVERIFY(writeFile(monthFileFolder() + onDisk, "data"));
         QCOMPARE(FileIo().findfilepathissame(name, sendTime, "u1"), expected);
     }
     void findfilepathissameByRecord()
     {
         QTemporaryDir dir;
-        writeFile(dir.filePath("elsewhere.pdf"), "x");
+        QVERIFY(writeFile(dir.filePath("elsewhere.pdf"), "x"));
         FileIo().writeiniRevfilenotes(dir.filePath("elsewhere.pdf"), "r.pdf", "1", "u9");
         QVERIFY(FileIo().findfilepathissame("r.pdf", "2", "u9"));
     }
@@ -367,9 +357,9 @@ private slots:
         QTemporaryDir dir;
         const QString source = dir.filePath("from/report.pdf");
         const QString target = dir.filePath("to/chosen.pdf");
-        writeFile(source, "new content");
+        QVERIFY(writeFile(source, "new content"));
         if (targetExists)
-            writeFile(target, "old");
+            QVERIFY(writeFile(target, "old"));
         else
             QDir().mkpath(dir.filePath("to"));
         m_dialogs.saveAnswer = target;
@@ -384,7 +374,7 @@ private slots:
     void saveFileCancelled()
     {
         QTemporaryDir dir;
-        writeFile(dir.filePath("a.txt"), "a");
+        QVERIFY(writeFile(dir.filePath("a.txt"), "a"));
         FileIo io;
         io.writeinifilepath(dir.filePath("a.txt"));
         m_dialogs.saveAnswer.clear();
@@ -411,7 +401,7 @@ private slots:
         QCOMPARE(io.filepathtouppath(dir.filePath("no/x.txt")), QString());
         QVERIFY(io.copyFile(dir.filePath("../" + QFileInfo(dir.path()).fileName() + "/x"),
                             dir.filePath("y"), dir.path()) == false);
-        writeFile(dir.filePath("src"), "s");
+        QVERIFY(writeFile(dir.filePath("src"), "s"));
         QVERIFY(
             io.copyFile(dir.filePath("src"), dir.filePath("deep/er/dst"), dir.filePath("deep/er")));
         QCOMPARE(readFile(dir.filePath("deep/er/dst")), QByteArray("s"));
