@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QVector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -201,6 +202,14 @@ int main(int argc, char *argv[])
     // Optional first argument: messages per round (10 000 by default).
     const int kMessages = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
 
+    // The room handlers print their diagnostics on standard output; keep them out of the
+    // figures until the end.
+    std::fflush(stdout);
+    const int figures = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    close(null);
+
     TestSupport::ProsodyServer server;
     if (!server.start()) {
         std::fprintf(stderr, "Prosody did not start\n%s\n", qPrintable(server.log()));
@@ -311,6 +320,9 @@ int main(int argc, char *argv[])
     const double baseRooms = timer.nsecsElapsed() / 1e6;
     const qint64 baseRoomBytes = residentBytes() - before;
 
+    std::fflush(stdout);
+    dup2(figures, STDOUT_FILENO);
+    close(figures);
     const double br = median(baseReceive), orr = median(oursReceive);
     const double bs = median(baseSend), os = median(oursSend);
     std::printf("one-to-one, %d messages, median of %d rounds\n", kMessages, kRounds);
