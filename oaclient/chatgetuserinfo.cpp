@@ -6,7 +6,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QUrl>
 
 ChatGetUserInfo::ChatGetUserInfo(QObject *parent)
     : QObject(parent), m_pManager(new QNetworkAccessManager(this))
@@ -33,9 +32,7 @@ void ChatGetUserInfo::sendSignatureToServer(QString cookie, QString strSeverAddr
 void ChatGetUserInfo::send(const QString &cookie, const QString &strSeverAddress, int flag)
 {
     m_iFlag = flag;
-    QNetworkRequest request(QUrl(strSeverAddress, QUrl::TolerantMode));
-    SessionCookie::apply(request, cookie);
-    m_pManager->get(request);
+    m_pManager->get(SessionCookie::request(strSeverAddress, cookie));
 }
 
 void ChatGetUserInfo::replyFinished(QNetworkReply *reply)

@@ -6,7 +6,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QUrl>
 
 ChatMessageFromServer::ChatMessageFromServer(QObject *parent)
     : QObject(parent), m_pManager(new QNetworkAccessManager(this))
@@ -23,9 +22,7 @@ ChatMessageFromServer *ChatMessageFromServer::instance()
 
 void ChatMessageFromServer::getMsgServer(QString cookie, QString strSeverAddress)
 {
-    QNetworkRequest request(QUrl(strSeverAddress, QUrl::TolerantMode));
-    SessionCookie::apply(request, cookie);
-    m_pManager->get(request);
+    m_pManager->get(SessionCookie::request(strSeverAddress, cookie));
 }
 
 QString ChatMessageFromServer::strHexToText(QString strText)

@@ -10,7 +10,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QUrl>
 
 ChatMessageToServer::ChatMessageToServer(QObject *parent)
     : QObject(parent), m_pManager(new QNetworkAccessManager(this))
@@ -28,8 +27,7 @@ ChatMessageToServer *ChatMessageToServer::instance()
 void ChatMessageToServer::sendMsgServer(QString cookie, QString strSeverAddress)
 {
     const QByteArray body = MultipartForm::bodyWithoutFile();
-    QNetworkRequest request(QUrl(strSeverAddress, QUrl::TolerantMode));
-    SessionCookie::apply(request, cookie);
+    QNetworkRequest request = SessionCookie::request(strSeverAddress, cookie);
     request.setRawHeader("Content-Type", MultipartForm::contentType());
     request.setRawHeader("Content-Length", QByteArray::number(body.size()));
     m_pManager->post(request, body);

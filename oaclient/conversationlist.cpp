@@ -8,7 +8,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
-#include <QUrl>
 
 ConversationList::ConversationList(QObject *parent)
     : QObject(parent), m_pManager(new QNetworkAccessManager(this)), m_pRepeatTimer(new QTimer(this))
@@ -36,9 +35,7 @@ void ConversationList::getConversationList(QString cookie, QString strSeverAddre
 
 void ConversationList::send()
 {
-    QNetworkRequest request(QUrl(m_strUrl, QUrl::TolerantMode));
-    SessionCookie::apply(request, m_strCookie);
-    m_pManager->get(request);
+    m_pManager->get(SessionCookie::request(m_strUrl, m_strCookie));
 }
 
 void ConversationList::repeat()

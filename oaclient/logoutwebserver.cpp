@@ -9,7 +9,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QUrl>
 
 LogoutWebServer::LogoutWebServer(QObject *parent)
     : QObject(parent), m_pManager(new QNetworkAccessManager(this))
@@ -27,9 +26,7 @@ void LogoutWebServer::logoutServer(QString strSever, QString strJessionId, int b
 {
     m_iFlag = bFlag;
     qDebug() << "logoutServer bFlag:" << bFlag;
-    QNetworkRequest request(QUrl(strSever, QUrl::TolerantMode));
-    SessionCookie::apply(request, strJessionId);
-    m_pManager->get(request);
+    m_pManager->get(SessionCookie::request(strSever, strJessionId));
 }
 
 void LogoutWebServer::replyFinished(QNetworkReply *reply)

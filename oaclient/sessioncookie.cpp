@@ -22,6 +22,13 @@ void SessionCookie::apply(QNetworkRequest &request, const QString &strSessionId)
     request.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(cookies));
 }
 
+QNetworkRequest SessionCookie::request(const QString &strUrl, const QString &strSessionId)
+{
+    QNetworkRequest request(QUrl(strUrl, QUrl::TolerantMode));
+    apply(request, strSessionId);
+    return request;
+}
+
 QString SessionCookie::logSafeUrl(const QString &strUrl)
 {
     const int at = strUrl.indexOf(QLatin1String(name()), 0, Qt::CaseInsensitive);

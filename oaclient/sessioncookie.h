@@ -19,6 +19,9 @@ public:
 
     // Puts the session cookie on the request, replacing any cookie header it had.
     static void apply(QNetworkRequest &request, const QString &strSessionId);
+    // A request for an OA address as the scene gives it (parsed tolerantly) with the session
+    // cookie on it.
+    static QNetworkRequest request(const QString &strUrl, const QString &strSessionId);
 
     // A URL fit for the log: cut before its first "JSESSIONID1", so a session id in a
     // query or path never reaches a log line.
