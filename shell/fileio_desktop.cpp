@@ -571,6 +571,25 @@ bool setSegmentText(QSharedMemory &segment, const QString &text, int *bytesCopie
     return true;
 }
 
+// Writes the register's new text (with its lock held) and logs the change the way every
+// client writes it, ending with doneLabel and what the register now holds; false, with nothing
+// written and nothing more logged, when the text does not fit.
+bool storeLogged(QSharedMemory &segment, const QString &text, QLatin1String doneLabel)
+{
+    LogLine().label(QLatin1String("prepare the from str:")).quoted(text).send(qDebug());
+    int bytes = 0;
+    if (!setSegmentText(segment, text, &bytes))
+        return false;
+    LogLine()
+        .label(QLatin1String("from_size:"))
+        .number(bytes)
+        .label(QLatin1String(" shareMemory.size:"))
+        .number(segment.size())
+        .send(qDebug());
+    LogLine().label(doneLabel).quoted(segmentText(segment)).send(qDebug());
+    return true;
+}
+
 // Entries are the parts between "----" marks; parts.first() is whatever precedes the first.
 QStringList registerParts(const QString &text)
 {
@@ -702,24 +721,12 @@ void FileIo::exesavesharememory(QString struser)
     if (created)
         std::memset(segment.data(), 0, static_cast<size_t>(segment.size()));
     const QString text = currentText(segment, guard.recordsUsable()) + kEntryMark + struser;
-    LogLine().label(QLatin1String("prepare the from str:")).quoted(text).send(qDebug());
-    int bytes = 0;
-    if (!setSegmentText(segment, text, &bytes)) {
+    if (!storeLogged(segment, text, QLatin1String("exesavesharememory memcpy OK:"))) {
         qDebug() << "fileio: register full, entry refused:" << struser << "needs"
                  << RegisterCodec::encode(text).size() + 1 << "of" << segment.size();
         segment.unlock();
         return;
     }
-    LogLine()
-        .label(QLatin1String("from_size:"))
-        .number(bytes)
-        .label(QLatin1String(" shareMemory.size:"))
-        .number(segment.size())
-        .send(qDebug());
-    LogLine()
-        .label(QLatin1String("exesavesharememory memcpy OK:"))
-        .quoted(segmentText(segment))
-        .send(qDebug());
     if (guard.recordsUsable()) {
         RegisterTable::instance().add(RegisterCodec::encode(struser));
         RegisterTable::instance().checked(segment);
@@ -740,20 +747,9 @@ void FileIo::exequitsharememory(QString struser)
         return;
     }
     segment.lock();
+    // Without the user's entries the text is never longer than what the register held.
     const QString text = withoutEntries(currentText(segment, guard.recordsUsable()), struser);
-    LogLine().label(QLatin1String("prepare the from str:")).quoted(text).send(qDebug());
-    int bytes = 0;
-    setSegmentText(segment, text, &bytes);
-    LogLine()
-        .label(QLatin1String("from_size:"))
-        .number(bytes)
-        .label(QLatin1String(" shareMemory.size:"))
-        .number(segment.size())
-        .send(qDebug());
-    LogLine()
-        .label(QLatin1String("----- exequitsharememory memcpy OK:"))
-        .quoted(segmentText(segment))
-        .send(qDebug());
+    storeLogged(segment, text, QLatin1String("----- exequitsharememory memcpy OK:"));
     if (guard.recordsUsable()) {
         RegisterTable::instance().removeAll(RegisterCodec::encode(struser));
         RegisterTable::instance().checked(segment);
