@@ -15,6 +15,9 @@ export XDG_RUNTIME_DIR=$root/run
 mkdir -p "$HOME/Documents" "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QTWEBENGINE_DISABLE_SANDBOX=1
+# Sanitizer builds: leaks that belong to system libraries are not ours to report.
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 unset PULSE_SERVER PULSE_RUNTIME_PATH DBUS_SESSION_BUS_ADDRESS
 
 xvfb_pid=
@@ -44,6 +47,9 @@ if [ "$mode" = x11 ]; then
     fi
     export DISPLAY=:$display
     export QT_QPA_PLATFORM=xcb
+    # Raster painting only: a GL driver loaded and unloaded by the plugin leaves leak
+    # reports without a module name in sanitizer builds, and tests need no GL.
+    export QT_XCB_GL_INTEGRATION=none
 else
     export QT_QPA_PLATFORM=offscreen
 fi
