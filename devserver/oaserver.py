@@ -457,6 +457,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         user_id = self.server.sessions.user(session) if session else None
         return self.server.store.user(user_id) if user_id else None
 
+    def recorded_user(self):
+        # For requests without a body: logs the request and returns its signed-in user, or
+        # answers 401 and returns None.
+        self.record()
+        me = self.signed_in_user()
+        if not me:
+            self.refuse()
+        return me
+
     def base_url(self):
         host = self.headers.get("Host") or "%s:%d" % self.server.server_address[:2]
         return "http://" + host
@@ -523,10 +532,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     # ---- users ---------------------------------------------------------------------
 
     def user_info(self):
-        self.record()
-        me = self.signed_in_user()
+        me = self.recorded_user()
         if not me:
-            self.refuse()
             return
         user = self.server.store.user(self.query.get("userId") or me["userId"])
         if not user:
@@ -535,10 +542,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_body(200, {"flag": True, "object": self.public_user(user)})
 
     def user_signature(self):
-        self.record()
-        me = self.signed_in_user()
+        me = self.recorded_user()
         if not me:
-            self.refuse()
             return
         text = self.query.get("signature", "")
         self.server.store.set_signature(me["userId"], text)
@@ -591,10 +596,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_body(200, {"flag": True, "uuid": message["uuid"]})
 
     def message_list(self):
-        self.record()
-        me = self.signed_in_user()
+        me = self.recorded_user()
         if not me:
-            self.refuse()
             return
         peer = self.query.get("peerUserId", "")
         mine = [m for m in self.server.store.messages()
@@ -611,10 +614,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_body(200, {"flag": True, "list": listed})
 
     def conversation_list(self):
-        self.record()
-        me = self.signed_in_user()
+        me = self.recorded_user()
         if not me:
-            self.refuse()
             return
         latest = {}
         for message in self.server.store.messages():
@@ -635,10 +636,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_body(200, {"flag": True, "list": listed})
 
     def page_data(self):
-        self.record()
-        me = self.signed_in_user()
+        me = self.recorded_user()
         if not me:
-            self.refuse()
             return
         self.send_body(200, {"flag": True, "page": self.query.get("page", ""),
                              "object": {"userName": me["userName"], "notices": [],
