@@ -224,6 +224,8 @@ void TestSingleChat::send()
     QVERIFY(m_peer35->waitForMessage(
         [this](const ChatPeer::Message &m) { return m.from == m_clientJid; }, 10000, &got));
     QCOMPARE(got.type, QString("chat"));
+    // A thread of its own, as from a session made for this one message.
+    QVERIFY2(got.xml.contains("<thread>"), qPrintable(got.xml));
     qint64 stamp = -1;
     QCOMPARE(masked(got.body, &stamp), expected);
     if (!expected.isEmpty())
