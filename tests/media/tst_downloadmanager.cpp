@@ -2,10 +2,10 @@
 #include "shell/chatfilename.h"
 #include "shell/fileio.h"
 #include "tests/support/oaserver.h"
+#include "tests/support/openedurls.h"
 #include "tests/support/testfiles.h"
 
 #include <QDate>
-#include <QDesktopServices>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -35,16 +35,6 @@ QStringList filesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// Stands in for the desktop's handler of file URLs.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void openUrl(const QUrl &url) { urls << url; }
-};
-
 } // namespace
 
 class TestDownLoadManager : public QObject
@@ -55,9 +45,7 @@ private slots:
     {
         QVERIFY2(m_oa.start(), qPrintable(m_oa.errorText()));
         QDir().mkpath(FileIo::dataFolder());
-        QDesktopServices::setUrlHandler("file", &m_catcher, "openUrl");
     }
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler("file"); }
     void init()
     {
         QDir(FileIo::documentsLocation() + "/lumora_kvt/Cache").removeRecursively();
@@ -332,7 +320,8 @@ private slots:
 
 private:
     TestSupport::OaServer m_oa;
-    UrlCatcher m_catcher;
+    // Stands in for the desktop's handler of file URLs.
+    TestSupport::OpenedUrls m_catcher{{"file"}};
 };
 
 QTEST_GUILESS_MAIN(TestDownLoadManager)

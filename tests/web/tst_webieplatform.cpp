@@ -1,9 +1,9 @@
 #include "platform/iehost.h"
 #include "shell/fileio.h"
 #include "shell/gb2312.h"
+#include "tests/support/openedurls.h"
 #include "web/webieplatform.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -38,22 +38,13 @@ public:
 
 } // namespace
 
-// Stands in for the default browser.
-class BrowserRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
-
 class TestWebIePlatform : public QObject
 {
     Q_OBJECT
 private:
     FakeIeHost *m_host = nullptr;
-    BrowserRecorder m_browser;
+    // Stands in for the default browser.
+    TestSupport::OpenedUrls m_browser{{"http", "https", "file"}};
     FileIo m_io;
 
     void setIeSetting(const QString &key, const QString &value)
@@ -67,19 +58,14 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(QDir().mkpath(FileIo::dataFolder()));
-        for (const char *scheme : {"http", "https", "file"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_browser, "open");
-    }
+    void initTestCase() { QVERIFY(QDir().mkpath(FileIo::dataFolder())); }
 
     void init()
     {
         QFile::remove(FileIo::settingsFilePath());
         m_host = new FakeIeHost;
         IeHost::setInstance(m_host);
-        m_browser.opened.clear();
+        m_browser.urls.clear();
     }
 
     void cleanup()
@@ -210,11 +196,11 @@ private slots:
             QCOMPARE(m_host->loads.size(), 1);
             QCOMPARE(m_host->loads.first().first, Gb2312::fromUnicode(url));
             QCOMPARE(m_host->loads.first().second, QByteArray("\xc9\xf3\xc5\xfa\xb5\xa5"));
-            QVERIFY(m_browser.opened.isEmpty());
+            QVERIFY(m_browser.urls.isEmpty());
         } else {
             QVERIFY(m_host->loads.isEmpty());
-            QCOMPARE(m_browser.opened.size(), 1);
-            QCOMPARE(m_browser.opened.first(), QUrl(url, QUrl::TolerantMode));
+            QCOMPARE(m_browser.urls.size(), 1);
+            QCOMPARE(m_browser.urls.first(), QUrl(url, QUrl::TolerantMode));
         }
     }
 
@@ -243,7 +229,7 @@ private slots:
 
         host->Ieloadurl(Gb2312::fromUnicode(QStringLiteral("http://127.0.0.1:9/页面")),
                         Gb2312::fromUnicode(QStringLiteral("标题")));
-        QCOMPARE(m_browser.opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/页面"))});
+        QCOMPARE(m_browser.urls, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/页面"))});
         host->IemSetSilentMode(true);
         host->Appquit();
     }

@@ -1,0 +1,24 @@
+#include "tests/support/openedurls.h"
+
+#include <QDesktopServices>
+
+namespace TestSupport {
+
+OpenedUrls::OpenedUrls(const QStringList &schemes) : m_schemes(schemes)
+{
+    for (const QString &scheme : m_schemes)
+        QDesktopServices::setUrlHandler(scheme, this, "open");
+}
+
+OpenedUrls::~OpenedUrls()
+{
+    for (const QString &scheme : m_schemes)
+        QDesktopServices::unsetUrlHandler(scheme);
+}
+
+void OpenedUrls::open(const QUrl &url)
+{
+    urls << url;
+}
+
+} // namespace TestSupport
