@@ -124,13 +124,10 @@ void SingleChat::drainOutbox(gloox::Client *client)
             lastText = item.first;
             to = gloox::JID(utf8(item.first));
         }
-        // Each message goes out as a one-off session sends it: type chat, a thread of its
-        // own, then its id; without a session entering the registry the loop walks.
-        const std::string thread = "gloox" + client->getID();
-        gloox::Message message(gloox::Message::Chat, to, utf8(item.second), gloox::EmptyString,
-                               thread);
-        message.setID(client->getID());
-        client->send(message);
+        // Each message goes out from a session of its own, made and disposed here.
+        auto *session = new gloox::MessageSession(client, to, true, 0, true);
+        session->send(utf8(item.second));
+        client->disposeMessageSession(session);
     }
 }
 
