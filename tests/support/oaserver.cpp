@@ -1,5 +1,7 @@
 #include "tests/support/oaserver.h"
 
+#include "tests/support/endprocess.h"
+
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -65,13 +67,7 @@ bool OaServer::start()
 
 void OaServer::stop()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
+    endProcess(m_process);
     m_port = 0;
 }
 

@@ -1,6 +1,7 @@
 #include "tests/support/prosodyserver.h"
 
 #include "shell/fileio.h"
+#include "tests/support/endprocess.h"
 #include "tests/support/freeport.h"
 
 #include <QDeadlineTimer>
@@ -151,11 +152,7 @@ void ProsodyServer::stop()
         return;
     if (m_process->state() != QProcess::NotRunning) {
         resume();
-        m_process->terminate();
-        if (!m_process->waitForFinished(10000)) {
-            m_process->kill();
-            m_process->waitForFinished(5000);
-        }
+        endProcess(*m_process, 10000);
     }
     m_process.reset();
 }

@@ -1,5 +1,7 @@
 #include "tests/support/pulseaudio.h"
 
+#include "tests/support/endprocess.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -107,13 +109,7 @@ bool PulseAudio::start(QString *error)
 
 void PulseAudio::stop()
 {
-    if (!isRunning())
-        return;
-    m_daemon.terminate();
-    if (!m_daemon.waitForFinished(5000)) {
-        m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
+    endProcess(m_daemon);
 }
 
 QString PulseAudio::pactl(const QStringList &arguments) const
