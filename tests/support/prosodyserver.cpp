@@ -16,33 +16,6 @@
 #include <csignal>
 #include <sys/prctl.h>
 
-#if defined(__SANITIZE_THREAD__)
-// Tests that talk to the server run gloox clients on threads of their own against Debian's
-// Qt, GLib, gloox and PulseAudio (notification sounds), which are built without the thread
-// sanitizer: it cannot see their inner locks and reference counts, nor the lock of Qt's
-// posted-event queue (so a queued call seems unordered with the thread that posted it), nor glibc's
-// time zone lock.
-extern "C" const char *__tsan_default_suppressions()
-{
-    return "called_from_lib:libQt5Core.so.5\n"
-           "called_from_lib:libQt5Test.so.5\n"
-           "called_from_lib:libQt5Network.so.5\n"
-           "called_from_lib:libQt5DBus.so.5\n"
-           "called_from_lib:libQt5Multimedia.so.5\n"
-           "called_from_lib:libpulse-mainloop-glib.so.0\n"
-           "called_from_lib:libglib-2.0.so.0\n"
-           "called_from_lib:libgloox.so.18\n"
-           "called_from_lib:libpulse.so.0\n"
-           "called_from_lib:libpulsecommon-16.1.so\n"
-           "race:QtPrivate::RefCount::deref\n"
-           "race:QtPrivate::RefCount::ref\n"
-           "race:QtPrivate::RefCount::isShared\n"
-           "race:tzset_internal\n"
-           "race:QObject::event\n"
-           "race:QMetaCallEvent::~QMetaCallEvent\n";
-}
-#endif
-
 namespace TestSupport {
 
 // Kills the server when the test process dies, whatever the reason.
