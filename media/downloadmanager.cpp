@@ -1,5 +1,6 @@
 #include "media/downloadmanager.h"
 
+#include "oaclient/lazynetworkmanager.h"
 #include "oaclient/sessioncookie.h"
 #include "platform/folderbrowser.h"
 #include "shell/cachelayout.h"
@@ -59,8 +60,7 @@ void saveReplyTo(QNetworkReply *reply, const QString &strPath)
 
 } // namespace
 
-DownLoadManager::DownLoadManager(QObject *parent)
-    : QObject(parent), m_pManager(new QNetworkAccessManager(this)), m_pProcess(new QProcess(this))
+DownLoadManager::DownLoadManager(QObject *parent) : QObject(parent), m_pProcess(new QProcess(this))
 {
 }
 
@@ -140,7 +140,7 @@ void DownLoadManager::begin(const Request &request)
         QFile::remove(m_strTargetPath);
     m_target.setFileName(m_strTargetPath);
 
-    m_pFileReply = m_pManager->get(QNetworkRequest(m_url));
+    m_pFileReply = lazyNetworkManager(m_pManager, this)->get(QNetworkRequest(m_url));
     // Without a bound the network thread queues the whole body in memory whenever the
     // disk is slower than the network.
     m_pFileReply->setReadBufferSize(kReadBufferSize);
@@ -239,7 +239,7 @@ void DownLoadManager::fail()
 void DownLoadManager::downloadPicture(QString url, QString pictureName)
 {
     m_strPicturePath = pictureName;
-    m_pPictureReply = m_pManager->get(QNetworkRequest(QUrl(url)));
+    m_pPictureReply = lazyNetworkManager(m_pManager, this)->get(QNetworkRequest(QUrl(url)));
     saveReplyTo(m_pPictureReply, pictureName);
 }
 
@@ -315,7 +315,7 @@ void DownLoadManager::startExploreExe(QString strExe, QString strFileName, QStri
     if (!name.isEmpty()) {
         m_strFetchPath = folder + "/" + name;
         if (!QFileInfo::exists(m_strFetchPath)) {
-            m_pFetchReply = m_pManager->get(QNetworkRequest(QUrl(url)));
+            m_pFetchReply = lazyNetworkManager(m_pManager, this)->get(QNetworkRequest(QUrl(url)));
             saveReplyTo(m_pFetchReply, m_strFetchPath);
         }
     }

@@ -1,5 +1,6 @@
 #include "oaclient/chatgetuserinfo.h"
 
+#include "oaclient/lazynetworkmanager.h"
 #include "oaclient/replytext.h"
 #include "oaclient/sessioncookie.h"
 
@@ -7,11 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-ChatGetUserInfo::ChatGetUserInfo(QObject *parent)
-    : QObject(parent), m_pManager(new QNetworkAccessManager(this))
-{
-    connect(m_pManager, &QNetworkAccessManager::finished, this, &ChatGetUserInfo::replyFinished);
-}
+ChatGetUserInfo::ChatGetUserInfo(QObject *parent) : QObject(parent) {}
 
 ChatGetUserInfo *ChatGetUserInfo::instance()
 {
@@ -32,7 +29,8 @@ void ChatGetUserInfo::sendSignatureToServer(QString cookie, QString strSeverAddr
 void ChatGetUserInfo::send(const QString &cookie, const QString &strSeverAddress, int flag)
 {
     m_iFlag = flag;
-    m_pManager->get(SessionCookie::request(strSeverAddress, cookie));
+    lazyNetworkManager(m_pManager, this, &ChatGetUserInfo::replyFinished)
+        ->get(SessionCookie::request(strSeverAddress, cookie));
 }
 
 void ChatGetUserInfo::replyFinished(QNetworkReply *reply)

@@ -28,6 +28,6 @@ signals:
 private:
     void send(const QString &cookie, const QString &strSeverAddress, int flag);
 
-    QNetworkAccessManager *m_pManager;
+    QNetworkAccessManager *m_pManager = nullptr;
     int m_iFlag = 0;
 };

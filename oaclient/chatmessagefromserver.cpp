@@ -1,5 +1,6 @@
 #include "oaclient/chatmessagefromserver.h"
 
+#include "oaclient/lazynetworkmanager.h"
 #include "oaclient/replytext.h"
 #include "oaclient/sessioncookie.h"
 
@@ -7,12 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-ChatMessageFromServer::ChatMessageFromServer(QObject *parent)
-    : QObject(parent), m_pManager(new QNetworkAccessManager(this))
-{
-    connect(m_pManager, &QNetworkAccessManager::finished, this,
-            &ChatMessageFromServer::replyFinished);
-}
+ChatMessageFromServer::ChatMessageFromServer(QObject *parent) : QObject(parent) {}
 
 ChatMessageFromServer *ChatMessageFromServer::instance()
 {
@@ -22,7 +18,8 @@ ChatMessageFromServer *ChatMessageFromServer::instance()
 
 void ChatMessageFromServer::getMsgServer(QString cookie, QString strSeverAddress)
 {
-    m_pManager->get(SessionCookie::request(strSeverAddress, cookie));
+    lazyNetworkManager(m_pManager, this, &ChatMessageFromServer::replyFinished)
+        ->get(SessionCookie::request(strSeverAddress, cookie));
 }
 
 QString ChatMessageFromServer::strHexToText(QString strText)

@@ -1,5 +1,6 @@
 #include "oaclient/chatmessagetoserver.h"
 
+#include "oaclient/lazynetworkmanager.h"
 #include "oaclient/multipartform.h"
 #include "oaclient/replytext.h"
 #include "oaclient/sessioncookie.h"
@@ -11,12 +12,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-ChatMessageToServer::ChatMessageToServer(QObject *parent)
-    : QObject(parent), m_pManager(new QNetworkAccessManager(this))
-{
-    connect(m_pManager, &QNetworkAccessManager::finished, this,
-            &ChatMessageToServer::replyFinished);
-}
+ChatMessageToServer::ChatMessageToServer(QObject *parent) : QObject(parent) {}
 
 ChatMessageToServer *ChatMessageToServer::instance()
 {
@@ -30,7 +26,7 @@ void ChatMessageToServer::sendMsgServer(QString cookie, QString strSeverAddress)
     QNetworkRequest request = SessionCookie::request(strSeverAddress, cookie);
     request.setRawHeader("Content-Type", MultipartForm::contentType());
     request.setRawHeader("Content-Length", QByteArray::number(body.size()));
-    m_pManager->post(request, body);
+    lazyNetworkManager(m_pManager, this, &ChatMessageToServer::replyFinished)->post(request, body);
 }
 
 void ChatMessageToServer::replyFinished(QNetworkReply *reply)

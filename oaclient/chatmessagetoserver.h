@@ -24,5 +24,5 @@ signals:
     void sigReplyMessage(QString strMsg);
 
 private:
-    QNetworkAccessManager *m_pManager;
+    QNetworkAccessManager *m_pManager = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "oaclient/conversationlist.h"
 
+#include "oaclient/lazynetworkmanager.h"
 #include "oaclient/replytext.h"
 #include "oaclient/sessioncookie.h"
 
@@ -10,9 +11,8 @@
 #include <QTimer>
 
 ConversationList::ConversationList(QObject *parent)
-    : QObject(parent), m_pManager(new QNetworkAccessManager(this)), m_pRepeatTimer(new QTimer(this))
+    : QObject(parent), m_pRepeatTimer(new QTimer(this))
 {
-    connect(m_pManager, &QNetworkAccessManager::finished, this, &ConversationList::replyFinished);
     m_pRepeatTimer->setSingleShot(true);
     m_pRepeatTimer->setInterval(kRepeatPauseMs);
     connect(m_pRepeatTimer, &QTimer::timeout, this, &ConversationList::repeat);
@@ -35,7 +35,8 @@ void ConversationList::getConversationList(QString cookie, QString strSeverAddre
 
 void ConversationList::send()
 {
-    m_pManager->get(SessionCookie::request(m_strUrl, m_strCookie));
+    lazyNetworkManager(m_pManager, this, &ConversationList::replyFinished)
+        ->get(SessionCookie::request(m_strUrl, m_strCookie));
 }
 
 void ConversationList::repeat()

@@ -32,7 +32,7 @@ private:
     void send();
     void repeat();
 
-    QNetworkAccessManager *m_pManager;
+    QNetworkAccessManager *m_pManager = nullptr;
     QTimer *m_pRepeatTimer;
     QString m_strCookie;
     QString m_strUrl;

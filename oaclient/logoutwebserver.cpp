@@ -1,5 +1,6 @@
 #include "oaclient/logoutwebserver.h"
 
+#include "oaclient/lazynetworkmanager.h"
 #include "oaclient/replytext.h"
 #include "oaclient/sessioncookie.h"
 
@@ -10,11 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-LogoutWebServer::LogoutWebServer(QObject *parent)
-    : QObject(parent), m_pManager(new QNetworkAccessManager(this))
-{
-    connect(m_pManager, &QNetworkAccessManager::finished, this, &LogoutWebServer::replyFinished);
-}
+LogoutWebServer::LogoutWebServer(QObject *parent) : QObject(parent) {}
 
 LogoutWebServer *LogoutWebServer::instance()
 {
@@ -26,7 +23,8 @@ void LogoutWebServer::logoutServer(QString strSever, QString strJessionId, int b
 {
     m_iFlag = bFlag;
     qDebug() << "logoutServer bFlag:" << bFlag;
-    m_pManager->get(SessionCookie::request(strSever, strJessionId));
+    lazyNetworkManager(m_pManager, this, &LogoutWebServer::replyFinished)
+        ->get(SessionCookie::request(strSever, strJessionId));
 }
 
 void LogoutWebServer::replyFinished(QNetworkReply *reply)

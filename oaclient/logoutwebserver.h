@@ -24,6 +24,6 @@ signals:
     void sigReplyMessage(QString strMsg, int bFlag);
 
 private:
-    QNetworkAccessManager *m_pManager;
+    QNetworkAccessManager *m_pManager = nullptr;
     int m_iFlag = 0;
 };
