@@ -6,6 +6,9 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QQuickWindow>
+
+#include <memory>
 
 namespace {
 
@@ -43,8 +46,28 @@ TrayIcon *buildTray(QObject *root)
     tray->setContextMenu(menu);
     tray->setIcon(QIcon(QStringLiteral(":/resource/images/main/common/logo.ico")));
     tray->setVisible(true);
-    tray->showMessage(QStringLiteral("KavettaOA"), QStringLiteral("Tervalo"),
-                      QSystemTrayIcon::Information, 10000);
+    // The balloon's information icon comes from the icon theme, whose first look-up costs
+    // more than the scene's first frame; a window scene gets its frame on screen first.
+    const auto showBalloon = [tray]() {
+        tray->showMessage(QStringLiteral("KavettaOA"), QStringLiteral("Tervalo"),
+                          QSystemTrayIcon::Information, 10000);
+    };
+    if (auto *window = qobject_cast<QQuickWindow *>(root)) {
+        // Frames may be swapped again before the queued call runs: show it once only.
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(
+            window, &QQuickWindow::frameSwapped, tray,
+            [once, showBalloon]() {
+                if (!*once)
+                    return;
+                QObject::disconnect(*once);
+                *once = QMetaObject::Connection();
+                showBalloon();
+            },
+            Qt::QueuedConnection);
+    } else {
+        showBalloon();
+    }
     tray->setToolTip(QStringLiteral("Lumora"));
 
     // Without a system tray the menu's "quit" cannot be reached; closing the last
