@@ -36,7 +36,8 @@
 namespace {
 
 const int kRooms = 200;
-const int kRounds = 5;
+// Measured rounds after one warm-up round; the order within a round alternates.
+const int kRounds = 7;
 const char *const kPassword = "bench";
 const char *const kBody = R"({"type":"text","data":"a benchmark line of chat","send_time":"1",)"
                           R"("name":"Li","uuid":"0f8fad5b-d9cb-469f-a165-70867728950e"})";
@@ -55,6 +56,21 @@ qint64 residentBytes()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// CPU time the process pid has used so far, in milliseconds.
+double cpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // The fields after the command name, which may hold spaces, start at the last ')'.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000.0 /
+           sysconf(_SC_CLK_TCK);
 }
 
 // Spins the event loop until done() holds or the deadline passes.
@@ -79,9 +95,11 @@ public:
     std::atomic<int> joined{0};
     std::atomic<bool> online{false};
 
-    BareClient(const TestSupport::ProsodyServer &server, const QString &node)
+    // With streamManagement the client acknowledges what it receives, as the program's does.
+    BareClient(const TestSupport::ProsodyServer &server, const QString &node,
+               bool streamManagement = false)
         : m_jid(utf8(node + "@" + server.domain() + "/bench")), m_host(utf8(server.host())),
-          m_port(server.port()), m_ca(utf8(server.caFile()))
+          m_port(server.port()), m_ca(utf8(server.caFile())), m_streamManagement(streamManagement)
     {
     }
     ~BareClient() { stop(); }
@@ -140,6 +158,7 @@ private:
         client.setServer(m_host);
         client.setPort(m_port);
         client.setCACerts(gloox::StringList{m_ca});
+        client.setStreamManagement(m_streamManagement, false);
         client.registerConnectionListener(this);
         client.registerMessageHandler(this);
         if (client.connect(false)) {
@@ -164,6 +183,7 @@ private:
     std::string m_host;
     int m_port;
     std::string m_ca;
+    bool m_streamManagement;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_ended{false};
@@ -184,6 +204,47 @@ double median(QVector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.at(v.size() / 2);
+}
+
+// Wall-clock and server CPU time of each measured round of one side.
+struct Series
+{
+    QVector<double> wallMs;
+    QVector<double> serverMs;
+};
+
+// Runs start(), then waits until done() holds; records both times unless warming up.
+void measure(Series &series, bool record, qint64 serverPid, const std::function<void()> &start,
+             const std::function<bool()> &done)
+{
+    const double cpuBefore = cpuMs(serverPid);
+    QElapsedTimer timer;
+    timer.start();
+    start();
+    waitUntil(done);
+    const double wall = timer.nsecsElapsed() / 1e6;
+    if (record) {
+        series.wallMs << wall;
+        series.serverMs << cpuMs(serverPid) - cpuBefore;
+    }
+}
+
+// The median of the per-round ratios ours/base, with their smallest and largest.
+void printRatio(const char *what, const char *target, const Series &base, const Series &ours)
+{
+    QVector<double> ratios;
+    for (int i = 0; i < base.wallMs.size(); ++i)
+        ratios << ours.wallMs.at(i) / base.wallMs.at(i);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("  %s ratio (%s): %.2f  (rounds %.2f to %.2f)\n", what, target, median(ratios),
+                ratios.first(), ratios.last());
+}
+
+void printSide(const char *what, const Series &s, int messages)
+{
+    const double wall = median(s.wallMs);
+    std::printf("  %-44s %6.0f ms  %7.0f messages/s  server CPU %5.0f ms\n", what, wall,
+                messages * 1000.0 / wall, median(s.serverMs));
 }
 
 } // namespace
@@ -215,13 +276,14 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "Prosody did not start\n%s\n", qPrintable(server.log()));
         return 1;
     }
-    for (const char *node : {"1001pq27", "1001pq35", "1001pq36"})
+    for (const char *node : {"1001pq27", "1001pq35", "1001pq36", "1001pq37"})
         server.createAccount(QString::fromLatin1(node), kPassword);
     server.writeClientSettings();
 
     BareClient sender(server, "1001pq35");
     BareClient bare(server, "1001pq36");
-    if (!sender.start() || !bare.start()) {
+    BareClient acking(server, "1001pq37", true);
+    if (!sender.start() || !bare.start() || !acking.start()) {
         std::fprintf(stderr, "bare clients did not sign in\n");
         return 1;
     }
@@ -242,35 +304,82 @@ int main(int argc, char *argv[])
     }
     const QString clientJid = "1001pq27@" + server.domain();
 
-    QVector<double> baseReceive, oursReceive, baseSend, oursSend;
-    for (int round = 0; round < kRounds; ++round) {
-        QElapsedTimer timer;
-
-        bare.received = 0;
-        timer.start();
-        sendMany(sender, bare.jid(), kMessages);
-        waitUntil([&]() { return bare.received >= kMessages; });
-        baseReceive << timer.nsecsElapsed() / 1e6;
-
-        chatCount = 0;
-        timer.start();
-        sendMany(sender, clientJid, kMessages);
-        waitUntil([&]() { return chatCount >= kMessages; });
-        oursReceive << timer.nsecsElapsed() / 1e6;
-
-        bare.received = 0;
-        timer.start();
-        sendMany(sender, bare.jid(), kMessages);
-        waitUntil([&]() { return bare.received >= kMessages; });
-        baseSend << timer.nsecsElapsed() / 1e6;
-
-        bare.received = 0;
-        timer.start();
-        for (int i = 0; i < kMessages; ++i)
-            SingleChat::instance()->sendMsg(0, "a benchmark line of chat", bare.jid(), "u", false,
-                                            "Li");
-        waitUntil([&]() { return bare.received >= kMessages; });
-        oursSend << timer.nsecsElapsed() / 1e6;
+    const qint64 serverPid = server.pid();
+    Series baseReceive, ackingReceive, oursReceive, baseSend, ackingSend, oursSend;
+    for (int round = 0; round <= kRounds; ++round) {
+        const bool record = round > 0;
+        auto receiveBare = [&]() {
+            measure(
+                baseReceive, record, serverPid,
+                [&]() {
+                    bare.received = 0;
+                    sendMany(sender, bare.jid(), kMessages);
+                },
+                [&]() { return bare.received >= kMessages; });
+        };
+        auto receiveAcking = [&]() {
+            measure(
+                ackingReceive, record, serverPid,
+                [&]() {
+                    acking.received = 0;
+                    sendMany(sender, acking.jid(), kMessages);
+                },
+                [&]() { return acking.received >= kMessages; });
+        };
+        auto receiveOurs = [&]() {
+            measure(
+                oursReceive, record, serverPid,
+                [&]() {
+                    chatCount = 0;
+                    sendMany(sender, clientJid, kMessages);
+                },
+                [&]() { return chatCount >= kMessages; });
+        };
+        auto sendBare = [&]() {
+            measure(
+                baseSend, record, serverPid,
+                [&]() {
+                    bare.received = 0;
+                    sendMany(sender, bare.jid(), kMessages);
+                },
+                [&]() { return bare.received >= kMessages; });
+        };
+        auto sendAcking = [&]() {
+            measure(
+                ackingSend, record, serverPid,
+                [&]() {
+                    bare.received = 0;
+                    sendMany(acking, bare.jid(), kMessages);
+                },
+                [&]() { return bare.received >= kMessages; });
+        };
+        auto sendOurs = [&]() {
+            measure(
+                oursSend, record, serverPid,
+                [&]() {
+                    bare.received = 0;
+                    for (int i = 0; i < kMessages; ++i)
+                        SingleChat::instance()->sendMsg(0, "a benchmark line of chat", bare.jid(),
+                                                        "u", false, "Li");
+                },
+                [&]() { return bare.received >= kMessages; });
+        };
+        // Alternating which side goes first keeps a drifting machine from favouring one.
+        if (round % 2 == 0) {
+            receiveBare();
+            receiveAcking();
+            receiveOurs();
+            sendBare();
+            sendAcking();
+            sendOurs();
+        } else {
+            receiveOurs();
+            receiveAcking();
+            receiveBare();
+            sendOurs();
+            sendAcking();
+            sendBare();
+        }
     }
 
     // Rooms: the registry, then bare MUCRoom objects.
@@ -323,16 +432,21 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
     dup2(figures, STDOUT_FILENO);
     close(figures);
-    const double br = median(baseReceive), orr = median(oursReceive);
-    const double bs = median(baseSend), os = median(oursSend);
-    std::printf("one-to-one, %d messages, median of %d rounds\n", kMessages, kRounds);
-    std::printf("  receiving: bare gloox loop %.0f ms, getSingleMsg on the GUI thread %.0f ms "
-                "(%.0f messages/s)\n",
-                br, orr, kMessages * 1000.0 / orr);
-    std::printf("  receiving ratio (target at most 1.2, and at least 2000 messages/s): %.2f\n",
-                orr / br);
-    std::printf("  sending: bare gloox loop %.0f ms, sendMsg %.0f ms\n", bs, os);
-    std::printf("  sending ratio (target at most 1.2): %.2f\n", os / bs);
+    std::printf("one-to-one, %d messages, median of %d rounds after a warm-up round\n", kMessages,
+                kRounds);
+    printSide("receiving, bare gloox loop:", baseReceive, kMessages);
+    printSide("receiving, bare loop acknowledging (XEP-0198):", ackingReceive, kMessages);
+    printSide("receiving, getSingleMsg on the GUI thread:", oursReceive, kMessages);
+    printRatio("receiving", "target at most 1.2, and at least 2000 messages/s", baseReceive,
+               oursReceive);
+    printRatio("receiving against the acknowledging loop", "same stream features", ackingReceive,
+               oursReceive);
+    printSide("sending, bare gloox loop:", baseSend, kMessages);
+    printSide("sending, bare loop with stream management:", ackingSend, kMessages);
+    printSide("sending, sendMsg until the peer has all:", oursSend, kMessages);
+    printRatio("sending", "target at most 1.2", baseSend, oursSend);
+    printRatio("sending against the stream-managed loop", "same stream features", ackingSend,
+               oursSend);
     std::printf("rooms, %d joined\n", kRooms);
     std::printf("  bare MUCRoom objects: %.0f ms, %.2f ms and %.1f KiB per room\n", baseRooms,
                 baseRooms / kRooms, baseRoomBytes / 1024.0 / kRooms);
@@ -343,6 +457,7 @@ int main(int argc, char *argv[])
     LoginServer::instance()->logoutServer();
     waitUntil([]() { return SingleChat::instance()->getPClient() == nullptr; }, 10000);
     roomClient.stop();
+    acking.stop();
     bare.stop();
     sender.stop();
     return 0;
