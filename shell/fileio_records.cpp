@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 
@@ -38,6 +39,25 @@ QString proposal(FileIo &io, const QString &fileName)
     if (last.startsWith(QLatin1String(kUrlPrefix)))
         last.remove(0, int(qstrlen(kUrlPrefix)));
     return last.left(last.lastIndexOf('/') + 1) + fileName;
+}
+
+// Copies strFrom over strTo, replacing it only once the whole copy is written.
+bool copyReplacing(const QString &strFrom, const QString &strTo)
+{
+    QFile in(strFrom);
+    QSaveFile out(strTo);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            break;
+        }
+    }
+    if (in.error() != QFileDevice::NoError)
+        out.cancelWriting();
+    return out.commit();
 }
 
 } // namespace
@@ -145,7 +165,8 @@ QString FileIo::saveFile(QString strPath, QString strSendtime)
     writeinifilepath(chosen);
 
     // The dialog had the user confirm replacing an existing file, so replace it; the copy
-    // goes to a side file first so a failed copy leaves the old file in place.
+    // goes to a temporary file of a unique name first, so a failed copy leaves the old file
+    // in place and no other file of that folder is touched.
     bool copied = false;
     const QFileInfo source(strPath);
     const QFileInfo target(chosen);
@@ -153,15 +174,7 @@ QString FileIo::saveFile(QString strPath, QString strSendtime)
         source.canonicalFilePath() == target.canonicalFilePath()) {
         copied = true;
     } else if (source.isFile() && !target.isDir()) {
-        const QString side = chosen + QStringLiteral(".part");
-        QFile::remove(side);
-        copied = QFile::copy(strPath, side);
-        if (copied && target.exists())
-            copied = QFile::remove(chosen);
-        if (copied)
-            copied = QFile::rename(side, chosen);
-        if (!copied)
-            QFile::remove(side);
+        copied = copyReplacing(strPath, chosen);
     }
     qDebug() << (copied ? "成功拷贝文件到:" : "失败拷贝文件到:") << chosen;
     return QString();

@@ -360,8 +360,7 @@ private slots:
         QVERIFY(writeFile(source, "new content"));
         if (targetExists)
             QVERIFY(writeFile(target, "old"));
-        else
-            QDir().mkpath(dir.filePath("to"));
+        QVERIFY(writeFile(target + ".part", "the user's own"));
         m_dialogs.saveAnswer = target;
         FileIo io;
         QCOMPARE(io.saveFile(source, "1"), QString());
@@ -369,7 +368,9 @@ private slots:
         QCOMPARE(m_dialogs.asked.caption, QString("保存文件"));
         QVERIFY(m_dialogs.asked.dir.endsWith("/report.pdf"));
         QCOMPARE(io.readinifilepath(), "file:///" + target);
-        QVERIFY(!QFile::exists(target + ".part"));
+        QCOMPARE(readFile(target + ".part"), QByteArray("the user's own"));
+        QCOMPARE(QDir(dir.filePath("to")).entryList(QDir::Files),
+                 QStringList({"chosen.pdf", "chosen.pdf.part"}));
     }
     void saveFileCancelled()
     {
