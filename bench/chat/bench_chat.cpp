@@ -191,12 +191,21 @@ private:
     QVector<std::function<void(gloox::Client *)>> m_queue;
 };
 
-void sendMany(BareClient &from, const QString &to, int count)
+// With withThread each message carries an id and a thread of its own, as the program's do.
+void sendMany(BareClient &from, const QString &to, int count, bool withThread = false)
 {
     const gloox::JID target(utf8(to));
-    from.post([target, count](gloox::Client *client) {
-        for (int i = 0; i < count; ++i)
-            client->send(gloox::Message(gloox::Message::Chat, target, kBody));
+    from.post([target, count, withThread](gloox::Client *client) {
+        for (int i = 0; i < count; ++i) {
+            if (!withThread) {
+                client->send(gloox::Message(gloox::Message::Chat, target, kBody));
+                continue;
+            }
+            gloox::Message message(gloox::Message::Chat, target, kBody, gloox::EmptyString,
+                                   "bench" + client->getID());
+            message.setID(client->getID());
+            client->send(message);
+        }
     });
 }
 
@@ -305,7 +314,7 @@ int main(int argc, char *argv[])
     const QString clientJid = "1001pq27@" + server.domain();
 
     const qint64 serverPid = server.pid();
-    Series baseReceive, ackingReceive, oursReceive, baseSend, ackingSend, oursSend;
+    Series baseReceive, ackingReceive, oursReceive, baseSend, ackingSend, threadSend, oursSend;
     for (int round = 0; round <= kRounds; ++round) {
         const bool record = round > 0;
         auto receiveBare = [&]() {
@@ -353,6 +362,15 @@ int main(int argc, char *argv[])
                 },
                 [&]() { return bare.received >= kMessages; });
         };
+        auto sendThreads = [&]() {
+            measure(
+                threadSend, record, serverPid,
+                [&]() {
+                    bare.received = 0;
+                    sendMany(acking, bare.jid(), kMessages, true);
+                },
+                [&]() { return bare.received >= kMessages; });
+        };
         auto sendOurs = [&]() {
             measure(
                 oursSend, record, serverPid,
@@ -371,12 +389,14 @@ int main(int argc, char *argv[])
             receiveOurs();
             sendBare();
             sendAcking();
+            sendThreads();
             sendOurs();
         } else {
             receiveOurs();
             receiveAcking();
             receiveBare();
             sendOurs();
+            sendThreads();
             sendAcking();
             sendBare();
         }
@@ -443,8 +463,11 @@ int main(int argc, char *argv[])
                oursReceive);
     printSide("sending, bare gloox loop:", baseSend, kMessages);
     printSide("sending, bare loop with stream management:", ackingSend, kMessages);
+    printSide("sending, the same with an id and a thread:", threadSend, kMessages);
     printSide("sending, sendMsg until the peer has all:", oursSend, kMessages);
     printRatio("sending", "target at most 1.2", baseSend, oursSend);
+    printRatio("sending against the loop sending ids and threads", "same stanzas", threadSend,
+               oursSend);
     printRatio("sending against the stream-managed loop", "same stream features", ackingSend,
                oursSend);
     std::printf("rooms, %d joined\n", kRooms);
