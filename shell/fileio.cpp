@@ -8,9 +8,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-FileIo::FileIo(QObject *parent) : QObject(parent)
-{
-}
+FileIo::FileIo(QObject *parent) : QObject(parent) {}
 
 FileIo::~FileIo() = default;
 
@@ -34,16 +32,18 @@ QString FileIo::settingsFilePath()
 QString FileIo::fileRoot()
 {
     FileIo io;
-    const QString savePath = io.readIniFile(QStringLiteral("openfiledialog"),
-                                            QStringLiteral("savepath"));
+    const QString savePath =
+        io.readIniFile(QStringLiteral("openfiledialog"), QStringLiteral("savepath"));
     return savePath.isEmpty() ? documentsLocation() : savePath;
 }
 
 void FileIo::initDataFolder()
 {
+    // A new account on Linux may have no documents folder yet; without it the seeding
+    // copies below would fail and the first log lines would be lost.
     QDir dir;
     if (!dir.exists(dataFolder()))
-        dir.mkdir(dataFolder());
+        dir.mkpath(dataFolder());
 
     const QString userFile = settingsFilePath();
     const QString defaultFile = QCoreApplication::applicationDirPath() + "/setting.ini";

@@ -294,14 +294,19 @@ private slots:
     void settingsSeededOnce_data()
     {
         QTest::addColumn<bool>("besideProgram");
-        QTest::newRow("deployment default") << true;
-        QTest::newRow("older location") << false;
+        QTest::addColumn<bool>("documentsExist");
+        QTest::newRow("deployment default") << true << true;
+        QTest::newRow("deployment default, no documents folder yet") << true << false;
+        QTest::newRow("older location") << false << true;
     }
 
     void settingsSeededOnce()
     {
         QFETCH(bool, besideProgram);
+        QFETCH(bool, documentsExist);
         const QString home = m_box->newHome();
+        if (!documentsExist)
+            QVERIFY(QDir(home + "/Documents").removeRecursively());
         const QString source =
             besideProgram ? m_box->appDir() + "/setting.ini" : home + "/Documents/setting.ini";
         QVERIFY(TestSupport::writeFile(source, "[login]\ndnsip=http://127.0.0.1:9\n"));

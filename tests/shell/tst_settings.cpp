@@ -36,8 +36,18 @@ private slots:
         QCOMPARE(FileIo::settingsFilePath(), FileIo::dataFolder() + "/setting.ini");
     }
 
+    void firstRunCreatesTheFolder_data()
+    {
+        QTest::addColumn<bool>("documentsExist");
+        QTest::newRow("documents folder exists") << true;
+        QTest::newRow("no documents folder yet") << false;
+    }
+
     void firstRunCreatesTheFolder()
     {
+        QFETCH(bool, documentsExist);
+        if (!documentsExist)
+            QVERIFY(QDir(FileIo::documentsLocation()).removeRecursively());
         FileIo io;
         io.initDataFolder();
         QVERIFY(QFileInfo(FileIo::dataFolder()).isDir());
