@@ -21,6 +21,28 @@ struct TrayEntry
 
 } // namespace
 
+void whenSceneOnScreen(QObject *root, QObject *context, const std::function<void()> &action)
+{
+    // A scene that starts hidden in the tray draws no frame until it is shown.
+    auto *window = qobject_cast<QQuickWindow *>(root);
+    if (!window || !window->isVisible()) {
+        action();
+        return;
+    }
+    // Frames may be swapped again before the queued call runs: act once only.
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(
+        window, &QQuickWindow::frameSwapped, context,
+        [once, action]() {
+            if (!*once)
+                return;
+            QObject::disconnect(*once);
+            *once = QMetaObject::Connection();
+            action();
+        },
+        Qt::QueuedConnection);
+}
+
 TrayIcon *buildTray(QObject *root)
 {
     static const TrayEntry entries[] = {
@@ -48,26 +70,10 @@ TrayIcon *buildTray(QObject *root)
     tray->setVisible(true);
     // The balloon's information icon comes from the icon theme, whose first look-up costs
     // more than the scene's first frame; a window scene gets its frame on screen first.
-    const auto showBalloon = [tray]() {
+    whenSceneOnScreen(root, tray, [tray]() {
         tray->showMessage(QStringLiteral("KavettaOA"), QStringLiteral("Tervalo"),
                           QSystemTrayIcon::Information, 10000);
-    };
-    if (auto *window = qobject_cast<QQuickWindow *>(root)) {
-        // Frames may be swapped again before the queued call runs: show it once only.
-        auto once = std::make_shared<QMetaObject::Connection>();
-        *once = QObject::connect(
-            window, &QQuickWindow::frameSwapped, tray,
-            [once, showBalloon]() {
-                if (!*once)
-                    return;
-                QObject::disconnect(*once);
-                *once = QMetaObject::Connection();
-                showBalloon();
-            },
-            Qt::QueuedConnection);
-    } else {
-        showBalloon();
-    }
+    });
     tray->setToolTip(QStringLiteral("Lumora"));
 
     // Without a system tray the menu's "quit" cannot be reached; closing the last

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QObject;
 class TrayIcon;
 
@@ -8,3 +10,7 @@ class TrayIcon;
 // signal connected to the root's trayIconTriggered(), shown with its start balloon.
 // Without a system tray, closing the last window is made to quit the program.
 TrayIcon *buildTray(QObject *root);
+
+// Runs the action once the root window's first frame is on screen; at once for a root that
+// is not a window or a window that is not shown. Nothing runs once context is gone.
+void whenSceneOnScreen(QObject *root, QObject *context, const std::function<void()> &action);

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QtTest>
 
 namespace {
@@ -54,6 +55,8 @@ private:
 private slots:
     void initTestCase()
     {
+        // The offscreen platform has no OpenGL.
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
         Translator::instance()->load(QStringLiteral("zh"));
         QCoreApplication::installTranslator(Translator::instance());
     }
@@ -129,6 +132,41 @@ private slots:
             action->trigger();
         QCOMPARE(calls(root.data()), (QStringList{"lumora", "switchUser", "relogin", "main_quit"}));
         delete tray->contextMenu();
+    }
+
+    void startActionWaitsForAShownScene_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<int>("runsAtOnce");
+        QTest::newRow("item") << "item" << 1;
+        QTest::newRow("window started hidden in the tray") << "hidden window" << 1;
+        QTest::newRow("shown window") << "shown window" << 0;
+    }
+
+    void startActionWaitsForAShownScene()
+    {
+        QFETCH(QString, root);
+        QFETCH(int, runsAtOnce);
+        QScopedPointer<QObject> scene;
+        if (root == QLatin1String("item")) {
+            scene.reset(createRoot());
+        } else {
+            auto *window = new QQuickWindow;
+            window->resize(120, 80);
+            if (root == QLatin1String("shown window"))
+                window->show();
+            scene.reset(window);
+        }
+        int runs = 0;
+        QObject context;
+        whenSceneOnScreen(scene.data(), &context, [&runs]() { ++runs; });
+        QCOMPARE(runs, runsAtOnce);
+        if (runsAtOnce == 0) {
+            QTRY_COMPARE(runs, 1);
+            static_cast<QQuickWindow *>(scene.data())->update();
+            QTest::qWait(200);
+            QCOMPARE(runs, 1);
+        }
     }
 
     void withoutASystemTrayTheLastWindowQuits()
