@@ -11,17 +11,23 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
 const char *const kPassword = "benchpass";
+// Measured rounds after one warm-up round; the order within a round alternates.
+const int kRounds = 7;
 
 QString body(int i)
 {
@@ -33,8 +39,10 @@ QString body(int i)
 class BareClient : public gloox::ConnectionListener, public gloox::MessageHandler
 {
 public:
-    // With wakeable, the client uses the program's connection instead of the library's.
-    BareClient(const TestSupport::ProsodyServer &server, const QString &node, bool wakeable = false)
+    // With wakeable, the client uses the program's connection instead of the library's; with
+    // streamManagement it acknowledges what it receives, as the program's client does.
+    BareClient(const TestSupport::ProsodyServer &server, const QString &node, bool wakeable = false,
+               bool streamManagement = false)
         : m_client(gloox::JID((node + "@" + server.domain() + "/bench").toStdString()), kPassword,
                    -1)
     {
@@ -48,6 +56,7 @@ public:
             tls->setCACerts({server.caFile().toStdString()});
             m_client.setEncryptionImpl(tls);
         }
+        m_client.setStreamManagement(streamManagement, false);
         m_client.registerConnectionListener(this);
         m_client.registerMessageHandler(this);
         m_thread = std::thread([this]() {
@@ -119,19 +128,49 @@ template <typename Done> qint64 waitUntil(Done done, const QElapsedTimer &clock)
     return clock.elapsed();
 }
 
-qint64 median(QVector<qint64> values)
+// CPU time the process pid has used so far, in milliseconds.
+qint64 cpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // The fields after the command name, which may hold spaces, start at the last ')'.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+template <typename T> T median(QVector<T> values)
 {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
 }
 
-void report(const char *what, int n, qint64 baseline, qint64 lumora)
+// Wall-clock and server CPU time of each measured round of one side.
+struct Series
 {
-    std::printf("%-10s %6d messages   bare gloox %7lld ms (%8.0f/s)   client %7lld ms (%8.0f/s)"
-                "   ratio %.2f\n",
-                what, n, static_cast<long long>(baseline), n * 1000.0 / qMax<qint64>(baseline, 1),
-                static_cast<long long>(lumora), n * 1000.0 / qMax<qint64>(lumora, 1),
-                double(lumora) / double(qMax<qint64>(baseline, 1)));
+    QVector<qint64> wallMs;
+    QVector<qint64> serverMs;
+};
+
+// The median of the per-round ratios, with the smallest and largest of them.
+void report(const char *what, int n, const Series &baseline, const Series &lumora)
+{
+    QVector<double> ratios;
+    for (int i = 0; i < baseline.wallMs.size(); ++i)
+        ratios << double(lumora.wallMs.at(i)) / double(qMax<qint64>(baseline.wallMs.at(i), 1));
+    std::sort(ratios.begin(), ratios.end());
+    const qint64 b = qMax<qint64>(median(baseline.wallMs), 1);
+    const qint64 l = qMax<qint64>(median(lumora.wallMs), 1);
+    std::printf("%-22s %6d messages   baseline %6lld ms (%6.0f/s, server CPU %5lld ms)   "
+                "measured %6lld ms (%6.0f/s, server CPU %5lld ms)   ratio %.2f (rounds %.2f to "
+                "%.2f)\n",
+                what, n, static_cast<long long>(b), n * 1000.0 / b,
+                static_cast<long long>(median(baseline.serverMs)), static_cast<long long>(l),
+                n * 1000.0 / l, static_cast<long long>(median(lumora.serverMs)), median(ratios),
+                ratios.first(), ratios.last());
 }
 
 } // namespace
@@ -156,7 +195,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Prosody did not start\n");
         return 1;
     }
-    for (const char *node : {"1001pq1", "1001pq2", "1001pq3", "1001pq4", "1001pq5"})
+    for (const char *node : {"1001pq1", "1001pq2", "1001pq3", "1001pq4", "1001pq5", "1001pq6"})
         server.createAccount(QString::fromLatin1(node), QString::fromLatin1(kPassword));
     server.writeClientSettings();
 
@@ -182,49 +221,96 @@ int main(int argc, char **argv)
     BareClient bareReceiver(server, QStringLiteral("1001pq3"));
     BareClient peer(server, QStringLiteral("1001pq4"));
     BareClient wakeableReceiver(server, QStringLiteral("1001pq5"), true);
+    BareClient ackingReceiver(server, QStringLiteral("1001pq6"), true, true);
     if (!sender.waitOnline() || !bareReceiver.waitOnline() || !peer.waitOnline() ||
-        !wakeableReceiver.waitOnline()) {
+        !wakeableReceiver.waitOnline() || !ackingReceiver.waitOnline()) {
         std::fprintf(stderr, "the bare clients did not log in\n");
         return 1;
     }
 
     const QString peerJid = QStringLiteral("1001pq4@") + server.domain();
-    QVector<qint64> bareReceive, wakeableReceive, clientReceive, bareSend, clientSend;
-    // Rounds alternate baseline and client so that both see the same server state.
-    for (int round = 0; round < 3; ++round) {
-        // Receiving: the peer's burst until the last message reached the receiver.
-        int start = bareReceiver.received();
+    const qint64 serverPid = server.pid();
+    Series bareReceive, wakeableReceive, ackingReceive, clientReceive, bareSend, clientSend;
+    // Times start(), then waits for done(); the warm-up round records nothing.
+    auto measure = [&](Series &series, bool record, const std::function<void()> &start,
+                       const std::function<bool()> &done) {
+        const qint64 cpuBefore = cpuMs(serverPid);
         clock.restart();
-        sender.send(QStringLiteral("1001pq3"), server.domain(), n);
-        bareReceive << waitUntil([&]() { return bareReceiver.received() >= start + n; }, clock);
-        start = wakeableReceiver.received();
-        clock.restart();
-        sender.send(QStringLiteral("1001pq5"), server.domain(), n);
-        wakeableReceive << waitUntil([&]() { return wakeableReceiver.received() >= start + n; },
-                                     clock);
-        start = delivered;
-        clock.restart();
-        sender.send(QStringLiteral("1001pq1"), server.domain(), n);
-        clientReceive << waitUntil([&]() { return delivered >= start + n; }, clock);
-
-        // Sending: n sends until the peer has them all.
-        start = peer.received();
-        clock.restart();
-        sender.send(QStringLiteral("1001pq4"), server.domain(), n);
-        bareSend << waitUntil([&]() { return peer.received() >= start + n; }, clock);
-        start = peer.received();
-        clock.restart();
-        for (int i = 0; i < n; ++i)
-            SingleChat::instance()->sendMsg(0, QStringLiteral("message %1").arg(i), peerJid,
-                                            QStringLiteral("u-%1").arg(i), false,
-                                            QStringLiteral("bench"));
-        clientSend << waitUntil([&]() { return peer.received() >= start + n; }, clock);
+        start();
+        const qint64 wall = waitUntil(done, clock);
+        if (record) {
+            series.wallMs << wall;
+            series.serverMs << cpuMs(serverPid) - cpuBefore;
+        }
+    };
+    auto receiveBy = [&](Series &series, bool record, const QString &node,
+                         const std::function<int()> &count) {
+        const int start = count();
+        measure(
+            series, record, [&]() { sender.send(node, server.domain(), n); },
+            [&]() { return count() >= start + n; });
+    };
+    for (int round = 0; round <= kRounds; ++round) {
+        const bool record = round > 0;
+        auto bare = [&]() {
+            receiveBy(bareReceive, record, QStringLiteral("1001pq3"),
+                      [&]() { return bareReceiver.received(); });
+        };
+        auto wakeable = [&]() {
+            receiveBy(wakeableReceive, record, QStringLiteral("1001pq5"),
+                      [&]() { return wakeableReceiver.received(); });
+        };
+        auto acking = [&]() {
+            receiveBy(ackingReceive, record, QStringLiteral("1001pq6"),
+                      [&]() { return ackingReceiver.received(); });
+        };
+        auto client = [&]() {
+            receiveBy(clientReceive, record, QStringLiteral("1001pq1"),
+                      [&]() { return delivered; });
+        };
+        auto bareSending = [&]() {
+            receiveBy(bareSend, record, QStringLiteral("1001pq4"),
+                      [&]() { return peer.received(); });
+        };
+        auto clientSending = [&]() {
+            const int start = peer.received();
+            measure(
+                clientSend, record,
+                [&]() {
+                    for (int i = 0; i < n; ++i)
+                        SingleChat::instance()->sendMsg(0, QStringLiteral("message %1").arg(i),
+                                                        peerJid, QStringLiteral("u-%1").arg(i),
+                                                        false, QStringLiteral("bench"));
+                },
+                [&]() { return peer.received() >= start + n; });
+        };
+        // Alternating which side goes first keeps a drifting machine from favouring one.
+        if (round % 2 == 0) {
+            bare();
+            wakeable();
+            acking();
+            client();
+            bareSending();
+            clientSending();
+        } else {
+            client();
+            acking();
+            wakeable();
+            bare();
+            clientSending();
+            bareSending();
+        }
     }
-    std::printf("median of 3 rounds; \"loop only\": the bare client on the program's wakeable "
-                "connection in the client column\n");
-    report("receiving", n, median(bareReceive), median(clientReceive));
-    report("loop only", n, median(bareReceive), median(wakeableReceive));
-    report("sending", n, median(bareSend), median(clientSend));
+    std::printf("median of %d rounds after a warm-up round; the server's CPU time beside each\n"
+                "  loop only:        the bare client on the program's wakeable connection\n"
+                "  acknowledging:    the same with stream management (XEP-0198), as the "
+                "program's client\n",
+                kRounds);
+    report("receiving", n, bareReceive, clientReceive);
+    report("loop only", n, bareReceive, wakeableReceive);
+    report("acknowledging loop", n, bareReceive, ackingReceive);
+    report("receiving vs acking", n, ackingReceive, clientReceive);
+    report("sending", n, bareSend, clientSend);
 
     login->logoutServer();
     return 0;
