@@ -124,7 +124,10 @@ void SingleChat::drainOutbox(gloox::Client *client)
             lastText = item.first;
             to = gloox::JID(utf8(item.first));
         }
-        // Each message goes out from a session of its own, made and disposed here.
+        // Each message goes out from a session of its own, made and disposed here. Sending the
+        // same stanza with ClientBase::send from this frame costs no less, and the library's
+        // send tail-calls its mutex unlock, so the thread sanitizer would see an unlock from
+        // here of a lock it never saw taken inside the uninstrumented library.
         auto *session = new gloox::MessageSession(client, to, true, 0, true);
         session->send(utf8(item.second));
         client->disposeMessageSession(session);
