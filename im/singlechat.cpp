@@ -63,8 +63,10 @@ void SingleChat::_slot_Msgcallbcak(QString jid, QString uuid)
 }
 
 // Sends are queued and handed to the receive thread in batches: one hand-over carries
-// everything queued until it runs. A hand-over that never runs (its client went away)
-// drops what it would have carried, as a send without a client does.
+// everything queued until it runs. What is queued while the client is still connecting
+// waits and goes out once it is online. A hand-over that never runs (its client went
+// away) drops what it would have carried, as a send without a client does, and says so:
+// the next client may be another user's.
 class SingleChat::DrainTicket
 {
 public:
@@ -85,13 +87,20 @@ void SingleChat::sendThroughSession(const QString &strJid, const QString &body)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_client)
+        if (!m_client) {
+            qDebug() << "singleChat: no connection, message not sent to" << strJid;
             return;
+        }
         m_outbox.append(qMakePair(strJid, body));
-        if (m_drainPending)
+        if (m_drainPending || !m_online)
             return;
         m_drainPending = true;
     }
+    postDrain();
+}
+
+void SingleChat::postDrain()
+{
     auto ticket = std::make_shared<DrainTicket>(this);
     LoginServer::instance()->post([this, ticket](gloox::Client *client) {
         ticket->use();
@@ -101,9 +110,15 @@ void SingleChat::sendThroughSession(const QString &strJid, const QString &body)
 
 void SingleChat::dropOutbox()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_outbox.clear();
-    m_drainPending = false;
+    int dropped = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        dropped = m_outbox.size();
+        m_outbox.clear();
+        m_drainPending = false;
+    }
+    if (dropped > 0)
+        qDebug() << "singleChat: connection gone," << dropped << "queued messages not sent";
 }
 
 void SingleChat::drainOutbox(gloox::Client *client)
@@ -111,10 +126,17 @@ void SingleChat::drainOutbox(gloox::Client *client)
     QVector<QPair<QString, QString>> outbox;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        outbox.swap(m_outbox);
         m_drainPending = false;
-        if (client != m_client || !m_online)
+        // Still connecting: the queue waits for clientOnline.
+        if (client == m_client && !m_online)
             return;
+        outbox.swap(m_outbox);
+        if (client != m_client) {
+            if (!outbox.isEmpty())
+                qDebug() << "singleChat: connection replaced," << outbox.size()
+                         << "queued messages not sent";
+            return;
+        }
     }
     // Consecutive messages to one peer parse its JID once.
     QString lastText;
@@ -143,6 +165,7 @@ gloox::Client *SingleChat::getPClient()
 void SingleChat::setPClient(gloox::Client *pClient)
 {
     const QString conference = ImSettings::conferenceDomain();
+    int dropped = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         // The scene may hand on the client it got from the login; that one is set already.
@@ -150,31 +173,48 @@ void SingleChat::setPClient(gloox::Client *pClient)
             return;
         m_client = pClient;
         m_online = false;
+        dropped = m_outbox.size();
+        m_outbox.clear();
         m_conferenceDomain = conference;
         m_session = nullptr;
         m_eventFilter = nullptr;
         m_chatStateFilter = nullptr;
     }
+    if (dropped > 0)
+        qDebug() << "singleChat: new connection," << dropped << "queued messages not sent";
     if (pClient)
         pClient->registerMessageSessionHandler(this, 0);
 }
 
 void SingleChat::clientOnline(gloox::Client *pClient)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (pClient == m_client)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (pClient != m_client)
+            return;
         m_online = true;
+        if (m_outbox.isEmpty() || m_drainPending)
+            return;
+        m_drainPending = true;
+    }
+    // Called on the client's own thread, so the hand-over runs as soon as this returns.
+    postDrain();
 }
 
 void SingleChat::releaseClient(gloox::Client *pClient)
 {
+    int dropped = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (pClient != m_client)
             return;
         m_client = nullptr;
         m_online = false;
+        dropped = m_outbox.size();
+        m_outbox.clear();
     }
+    if (dropped > 0)
+        qDebug() << "singleChat: connection closed," << dropped << "queued messages not sent";
     pClient->registerMessageSessionHandler(nullptr, 0);
     // The filters belong to the session and go with it.
     if (m_session)

@@ -69,6 +69,7 @@ private:
     void sendThroughSession(const QString &strJid, const QString &body);
     void drainOutbox(gloox::Client *client);
     void dropOutbox();
+    void postDrain();
     // On the GUI thread: plays the sound and emits getSingleMsg for each received message.
     void deliverInbox();
 

@@ -1,5 +1,6 @@
 #include "chatpeer.h"
 
+#include "im/loginserver.h"
 #include "im/roominvitation.h"
 #include "im/singlechat.h"
 #include "im/soundplayer.h"
@@ -48,6 +49,7 @@ private slots:
     void errorsAreNotMessages_data();
     void errorsAreNotMessages();
     void roomOnlyFromConferenceService();
+    void sendWhileConnectingGoesOutOnceOnline();
 
 private:
     // Waits for the next getSingleMsg after a marker text from peer35, so that everything
@@ -302,6 +304,30 @@ void TestSingleChat::roomOnlyFromConferenceService()
     QCOMPARE(spy.count(), 0);
     QVERIFY(!RoomInvitation::instance()->hasRoom("12345@" + m_server->conferenceDomain()));
     QTRY_COMPARE(sounds.count(), 2);
+}
+
+void TestSingleChat::sendWhileConnectingGoesOutOnceOnline()
+{
+    ChatTest::logoutClient();
+    // A stopped server still accepts the connection, so the new client exists but cannot
+    // get online until the server runs again.
+    m_server->freeze();
+    QDeadlineTimer deadline(10000);
+    const bool online = ChatTest::connected([&]() {
+        LoginServer::instance()->loginSeverfunction("27", kPassword, m_server->domain(),
+                                                    m_server->host(), m_server->portText(), "1001");
+        while (!SingleChat::instance()->getPClient() && !deadline.hasExpired())
+            QTest::qWait(10);
+        SingleChat::instance()->sendMsg(0, "while connecting", m_peer35->jid(), "c1", false, "Li");
+        m_server->resume();
+    });
+    m_server->resume();
+    QVERIFY(online);
+    ChatPeer::Message got;
+    QVERIFY(m_peer35->waitForMessage(
+        [this](const ChatPeer::Message &m) { return m.from == m_clientJid; }, 15000, &got));
+    QCOMPARE(QJsonDocument::fromJson(got.body.toUtf8()).object().value("data").toString(),
+             QString("while connecting"));
 }
 
 QTEST_GUILESS_MAIN(TestSingleChat)
