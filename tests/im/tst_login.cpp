@@ -3,6 +3,7 @@
 #include "im/loginserver.h"
 #include "im/singlechat.h"
 #include "shell/fileio.h"
+#include "tests/support/capturedlog.h"
 #include "tests/support/prosodyserver.h"
 
 #include <gloox/client.h>
@@ -23,22 +24,6 @@
 #include <thread>
 
 namespace {
-
-std::mutex logMutex;
-// Never destroyed: worker threads may still log while the process exits.
-QStringList &logLines = *new QStringList;
-
-void keepLog(QtMsgType, const QMessageLogContext &, const QString &text)
-{
-    std::unique_lock<std::mutex> lock(logMutex);
-    logLines.append(text);
-}
-
-QString logText()
-{
-    std::unique_lock<std::mutex> lock(logMutex);
-    return logLines.join(QLatin1Char('\n'));
-}
 
 const QString kOk = QStringLiteral("即时通讯服务连接成功");
 const QString kFailed = QStringLiteral("即时通讯服务连接失败");
@@ -136,7 +121,7 @@ private:
 
 void TestLogin::initTestCase()
 {
-    qInstallMessageHandler(keepLog);
+    TestSupport::installLogCapture();
     FileIo().initDataFolder();
     QVERIFY2(m_server.start(), qPrintable(m_server.log()));
     QVERIFY(m_server.createAccount(QStringLiteral("1001pq27"), QStringLiteral("secret")));
@@ -163,8 +148,7 @@ void TestLogin::init()
     m_server.writeClientSettings();
     FileIo().writeIniFile(QStringLiteral("IMLogin"), QStringLiteral("allowPlainText"), QString());
     QVERIFY2(m_server.start(), qPrintable(m_server.log()));
-    std::unique_lock<std::mutex> lock(logMutex);
-    logLines.clear();
+    TestSupport::clearCapturedLog();
 }
 
 void TestLogin::cleanup()
@@ -228,7 +212,7 @@ void TestLogin::emptyAddressDoesNothing()
     QVERIFY(!m_login->post([](gloox::Client *) {}));
     QTest::qWait(200);
     QCOMPARE(reasons.count(), 0);
-    QCOMPARE(logText(), QString());
+    QCOMPARE(TestSupport::capturedLog(), QString());
 }
 
 void TestLogin::startExePassesOneArgument()
@@ -243,7 +227,7 @@ void TestLogin::loginJidAndSignals()
     QSignalSpy reasons(&m_relay, &Relay::reason);
     QSignalSpy times(&m_relay, &Relay::loginTime);
     login();
-    QVERIFY2(waitForReason(reasons, kOk), qPrintable(logText()));
+    QVERIFY2(waitForReason(reasons, kOk), qPrintable(TestSupport::capturedLog()));
     QCOMPARE(times.count(), 1);
     QCOMPARE(times.at(0).at(1).toInt(), 27);
     QVERIFY(QDateTime::fromString(times.at(0).at(0).toString(), "yyyy-MM-dd HH:mm:ss").isValid());
@@ -259,11 +243,11 @@ void TestLogin::loginJidAndSignals()
     QCOMPARE(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     QCOMPARE(QString::fromStdString(answer.get()), "1001pq27@lumora.localhost/PC" + number);
 
-    QVERIFY(logText().contains(QStringLiteral("登录参数")));
-    QVERIFY(!logText().contains(QStringLiteral("secret")));
+    QVERIFY(TestSupport::capturedLog().contains(QStringLiteral("登录参数")));
+    QVERIFY(!TestSupport::capturedLog().contains(QStringLiteral("secret")));
     // The local server offers stream management, and the client takes it.
-    QTRY_VERIFY(logText().contains(QStringLiteral("客户端即将请求流管理")));
-    QVERIFY(!logText().contains(QStringLiteral("尝试启用流管理失败")));
+    QTRY_VERIFY(TestSupport::capturedLog().contains(QStringLiteral("客户端即将请求流管理")));
+    QVERIFY(!TestSupport::capturedLog().contains(QStringLiteral("尝试启用流管理失败")));
 }
 
 void TestLogin::failures_data()
@@ -288,9 +272,11 @@ void TestLogin::failures()
     QSignalSpy reasons(&m_relay, &Relay::reason);
     login(QStringLiteral("27"), password);
     QVERIFY(waitForReason(reasons, kFailed));
-    QTRY_VERIFY2(logText().contains(logged), qPrintable(logText()));
-    QVERIFY(!logText().contains(kOk));
-    QVERIFY(!logText().contains(password == "wrong" ? password : QStringLiteral("secret")));
+    QTRY_VERIFY2(TestSupport::capturedLog().contains(logged),
+                 qPrintable(TestSupport::capturedLog()));
+    QVERIFY(!TestSupport::capturedLog().contains(kOk));
+    QVERIFY(!TestSupport::capturedLog().contains(password == "wrong" ? password
+                                                                     : QStringLiteral("secret")));
 }
 
 void TestLogin::plainTextServer_data()
@@ -333,7 +319,7 @@ void TestLogin::plainTextServer()
         QTRY_VERIFY(received.contains("<auth"));
     } else {
         QVERIFY(waitForReason(reasons, kFailed));
-        QTRY_VERIFY(logText().contains(QStringLiteral("服务器没有提供TLS")));
+        QTRY_VERIFY(TestSupport::capturedLog().contains(QStringLiteral("服务器没有提供TLS")));
         QVERIFY(!received.contains("<auth"));
     }
     m_login->logoutServer();
@@ -361,7 +347,7 @@ void TestLogin::secondLoginReplacesFirst()
     QVERIFY(waitForReason(reasons, kFailed));
     QVERIFY(waitForReason(reasons, kOk));
     QVERIFY(m_login->getPLoginClient() != first);
-    QVERIFY(!logText().contains(QStringLiteral("conflict")));
+    QVERIFY(!TestSupport::capturedLog().contains(QStringLiteral("conflict")));
 }
 
 void TestLogin::reloginAfterFrozenServer()
@@ -379,9 +365,9 @@ void TestLogin::reloginAfterFrozenServer()
     m_server.resume();
     const QString body = QStringLiteral("{\"type\":\"text\",\"data\":\"while away\"}");
     OneShotSender sender(m_server, QStringLiteral("1001pq8"), QStringLiteral("1001pq27"), body);
-    QVERIFY2(sender.run(), qPrintable(logText()));
+    QVERIFY2(sender.run(), qPrintable(TestSupport::capturedLog()));
 
-    QVERIFY2(waitForReason(reasons, kOk), qPrintable(logText()));
+    QVERIFY2(waitForReason(reasons, kOk), qPrintable(TestSupport::capturedLog()));
     QTRY_VERIFY_WITH_TIMEOUT(messages.count() == 1, 20000);
     QVERIFY(messages.at(0).at(0).toString().contains(QStringLiteral("while away")));
     QCOMPARE(messages.at(0).at(1).toInt(), 8);
@@ -415,7 +401,7 @@ void TestLogin::reloginAfterServerRestart()
     const QString body = QStringLiteral("{\"type\":\"text\",\"data\":\"after restart\"}");
     OneShotSender sender(m_server, QStringLiteral("1001pq8"), QStringLiteral("1001pq27"), body);
     QVERIFY(sender.run());
-    QVERIFY2(waitForReason(reasons, kOk), qPrintable(logText()));
+    QVERIFY2(waitForReason(reasons, kOk), qPrintable(TestSupport::capturedLog()));
     QTRY_VERIFY_WITH_TIMEOUT(messages.count() == 1, 20000);
     QVERIFY(messages.at(0).at(0).toString().contains(QStringLiteral("after restart")));
     QTest::qWait(m_login->heartbeatPeriod() * 4);

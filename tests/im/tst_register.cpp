@@ -1,6 +1,7 @@
 #include "im/loginserver.h"
 #include "im/register.h"
 #include "shell/fileio.h"
+#include "tests/support/capturedlog.h"
 #include "tests/support/freeport.h"
 #include "tests/support/prosodyserver.h"
 
@@ -12,22 +13,6 @@
 #include <mutex>
 
 namespace {
-
-std::mutex logMutex;
-// Never destroyed: worker threads may still log while the process exits.
-QStringList &logLines = *new QStringList;
-
-void keepLog(QtMsgType, const QMessageLogContext &, const QString &text)
-{
-    std::unique_lock<std::mutex> lock(logMutex);
-    logLines.append(text);
-}
-
-QString logText()
-{
-    std::unique_lock<std::mutex> lock(logMutex);
-    return logLines.join(QLatin1Char('\n'));
-}
 
 } // namespace
 
@@ -61,7 +46,7 @@ private:
 
 void TestRegister::initTestCase()
 {
-    qInstallMessageHandler(keepLog);
+    TestSupport::installLogCapture();
     FileIo().initDataFolder();
     QVERIFY2(m_server.start(), qPrintable(m_server.log()));
     m_server.writeClientSettings();
@@ -73,8 +58,7 @@ void TestRegister::initTestCase()
 
 void TestRegister::init()
 {
-    std::unique_lock<std::mutex> lock(logMutex);
-    logLines.clear();
+    TestSupport::clearCapturedLog();
 }
 
 int TestRegister::registerAndWait(const QString &user, const QString &port)
@@ -116,7 +100,7 @@ void TestRegister::outcomes()
     init();
 
     QCOMPARE(registerAndWait(user, port), result);
-    const QString log = logText();
+    const QString log = TestSupport::capturedLog();
     QVERIFY(log.startsWith(QStringLiteral("openfire注册参数 ")));
     if (logged.isEmpty())
         QCOMPARE(log.count(QLatin1Char('\n')), 0);
@@ -140,7 +124,7 @@ void TestRegister::accountUsesRegistrationPassword()
     QCOMPARE(reasons.at(0).at(0).toString(), QStringLiteral("即时通讯服务连接成功"));
     login->logoutServer();
     QVERIFY(reasons.wait(20000));
-    QVERIFY(!logText().contains(QStringLiteral("654321")));
+    QVERIFY(!TestSupport::capturedLog().contains(QStringLiteral("654321")));
     FileIo().writeIniFile(QStringLiteral("IMLogin"), QStringLiteral("registerPassword"), QString());
 }
 
