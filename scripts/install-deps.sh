@@ -11,7 +11,13 @@ packages=(
     libgloox-dev
     # the scene's QML modules
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls2
-    qml-module-qtquick-layouts qml-module-qtmultimedia
+    qml-module-qtquick-layouts qml-module-qtmultimedia qml-module-qt-labs-platform
+    qml-module-qt-labs-qmlmodels qml-module-qtgraphicaleffects qml-module-qttest
+    qtdeclarative5-dev-tools fonts-noto-color-emoji
+    # the sign-in password in the system keyring (Secret Service)
+    qt5keychain-dev gnome-keyring libsecret-tools
+    # end-to-end tests through the accessibility tree, with a D-Bus session
+    dbus dbus-x11 x11-utils at-spi2-core python3-pyatspi
     # local stack: XMPP server, OA test server, TLS material
     prosody lua-unbound python3 openssl ca-certificates
     # desktop, audio and media for tests and the running client
