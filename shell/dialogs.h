@@ -16,10 +16,10 @@ public:
         virtual void about(QWidget *parent, const QString &title, const QString &text) = 0;
         virtual void warning(QWidget *parent, const QString &title, const QString &text) = 0;
         virtual void information(QWidget *parent, const QString &title, const QString &text) = 0;
-        virtual QString getSaveFileName(QWidget *parent, const QString &caption,
-                                        const QString &dir, const QString &filter) = 0;
-        virtual QString getOpenFileName(QWidget *parent, const QString &caption,
-                                        const QString &dir, const QString &filter) = 0;
+        virtual QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                        const QString &filter) = 0;
+        virtual QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                        const QString &filter) = 0;
         virtual QString getExistingDirectory(QWidget *parent, const QString &caption,
                                              const QString &dir) = 0;
     };
