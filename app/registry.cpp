@@ -19,6 +19,7 @@
 #include "shell/fileio.h"
 #include "shell/translator.h"
 #include "shell/trayiconupdate.h"
+#include "ui/signincontroller.h"
 #include "web/webieplatform.h"
 
 #include <QtQml>
@@ -51,6 +52,7 @@ const QVector<ContextProperty> &contextProperties()
         {"chatMessageFromServer", []() -> QObject * { return ChatMessageFromServer::instance(); }},
         {"conversationList", []() -> QObject * { return ConversationList::instance(); }},
         {"parseHtml", []() -> QObject * { return ParseHtml::instance(); }},
+        {"signIn", []() -> QObject * { return SignInController::instance(); }},
     };
     return table;
 }
