@@ -19,7 +19,10 @@
 #include "shell/fileio.h"
 #include "shell/translator.h"
 #include "shell/trayiconupdate.h"
+#include "web/interface.h"
+#include "web/transdata.h"
 #include "web/webieplatform.h"
+#include "web/webrunplatform.h"
 
 #include <QtQml>
 
@@ -51,6 +54,7 @@ const QVector<ContextProperty> &contextProperties()
         {"chatMessageFromServer", []() -> QObject * { return ChatMessageFromServer::instance(); }},
         {"conversationList", []() -> QObject * { return ConversationList::instance(); }},
         {"parseHtml", []() -> QObject * { return ParseHtml::instance(); }},
+        {"transData", []() -> QObject * { return TransData::instance(); }},
     };
     return table;
 }
@@ -60,6 +64,8 @@ void registerQmlTypes()
     registerType<FileIo>("FileIo");
     registerType<TrayIconUpdate>("TrayIconUpdate");
     registerType<LoginWebServer>("LoginWebServer");
+    registerType<Interface>("Interface");
     registerType<WebIEPlatform>("WebIEPlatform");
+    registerType<WebRunPlatform>("WebRunPlatform");
     registerType<GetClientversion>("GetClientversion");
 }
