@@ -20,7 +20,10 @@
 #include "shell/translator.h"
 #include "shell/trayiconupdate.h"
 #include "ui/signincontroller.h"
+#include "web/interface.h"
+#include "web/transdata.h"
 #include "web/webieplatform.h"
+#include "web/webrunplatform.h"
 
 #include <QtQml>
 
@@ -52,6 +55,7 @@ const QVector<ContextProperty> &contextProperties()
         {"chatMessageFromServer", []() -> QObject * { return ChatMessageFromServer::instance(); }},
         {"conversationList", []() -> QObject * { return ConversationList::instance(); }},
         {"parseHtml", []() -> QObject * { return ParseHtml::instance(); }},
+        {"transData", []() -> QObject * { return TransData::instance(); }},
         {"signIn", []() -> QObject * { return SignInController::instance(); }},
     };
     return table;
@@ -62,6 +66,8 @@ void registerQmlTypes()
     registerType<FileIo>("FileIo");
     registerType<TrayIconUpdate>("TrayIconUpdate");
     registerType<LoginWebServer>("LoginWebServer");
+    registerType<Interface>("Interface");
     registerType<WebIEPlatform>("WebIEPlatform");
+    registerType<WebRunPlatform>("WebRunPlatform");
     registerType<GetClientversion>("GetClientversion");
 }
