@@ -19,6 +19,18 @@
 #include "shell/fileio.h"
 #include "shell/translator.h"
 #include "shell/trayiconupdate.h"
+#include "ui/chatcontroller.h"
+#include "ui/contactcontroller.h"
+#include "ui/contactmodel.h"
+#include "ui/conversationcontroller.h"
+#include "ui/conversationmodel.h"
+#include "ui/groupcontroller.h"
+#include "ui/groupmodel.h"
+#include "ui/messagemodel.h"
+#include "ui/profilecontroller.h"
+#include "ui/searchfiltermodel.h"
+#include "ui/session.h"
+#include "ui/traynotifier.h"
 #include "web/webieplatform.h"
 
 #include <QtQml>
@@ -29,6 +41,20 @@ namespace {
 template <typename T> void registerType(const char *name)
 {
     qmlRegisterType<T>(name, 1, 0, name);
+}
+
+// The scene's model types: typed in QML, made and owned by the C++ controllers.
+void registerSceneTypes()
+{
+    const QString owned = QStringLiteral("made by the scene's controllers");
+    qmlRegisterUncreatableType<MessageModel>("Lumora.Models", 1, 0, "MessageModel", owned);
+    qmlRegisterUncreatableType<ConversationModel>("Lumora.Models", 1, 0, "ConversationModel",
+                                                  owned);
+    qmlRegisterUncreatableType<ContactModel>("Lumora.Models", 1, 0, "ContactModel", owned);
+    qmlRegisterUncreatableType<GroupModel>("Lumora.Models", 1, 0, "GroupModel", owned);
+    qmlRegisterUncreatableType<SearchFilterModel>("Lumora.Models", 1, 0, "SearchFilterModel",
+                                                  owned);
+    qmlRegisterUncreatableType<Session>("Lumora.Models", 1, 0, "Session", owned);
 }
 
 } // namespace
@@ -51,6 +77,12 @@ const QVector<ContextProperty> &contextProperties()
         {"chatMessageFromServer", []() -> QObject * { return ChatMessageFromServer::instance(); }},
         {"conversationList", []() -> QObject * { return ConversationList::instance(); }},
         {"parseHtml", []() -> QObject * { return ParseHtml::instance(); }},
+        {"chats", []() -> QObject * { return ChatController::instance(); }},
+        {"conversations", []() -> QObject * { return ConversationController::instance(); }},
+        {"contacts", []() -> QObject * { return ContactController::instance(); }},
+        {"groups", []() -> QObject * { return GroupController::instance(); }},
+        {"profile", []() -> QObject * { return ProfileController::instance(); }},
+        {"notifier", []() -> QObject * { return TrayNotifier::instance(); }},
     };
     return table;
 }
@@ -62,4 +94,5 @@ void registerQmlTypes()
     registerType<LoginWebServer>("LoginWebServer");
     registerType<WebIEPlatform>("WebIEPlatform");
     registerType<GetClientversion>("GetClientversion");
+    registerSceneTypes();
 }
