@@ -19,7 +19,19 @@
 #include "shell/fileio.h"
 #include "shell/translator.h"
 #include "shell/trayiconupdate.h"
+#include "ui/chatcontroller.h"
+#include "ui/contactcontroller.h"
+#include "ui/contactmodel.h"
+#include "ui/conversationcontroller.h"
+#include "ui/conversationmodel.h"
+#include "ui/groupcontroller.h"
+#include "ui/groupmodel.h"
+#include "ui/messagemodel.h"
+#include "ui/profilecontroller.h"
+#include "ui/searchfiltermodel.h"
+#include "ui/session.h"
 #include "ui/signincontroller.h"
+#include "ui/traynotifier.h"
 #include "web/interface.h"
 #include "web/transdata.h"
 #include "web/webieplatform.h"
@@ -33,6 +45,20 @@ namespace {
 template <typename T> void registerType(const char *name)
 {
     qmlRegisterType<T>(name, 1, 0, name);
+}
+
+// The scene's model types: typed in QML, made and owned by the C++ controllers.
+void registerSceneTypes()
+{
+    const QString owned = QStringLiteral("made by the scene's controllers");
+    qmlRegisterUncreatableType<MessageModel>("Lumora.Models", 1, 0, "MessageModel", owned);
+    qmlRegisterUncreatableType<ConversationModel>("Lumora.Models", 1, 0, "ConversationModel",
+                                                  owned);
+    qmlRegisterUncreatableType<ContactModel>("Lumora.Models", 1, 0, "ContactModel", owned);
+    qmlRegisterUncreatableType<GroupModel>("Lumora.Models", 1, 0, "GroupModel", owned);
+    qmlRegisterUncreatableType<SearchFilterModel>("Lumora.Models", 1, 0, "SearchFilterModel",
+                                                  owned);
+    qmlRegisterUncreatableType<Session>("Lumora.Models", 1, 0, "Session", owned);
 }
 
 } // namespace
@@ -57,6 +83,12 @@ const QVector<ContextProperty> &contextProperties()
         {"parseHtml", []() -> QObject * { return ParseHtml::instance(); }},
         {"transData", []() -> QObject * { return TransData::instance(); }},
         {"signIn", []() -> QObject * { return SignInController::instance(); }},
+        {"chats", []() -> QObject * { return ChatController::instance(); }},
+        {"conversations", []() -> QObject * { return ConversationController::instance(); }},
+        {"contacts", []() -> QObject * { return ContactController::instance(); }},
+        {"groups", []() -> QObject * { return GroupController::instance(); }},
+        {"profile", []() -> QObject * { return ProfileController::instance(); }},
+        {"notifier", []() -> QObject * { return TrayNotifier::instance(); }},
     };
     return table;
 }
@@ -70,4 +102,5 @@ void registerQmlTypes()
     registerType<WebIEPlatform>("WebIEPlatform");
     registerType<WebRunPlatform>("WebRunPlatform");
     registerType<GetClientversion>("GetClientversion");
+    registerSceneTypes();
 }
