@@ -77,8 +77,8 @@ private slots:
         launcher._slot_webgetData(message.at(0), message.at(1), message.at(2));
         disconnect(TransData::instance(), nullptr, this, nullptr);
         const QString all = message.join(QString());
-        QCOMPARE(order, QStringList({"webgetDatal:" + all, "reply:" + message.at(0),
-                                     "trigger:" + all}));
+        QCOMPARE(order,
+                 QStringList({"webgetDatal:" + all, "reply:" + message.at(0), "trigger:" + all}));
     }
 
     void closedFlagIsSharedAndClearedWhateverTheArgument()

@@ -18,9 +18,12 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("none") << "http://oa/a?x=1" << "http://oa/a?x=1";
-        QTest::newRow("query") << "http://oa/a?x=1&JSESSIONID1=abc" << "http://oa/a?x=1&";
-        QTest::newRow("first of two") << "a JSESSIONID1=1 JSESSIONID1=2" << "a ";
+        QTest::newRow("none") << "http://oa/a?x=1"
+                              << "http://oa/a?x=1";
+        QTest::newRow("query") << "http://oa/a?x=1&JSESSIONID1=abc"
+                               << "http://oa/a?x=1&";
+        QTest::newRow("first of two") << "a JSESSIONID1=1 JSESSIONID1=2"
+                                      << "a ";
         QTest::newRow("other case kept") << "http://oa/?jsessionid1=abc"
                                          << "http://oa/?jsessionid1=abc";
     }
@@ -35,10 +38,14 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("at the end") << "http://oa/b?u=1&JSESSIONID1=s123" << "s123";
-        QTest::newRow("more after it") << "http://oa/b?JSESSIONID1=s1&tab=2" << "s1&tab=2";
-        QTest::newRow("none") << "http://oa/b?u=1" << "";
-        QTest::newRow("empty value") << "http://oa/b?JSESSIONID1=" << "";
+        QTest::newRow("at the end") << "http://oa/b?u=1&JSESSIONID1=s123"
+                                    << "s123";
+        QTest::newRow("more after it") << "http://oa/b?JSESSIONID1=s1&tab=2"
+                                       << "s1&tab=2";
+        QTest::newRow("none") << "http://oa/b?u=1"
+                              << "";
+        QTest::newRow("empty value") << "http://oa/b?JSESSIONID1="
+                                     << "";
     }
     void sessionId()
     {
@@ -49,9 +56,9 @@ private slots:
 
     void consoleLineIsCut()
     {
-        const QString line = SessionText::consoleLine(
-            QStringLiteral("cookie JSESSIONID1=secret"), 7,
-            QStringLiteral("http://oa/p.html?JSESSIONID1=secret"));
+        const QString line =
+            SessionText::consoleLine(QStringLiteral("cookie JSESSIONID1=secret"), 7,
+                                     QStringLiteral("http://oa/p.html?JSESSIONID1=secret"));
         QVERIFY(!line.contains(QLatin1String("secret")));
         QCOMPARE(line, QStringLiteral("js: cookie  (http://oa/p.html?:7)"));
     }
@@ -66,8 +73,8 @@ private slots:
         QTest::newRow("webOffice") << "http://oa/webOffice?x" << true << false;
         QTest::newRow("seal") << "http://oa/document/SealIndex" << true << false;
         QTest::newRow("workform") << "http://oa/workflow/work/workform?IE=1" << true << false;
-        QTest::newRow("workform no IE") << "http://oa/workflow/work/workform?IE=0" << false
-                                        << false;
+        QTest::newRow("workform no IE")
+            << "http://oa/workflow/work/workform?IE=0" << false << false;
         QTest::newRow("ie_open") << "http://oa/x?ie_open=yes" << true << false;
         QTest::newRow("letter case") << "http://oa/WEBOFFICE" << false << false;
         QTest::newRow("popwindow") << "http://oa/popwindow/a" << false << true;
@@ -122,8 +129,8 @@ private slots:
         QTest::newRow("bare host, other port") << "http://oa.example:8080/a" << oa << false;
         QTest::newRow("look-alike host") << "http://oa.example.evil/a" << oa << false;
         QTest::newRow("user info trick") << "http://10.1.2.3:8080@evil.example/" << oa << false;
-        QTest::newRow("bare host with port") << "http://10.9.9.9:81/"
-                                             << QStringList{"10.9.9.9:81"} << true;
+        QTest::newRow("bare host with port")
+            << "http://10.9.9.9:81/" << QStringList{"10.9.9.9:81"} << true;
         QTest::newRow("no addresses") << "http://10.1.2.3:8080/" << QStringList{"", ""} << false;
         QTest::newRow("file page") << "file:///tmp/a.html" << oa << false;
         QTest::newRow("about:blank") << "about:blank" << oa << false;
@@ -159,10 +166,14 @@ private slots:
     {
         QTest::addColumn<QString>("remembered");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("file") << "/home/u/Downloads/old.doc" << "/home/u/Downloads/a.bin";
-        QTest::newRow("folder") << "/home/u/Downloads/" << "/home/u/Downloads/a.bin";
-        QTest::newRow("file url") << "file:///home/u/x.txt" << "home/u/a.bin";
-        QTest::newRow("nothing") << "" << "a.bin";
+        QTest::newRow("file") << "/home/u/Downloads/old.doc"
+                              << "/home/u/Downloads/a.bin";
+        QTest::newRow("folder") << "/home/u/Downloads/"
+                                << "/home/u/Downloads/a.bin";
+        QTest::newRow("file url") << "file:///home/u/x.txt"
+                                  << "home/u/a.bin";
+        QTest::newRow("nothing") << ""
+                                 << "a.bin";
     }
     void proposal()
     {
@@ -175,9 +186,12 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("windows") << "C:\\Users\\u\\Downloads\\r.pdf" << "r.pdf";
-        QTest::newRow("linux") << "/root/Downloads/r.pdf" << "r.pdf";
-        QTest::newRow("bare") << "r.pdf" << "r.pdf";
+        QTest::newRow("windows") << "C:\\Users\\u\\Downloads\\r.pdf"
+                                 << "r.pdf";
+        QTest::newRow("linux") << "/root/Downloads/r.pdf"
+                               << "r.pdf";
+        QTest::newRow("bare") << "r.pdf"
+                              << "r.pdf";
     }
     void fileName()
     {
@@ -195,16 +209,16 @@ private slots:
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("format");
         using S = DownloadText::State;
-        QTest::newRow("running") << int(S::InProgress) << qint64(512) << qint64(2048) << 25
-                                 << true << "%p% - 512 B/2.00 KB 已下载/总大小 - 1.00 KB/s";
-        QTest::newRow("running, no size") << int(S::InProgress) << qint64(512) << qint64(-1)
-                                          << 0 << true << "未知大小 512 B 已下载 -  1.00 KB/s";
-        QTest::newRow("running, empty") << int(S::InProgress) << qint64(0) << qint64(0) << 0
-                                        << true << "%p% - 0 B/0 B 已下载/总大小 - 1.00 KB/s";
+        QTest::newRow("running") << int(S::InProgress) << qint64(512) << qint64(2048) << 25 << true
+                                 << "%p% - 512 B/2.00 KB 已下载/总大小 - 1.00 KB/s";
+        QTest::newRow("running, no size") << int(S::InProgress) << qint64(512) << qint64(-1) << 0
+                                          << true << "未知大小 512 B 已下载 -  1.00 KB/s";
+        QTest::newRow("running, empty") << int(S::InProgress) << qint64(0) << qint64(0) << 0 << true
+                                        << "%p% - 0 B/0 B 已下载/总大小 - 1.00 KB/s";
         QTest::newRow("completed") << int(S::Completed) << qint64(1536) << qint64(1536) << 100
                                    << false << "已完成 1.50 KB 已下载 -  1.00 KB/s";
-        QTest::newRow("cancelled") << int(S::Cancelled) << qint64(10) << qint64(100) << 0
-                                   << false << "已取消 10 B 已下载 -  1.00 KB/s";
+        QTest::newRow("cancelled") << int(S::Cancelled) << qint64(10) << qint64(100) << 0 << false
+                                   << "已取消 10 B 已下载 -  1.00 KB/s";
         QTest::newRow("interrupted") << int(S::Interrupted) << qint64(10) << qint64(100) << 0
                                      << false << "中断原因: Network error";
     }
