@@ -112,7 +112,7 @@ bool TestSignInController::signOut(SignInController &controller)
 void TestSignInController::serverAddress_data()
 {
     QTest::addColumn<QString>("dnsip");
-    QTest::addColumn<QString>("useroutnetlogin");
+    QTest::addColumn<QString>("network");
     QTest::addColumn<QString>("address");
     QTest::newRow("dnsip wins") << "http://10.1.2.3:8080/"
                                 << "0"
