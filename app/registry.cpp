@@ -19,6 +19,13 @@
 #include "shell/fileio.h"
 #include "shell/translator.h"
 #include "shell/trayiconupdate.h"
+#include "ui/capturecontroller.h"
+#include "ui/settingscontroller.h"
+#include "ui/transfercontroller.h"
+#include "ui/transferitem.h"
+#include "ui/transfermodel.h"
+#include "ui/updatecontroller.h"
+#include "ui/voicecontroller.h"
 #include "web/webieplatform.h"
 
 #include <QtQml>
@@ -31,13 +38,21 @@ template <typename T> void registerType(const char *name)
     qmlRegisterType<T>(name, 1, 0, name);
 }
 
+// The transfer types the scene sees through the transfer controller.
+void registerTransferTypes()
+{
+    const QString owned = QStringLiteral("made by the transfer controller");
+    qmlRegisterUncreatableType<TransferItem>("Lumora.Transfers", 1, 0, "TransferItem", owned);
+    qmlRegisterUncreatableType<TransferModel>("Lumora.Transfers", 1, 0, "TransferModel", owned);
+}
+
 } // namespace
 
 const QVector<ContextProperty> &contextProperties()
 {
     static const QVector<ContextProperty> table = {
         {"talkRoomIntface", []() -> QObject * { return TalkRoomIntface::instance(); }},
-        {"screenshot", []() -> QObject * { return new ScreenShot; }},
+        {"screenshot", []() -> QObject * { return CaptureController::instance()->screenShot(); }},
         {"translator", []() -> QObject * { return Translator::instance(); }},
         {"register", []() -> QObject * { return Register::instance(); }},
         {"loginServer", []() -> QObject * { return LoginServer::instance(); }},
@@ -51,6 +66,11 @@ const QVector<ContextProperty> &contextProperties()
         {"chatMessageFromServer", []() -> QObject * { return ChatMessageFromServer::instance(); }},
         {"conversationList", []() -> QObject * { return ConversationList::instance(); }},
         {"parseHtml", []() -> QObject * { return ParseHtml::instance(); }},
+        {"transfers", []() -> QObject * { return TransferController::instance(); }},
+        {"voice", []() -> QObject * { return VoiceController::instance(); }},
+        {"capture", []() -> QObject * { return CaptureController::instance(); }},
+        {"updates", []() -> QObject * { return UpdateController::instance(); }},
+        {"settings", []() -> QObject * { return SettingsController::instance(); }},
     };
     return table;
 }
@@ -62,4 +82,5 @@ void registerQmlTypes()
     registerType<LoginWebServer>("LoginWebServer");
     registerType<WebIEPlatform>("WebIEPlatform");
     registerType<GetClientversion>("GetClientversion");
+    registerTransferTypes();
 }
