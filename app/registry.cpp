@@ -20,13 +20,29 @@
 #include "shell/translator.h"
 #include "shell/trayiconupdate.h"
 #include "ui/capturecontroller.h"
+#include "ui/chatcontroller.h"
+#include "ui/contactcontroller.h"
+#include "ui/contactmodel.h"
+#include "ui/conversationcontroller.h"
+#include "ui/conversationmodel.h"
+#include "ui/groupcontroller.h"
+#include "ui/groupmodel.h"
+#include "ui/messagemodel.h"
+#include "ui/profilecontroller.h"
+#include "ui/searchfiltermodel.h"
+#include "ui/session.h"
 #include "ui/settingscontroller.h"
+#include "ui/signincontroller.h"
 #include "ui/transfercontroller.h"
 #include "ui/transferitem.h"
 #include "ui/transfermodel.h"
+#include "ui/traynotifier.h"
 #include "ui/updatecontroller.h"
 #include "ui/voicecontroller.h"
+#include "web/interface.h"
+#include "web/transdata.h"
 #include "web/webieplatform.h"
+#include "web/webrunplatform.h"
 
 #include <QtQml>
 
@@ -36,6 +52,20 @@ namespace {
 template <typename T> void registerType(const char *name)
 {
     qmlRegisterType<T>(name, 1, 0, name);
+}
+
+// The scene's model types: typed in QML, made and owned by the C++ controllers.
+void registerSceneTypes()
+{
+    const QString owned = QStringLiteral("made by the scene's controllers");
+    qmlRegisterUncreatableType<MessageModel>("Lumora.Models", 1, 0, "MessageModel", owned);
+    qmlRegisterUncreatableType<ConversationModel>("Lumora.Models", 1, 0, "ConversationModel",
+                                                  owned);
+    qmlRegisterUncreatableType<ContactModel>("Lumora.Models", 1, 0, "ContactModel", owned);
+    qmlRegisterUncreatableType<GroupModel>("Lumora.Models", 1, 0, "GroupModel", owned);
+    qmlRegisterUncreatableType<SearchFilterModel>("Lumora.Models", 1, 0, "SearchFilterModel",
+                                                  owned);
+    qmlRegisterUncreatableType<Session>("Lumora.Models", 1, 0, "Session", owned);
 }
 
 // The transfer types the scene sees through the transfer controller.
@@ -66,6 +96,14 @@ const QVector<ContextProperty> &contextProperties()
         {"chatMessageFromServer", []() -> QObject * { return ChatMessageFromServer::instance(); }},
         {"conversationList", []() -> QObject * { return ConversationList::instance(); }},
         {"parseHtml", []() -> QObject * { return ParseHtml::instance(); }},
+        {"transData", []() -> QObject * { return TransData::instance(); }},
+        {"signIn", []() -> QObject * { return SignInController::instance(); }},
+        {"chats", []() -> QObject * { return ChatController::instance(); }},
+        {"conversations", []() -> QObject * { return ConversationController::instance(); }},
+        {"contacts", []() -> QObject * { return ContactController::instance(); }},
+        {"groups", []() -> QObject * { return GroupController::instance(); }},
+        {"profile", []() -> QObject * { return ProfileController::instance(); }},
+        {"notifier", []() -> QObject * { return TrayNotifier::instance(); }},
         {"transfers", []() -> QObject * { return TransferController::instance(); }},
         {"voice", []() -> QObject * { return VoiceController::instance(); }},
         {"capture", []() -> QObject * { return CaptureController::instance(); }},
@@ -80,7 +118,10 @@ void registerQmlTypes()
     registerType<FileIo>("FileIo");
     registerType<TrayIconUpdate>("TrayIconUpdate");
     registerType<LoginWebServer>("LoginWebServer");
+    registerType<Interface>("Interface");
     registerType<WebIEPlatform>("WebIEPlatform");
+    registerType<WebRunPlatform>("WebRunPlatform");
     registerType<GetClientversion>("GetClientversion");
+    registerSceneTypes();
     registerTransferTypes();
 }

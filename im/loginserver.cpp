@@ -421,6 +421,7 @@ void LoginServer::onDisconnect(gloox::ConnectionError e)
     qDebug() << "登录结果响应结果-登录失败"
              << "\n";
     emit sigGetConReason(QString::fromUtf8(kDisconnected));
+    emit sigGetConError(int(e));
     if (const char *text = disconnectText(e))
         qDebug() << text;
 }

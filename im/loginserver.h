@@ -68,6 +68,9 @@ signals:
     void sigGetLoginTime(QString strTime, int iUserId);
     void sigGetHeartBeatCount(int iHeartBeatCount, int iloseHeartBeat);
     void sigAddReconnectionNum();
+    // With every disconnection, after sigGetConReason: the library's reason
+    // (gloox::ConnectionError), so the scene can tell a refused login from a lost server.
+    void sigGetConError(int iError);
 
 private:
     LoginServer();

@@ -60,22 +60,23 @@ Register *Register::instance()
 void Register::registerToServer(QString strUserName, QString strPassword, QString strServerName,
                                 QString strServerIP, QString strPort, QString strOid)
 {
-    Q_UNUSED(strPassword);
     if (strServerIP.isEmpty())
         return;
     qDebug() << "openfire注册参数 " << strServerIP << strUserName << strServerName << strPort
              << strOid;
     const QString node = strOid + QStringLiteral("pq") + strUserName;
     const int port = strPort.toInt();
-    std::thread([this, node, strServerIP, port]() { attempt(node, strServerIP, port); }).detach();
+    std::thread([this, node, strPassword, strServerIP, port]() {
+        attempt(node, strPassword, strServerIP, port);
+    }).detach();
 }
 
-void Register::attempt(QString node, QString host, int port)
+void Register::attempt(QString node, QString password, QString host, int port)
 {
     std::unique_lock<std::mutex> lock(m_attemptMutex);
     const QString domain = ImSettings::xmppDomain();
     m_node = node;
-    m_password = ImSettings::registerPassword();
+    m_password = password.isEmpty() ? ImSettings::registerPassword() : password;
     m_result = -1;
 
     // The stream goes to the XMPP domain, the connection to the given address and port.

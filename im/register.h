@@ -28,7 +28,8 @@ public:
     static Register *instance();
 
     // Starts one attempt at strServerIP:strPort and returns at once; the outcome goes to the
-    // log and to sigRegisterFinished. The account gets the configured registration password.
+    // log and to sigRegisterFinished. The account gets strPassword, the user's own chat
+    // secret; when that is empty, the configured registration password.
     Q_INVOKABLE void registerToServer(QString strUserName, QString strPassword,
                                       QString strServerName, QString strServerIP, QString strPort,
                                       QString strOid);
@@ -57,7 +58,7 @@ signals:
 
 private:
     Register() = default;
-    void attempt(QString node, QString host, int port);
+    void attempt(QString node, QString password, QString host, int port);
 
     // Held for the whole of an attempt; the fields below belong to the attempt holding it.
     std::mutex m_attemptMutex;

@@ -1,5 +1,8 @@
 #include "tests/support/scripteddialogs.h"
 
+#include <QDialog>
+#include <QMessageBox>
+
 namespace TestSupport {
 
 ScriptedDialogs::ScriptedDialogs()
@@ -20,6 +23,8 @@ void ScriptedDialogs::reset()
     openAnswer.clear();
     directoryAnswer.clear();
     asked = Question();
+    questionAnswers.clear();
+    dialogAnswer = nullptr;
 }
 
 void ScriptedDialogs::about(QWidget *, const QString &title, const QString &text)
@@ -55,6 +60,23 @@ QString ScriptedDialogs::getExistingDirectory(QWidget *, const QString &caption,
 {
     asked = {caption, dir, QString()};
     return directoryAnswer;
+}
+
+int ScriptedDialogs::question(QWidget *, const QString &title, const QString &text, int, int)
+{
+    boxes << title + QLatin1Char('|') + text;
+    return questionAnswers.isEmpty() ? int(QMessageBox::No) : questionAnswers.takeFirst();
+}
+
+void ScriptedDialogs::critical(QWidget *, const QString &title, const QString &text)
+{
+    boxes << title + QLatin1Char('|') + text;
+}
+
+int ScriptedDialogs::exec(QDialog *dialog)
+{
+    boxes << dialog->windowTitle() + QLatin1Char('|') + dialog->objectName();
+    return dialogAnswer ? dialogAnswer(dialog) : int(QDialog::Rejected);
 }
 
 } // namespace TestSupport

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ui/chatrow.h"
+
+#include <QString>
+
+// What a received chat body says, read from its JSON; no network, no models.
+struct IncomingBody
+{
+    enum Shape { Invalid, Message, Receipt };
+    Shape shape = Invalid;
+    ChatRow row;       // for a Message: kind, text, payload, senderName, sendTime, uuid
+    QString groupName; // "groupname" of a group body
+    QString receiptUuid;
+
+    // Reads a one-to-one or group body. A body that is not JSON is a receipt when it is
+    // "callbackmsg/" + uuid, and otherwise shown as plain text so nothing is lost.
+    static IncomingBody read(const QString &body, qint64 nowSecs);
+};
+
+// The parts of a group message's routing text: "room@conference/nick/me@domain/res/id".
+struct GroupRouting
+{
+    QString roomJid;
+    QString senderNick;
+    bool valid = false;
+
+    static GroupRouting read(const QString &routing);
+};
+
+// The two texts of a group-message signal come in either order: the one that holds a JSON
+// object is the body. Returns false when neither does and neither looks like a routing text.
+bool splitGroupSignal(const QString &first, const QString &second, QString *body,
+                      QString *routing);
