@@ -7,6 +7,7 @@
 #include "shell/resizeqmlwindow.h"
 #include "shell/sceneroot.h"
 #include "shell/translator.h"
+#include "ui/thumbnailprovider.h"
 #include "web/webieplatform.h"
 
 #include <QApplication>
@@ -94,10 +95,13 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     QQmlContext *context = engine.rootContext();
+    engine.addImageProvider(QString::fromLatin1(ThumbnailProvider::name()), new ThumbnailProvider);
 
     Translator *translator = Translator::instance();
     translator->load(QStringLiteral("zh"));
     QCoreApplication::installTranslator(translator);
+    // The scene's qsTr texts follow a language switch at once.
+    QObject::connect(translator, &Translator::languageChanged, &engine, &QQmlEngine::retranslate);
 
     for (const ContextProperty &property : contextProperties())
         context->setContextProperty(QString::fromLatin1(property.name), property.object());

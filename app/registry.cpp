@@ -19,6 +19,7 @@
 #include "shell/fileio.h"
 #include "shell/translator.h"
 #include "shell/trayiconupdate.h"
+#include "ui/capturecontroller.h"
 #include "ui/chatcontroller.h"
 #include "ui/contactcontroller.h"
 #include "ui/contactmodel.h"
@@ -30,8 +31,14 @@
 #include "ui/profilecontroller.h"
 #include "ui/searchfiltermodel.h"
 #include "ui/session.h"
+#include "ui/settingscontroller.h"
 #include "ui/signincontroller.h"
+#include "ui/transfercontroller.h"
+#include "ui/transferitem.h"
+#include "ui/transfermodel.h"
 #include "ui/traynotifier.h"
+#include "ui/updatecontroller.h"
+#include "ui/voicecontroller.h"
 #include "web/interface.h"
 #include "web/transdata.h"
 #include "web/webieplatform.h"
@@ -61,13 +68,21 @@ void registerSceneTypes()
     qmlRegisterUncreatableType<Session>("Lumora.Models", 1, 0, "Session", owned);
 }
 
+// The transfer types the scene sees through the transfer controller.
+void registerTransferTypes()
+{
+    const QString owned = QStringLiteral("made by the transfer controller");
+    qmlRegisterUncreatableType<TransferItem>("Lumora.Transfers", 1, 0, "TransferItem", owned);
+    qmlRegisterUncreatableType<TransferModel>("Lumora.Transfers", 1, 0, "TransferModel", owned);
+}
+
 } // namespace
 
 const QVector<ContextProperty> &contextProperties()
 {
     static const QVector<ContextProperty> table = {
         {"talkRoomIntface", []() -> QObject * { return TalkRoomIntface::instance(); }},
-        {"screenshot", []() -> QObject * { return new ScreenShot; }},
+        {"screenshot", []() -> QObject * { return CaptureController::instance()->screenShot(); }},
         {"translator", []() -> QObject * { return Translator::instance(); }},
         {"register", []() -> QObject * { return Register::instance(); }},
         {"loginServer", []() -> QObject * { return LoginServer::instance(); }},
@@ -89,6 +104,11 @@ const QVector<ContextProperty> &contextProperties()
         {"groups", []() -> QObject * { return GroupController::instance(); }},
         {"profile", []() -> QObject * { return ProfileController::instance(); }},
         {"notifier", []() -> QObject * { return TrayNotifier::instance(); }},
+        {"transfers", []() -> QObject * { return TransferController::instance(); }},
+        {"voice", []() -> QObject * { return VoiceController::instance(); }},
+        {"capture", []() -> QObject * { return CaptureController::instance(); }},
+        {"updates", []() -> QObject * { return UpdateController::instance(); }},
+        {"settings", []() -> QObject * { return SettingsController::instance(); }},
     };
     return table;
 }
@@ -103,4 +123,5 @@ void registerQmlTypes()
     registerType<WebRunPlatform>("WebRunPlatform");
     registerType<GetClientversion>("GetClientversion");
     registerSceneTypes();
+    registerTransferTypes();
 }
