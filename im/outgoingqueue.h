@@ -71,6 +71,8 @@ private:
     // Ms until it wants to look again, -1 for no deadline, or LoginServer::kConnectionDead.
     int poll(gloox::Client *client);
     void postDrain();
+    // Whether acknowledgements still lag so long that new messages wait; under the lock.
+    bool stillSilent() const;
     void drain(gloox::Client *client);
     void acknowledged(int handled);
     void bounced(const std::string &id, const std::string &condition);
@@ -84,6 +86,7 @@ private:
     QString m_account;                 // bare JID the queue belongs to
     bool m_drainPosted = false;
     bool m_blocked = false; // group messages wait for their room
+    bool m_held = false;    // new messages wait for acknowledgements that lag
     bool m_streamManaged = true;
     qint64 m_ackDeadline = -1;
     int m_ackTimeoutMs = 6000;
