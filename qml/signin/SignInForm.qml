@@ -75,6 +75,9 @@ Pane {
                 enabled: !form.busy && form.controller && form.controller.keyringAvailable
                 Accessible.name: qsTr("记住密码")
                 Accessible.role: Accessible.CheckBox
+                // Screen readers press or toggle; both change the box.
+                Accessible.onPressAction: toggle()
+                Accessible.onToggleAction: toggle()
             }
             Item { Layout.fillWidth: true }
             CheckBox {
@@ -85,6 +88,9 @@ Pane {
                 enabled: !form.busy
                 Accessible.name: qsTr("自动登录")
                 Accessible.role: Accessible.CheckBox
+                // Screen readers press or toggle; both change the box.
+                Accessible.onPressAction: toggle()
+                Accessible.onToggleAction: toggle()
             }
         }
 
