@@ -143,7 +143,7 @@ Pane {
                 id: language
                 objectName: "languageBox"
                 model: ["中文", "English"]
-                currentIndex: sceneLanguage && sceneLanguage.language === "en" ? 1 : 0
+                currentIndex: typeof sceneLanguage !== "undefined" && sceneLanguage.language === "en" ? 1 : 0
                 Accessible.name: qsTr("语言")
                 Accessible.role: Accessible.ComboBox
                 onActivated: form.languageRequested(index === 1 ? "en" : "zh")
