@@ -82,3 +82,13 @@ void ContactController::setErrorText(const QString &text)
     m_errorText = text;
     emit errorTextChanged();
 }
+
+QVariantList ContactController::people() const
+{
+    QVariantList list;
+    for (const ContactModel::Contact &contact : m_model->contacts()) {
+        list.append(QVariantMap{{QStringLiteral("userId"), contact.userId},
+                                {QStringLiteral("name"), contact.name}});
+    }
+    return list;
+}

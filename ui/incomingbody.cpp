@@ -38,7 +38,7 @@ QString fileNameOf(const QJsonValue &data)
 
 } // namespace
 
-IncomingBody IncomingBody::read(const QString &body, qint64 nowSecs)
+IncomingBody IncomingBody::read(const QString &body, qint64 nowSecs, bool group)
 {
     IncomingBody result;
     QJsonParseError error;
@@ -50,7 +50,7 @@ IncomingBody IncomingBody::read(const QString &body, qint64 nowSecs)
             result.receiptUuid = trimmed.mid(kReceiptPrefix.size());
             return result;
         }
-        if (trimmed.isEmpty())
+        if (trimmed.isEmpty() || group)
             return result;
         result.shape = Message;
         result.row.text = body;

@@ -14,8 +14,10 @@ struct IncomingBody
     QString receiptUuid;
 
     // Reads a one-to-one or group body. A body that is not JSON is a receipt when it is
-    // "callbackmsg/" + uuid, and otherwise shown as plain text so nothing is lost.
-    static IncomingBody read(const QString &body, qint64 nowSecs);
+    // "callbackmsg/" + uuid; otherwise a one-to-one body is shown as plain text so nothing
+    // is lost, while in a group it is the room's own (an invitation, a service notice) and
+    // is no message.
+    static IncomingBody read(const QString &body, qint64 nowSecs, bool group = false);
 };
 
 // The parts of a group message's routing text: "room@conference/nick/me@domain/res/id".

@@ -79,7 +79,7 @@ QHash<int, QByteArray> MessageModel::roleNames() const
         {PayloadRole, "payload"},
         {SenderNameRole, "senderName"},
         {OutgoingRole, "outgoing"},
-        {StateRole, "state"},
+        {StateRole, "deliveryState"},
         {TimeTextRole, "timeText"},
         {ShowDayRole, "showDay"},
         {DayTextRole, "dayText"},

@@ -17,8 +17,13 @@ ListView {
     Accessible.name: qsTr("消息列表")
     ScrollBar.vertical: ScrollBar {}
 
-    onAtYBeginningChanged: if (atYBeginning && count > 0 && model) model.fetchOlder()
-    onCountChanged: if (count > 0 && atYBeginning && model && !model.historyComplete) Qt.callLater(function() { if (list.model) list.model.fetchOlder() })
+    // The top is reached, or the history so far does not fill the view: ask for older rows.
+    function fetchOlderIfAtTop() {
+        if (count > 0 && atYBeginning && model && model.fetchOlder && !model.historyComplete)
+            model.fetchOlder()
+    }
+    onAtYBeginningChanged: fetchOlderIfAtTop()
+    onCountChanged: Qt.callLater(fetchOlderIfAtTop)
 
     header: Item { height: Theme.gap; width: 1 }
     footer: Item {
@@ -29,7 +34,7 @@ ListView {
             anchors.centerIn: parent
             height: Theme.em * 1.6
             width: height
-            visible: list.model ? list.model.loadingOlder : false
+            visible: !!(list.model && list.model.loadingOlder)
             running: visible
         }
     }

@@ -75,6 +75,9 @@ Pane {
                 enabled: !form.busy && form.controller && form.controller.keyringAvailable
                 Accessible.name: qsTr("记住密码")
                 Accessible.role: Accessible.CheckBox
+                // Screen readers press or toggle; both change the box.
+                Accessible.onPressAction: toggle()
+                Accessible.onToggleAction: toggle()
             }
             Item { Layout.fillWidth: true }
             CheckBox {
@@ -85,6 +88,9 @@ Pane {
                 enabled: !form.busy
                 Accessible.name: qsTr("自动登录")
                 Accessible.role: Accessible.CheckBox
+                // Screen readers press or toggle; both change the box.
+                Accessible.onPressAction: toggle()
+                Accessible.onToggleAction: toggle()
             }
         }
 
@@ -137,7 +143,7 @@ Pane {
                 id: language
                 objectName: "languageBox"
                 model: ["中文", "English"]
-                currentIndex: sceneLanguage && sceneLanguage.language === "en" ? 1 : 0
+                currentIndex: typeof sceneLanguage !== "undefined" && sceneLanguage.language === "en" ? 1 : 0
                 Accessible.name: qsTr("语言")
                 Accessible.role: Accessible.ComboBox
                 onActivated: form.languageRequested(index === 1 ? "en" : "zh")
