@@ -4,8 +4,8 @@ unread count, a nudge, a group with both, the XMPP server stopped and back, sign
 
 Usage (through CTest): a11y-session -- /usr/bin/python3 e2e_signin.py SOURCE_DIR BIN_DIR OUT_DIR
 Screenshots of every step, and the clients' homes with their logs, are kept in OUT_DIR.
-Exit status: 0 passed, 1 failed, 77 when a step of the scene that is not built yet fails
-(it is listed in PENDING with the reason; the run stops there).
+Exit status: 0 passed, 1 failed, 77 when only steps listed in PENDING (work under way
+elsewhere, each with its reason) failed; a failed step that is not pending ends the run.
 """
 import os
 import sys
@@ -24,8 +24,14 @@ from stack import Stack  # noqa: E402
 SCREEN = os.environ.get("A11Y_SCREEN", "1600x1000x24").rsplit("x", 1)[0]
 TIMEOUT = 20
 
-# Steps that need parts of the scene still being built: a failure there is expected.
-PENDING = {}
+# Steps that need work still under way elsewhere: a failure there is expected, is reported
+# as such, and the later steps still run.
+PENDING = {
+    "xmpp-server-stops": "a message sent while the XMPP server is down is dropped by the "
+                         "one-to-one chat (\"no connection, message not sent\") and yet shown "
+                         "as 已发送; it needs the chat's delivery-failure signal, marked "
+                         "发送失败 with 重新发送 in the scene",
+}
 
 
 class Client:
@@ -58,9 +64,16 @@ class Client:
                                                                       text))
             time.sleep(0.2)
 
-    def type_into(self, name, text):
+    def type_into(self, name, text, role="text"):
         self.front()
-        a11y.set_text(self.find("text", name), text)
+        field = self.find(role, name)
+        # A click, as a person gives a field the keyboard: it also makes the X server send
+        # the keys to this window when another one was under the pointer before.
+        extents = field.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        pyatspi.Registry.generateMouseEvent(extents.x + extents.width // 2,
+                                            extents.y + extents.height // 2, "b1c")
+        time.sleep(0.2)
+        a11y.set_text(field, text)
 
     def press(self, name, role="push button"):
         self.front()
@@ -76,7 +89,9 @@ class Client:
     def sign_in(self, password):
         self.find("frame", "Lumora 登录", timeout=60)
         self.type_into("账号", self.account)
-        self.type_into("密码", password)
+        # A password field is named by its placeholder only where it is shown, so the
+        # sign-in window's one password field is found by its role.
+        self.type_into(None, password, role="password text")
         self.press("登录")
 
     def open_row(self, name):
@@ -105,7 +120,9 @@ def main():
     clients = {}
     shots = [0]
 
-    def shot(name):
+    def shot(name, client=None):
+        if client:
+            client.front()
         shots[0] += 1
         xwindows.screenshot(os.path.join(out, "%02d-%s.png" % (shots[0], name)), SCREEN)
 
@@ -117,7 +134,7 @@ def main():
 
     def step_sign_in_a():
         a = clients["a"]
-        a.type_into("密码", "demo123")
+        a.type_into(None, "demo123", role="password text")
         a.press("登录")
         a.find("frame", "Lumora", timeout=40)
         a.wait_label("当前用户", "张三")
@@ -127,7 +144,7 @@ def main():
         c = Client(stack, "c", "zhangsan")
         c.sign_in("demo123")
         c.wait_label("登录状态", "该用户已在本机登录")
-        shot("same-user-refused")
+        shot("same-user-refused", c)
         stack.clients.remove(c.process)
         c.process.terminate()
         c.process.wait(10)
@@ -192,12 +209,34 @@ def main():
         row(b, "大家好")
 
     def step_xmpp_server_stops():
-        a = clients["a"]
+        a, b = clients["a"], clients["b"]
+        a.press("会话", role="page tab")
+        a.front()
+        a.open_row("李四")
+        a.wait_label("聊天对象", "李四")
         stack.stop_xmpp()
         a.wait_label("连接状态", "离线", timeout=60)
-        shot("xmpp-stopped")
+        # What is typed meanwhile is kept: it goes out once the server is back, or is marked
+        # failed and can be sent again.
+        a.type_into("消息输入", "服务器停了也不丢")
+        a.press("发送")
+        row(a, "服务器停了也不丢")
+        shot("xmpp-stopped", a)
         stack.start_xmpp()
         a.wait_label("连接状态", "在线", timeout=90)
+
+        def delivered():
+            state = a11y._try(lambda: row(a, "服务器停了也不丢").description)
+            if state == "发送失败":
+                a.press("重新发送")
+            return state in ("已发送", "已送达")
+
+        wait(delivered, "the message typed while offline sent", timeout=60)
+        b.wait_label("连接状态", "在线", timeout=90)
+        b.front()
+        b.press("会话", role="page tab")
+        b.open_row("张三")
+        row(b, "服务器停了也不丢", description="已接收")
 
     def step_sign_out():
         a = clients["a"]
@@ -229,7 +268,8 @@ def main():
                 shot(name + "-failed")
                 if name in PENDING:
                     print("XFAIL %s: %s (%s)" % (name, PENDING[name], error), flush=True)
-                    status = 77
+                    status = status or 77
+                    continue
                 else:
                     print("FAIL %s: %s" % (name, error), flush=True)
                     traceback.print_exc()
@@ -237,7 +277,7 @@ def main():
                         a11y.dump(client.app, file=sys.stdout, max_depth=12)
                     status = 1
                 break
-            shot(name)
+            shot(name, clients.get("a"))
             if name in PENDING:
                 print("XPASS %s: drop it from PENDING" % name, flush=True)
     finally:

@@ -153,6 +153,8 @@ class Stack:
 
     def stop(self, keep=None):
         for client in self.clients:
+            if client.poll() is not None:
+                print("client %d had ended with status %d" % (client.pid, client.returncode))
             end(client)
         self.stop_xmpp()
         for process in reversed(self.processes):
