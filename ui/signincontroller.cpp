@@ -367,6 +367,9 @@ void SignInController::signOut()
     if (m_state != SignedIn)
         return;
     closeSession();
+    // A password that is not to be remembered does not stay in the window either.
+    if (!m_remember)
+        setPassword(QString());
     setStatusText(QString());
     setState(Idle);
     emit signedOut();

@@ -211,6 +211,7 @@ void TestSignInController::goodRoad()
     m_stack.oa.clearRequests();
     QVERIFY(signOut(controller));
     QCOMPARE(controller.state(), SignInController::Idle);
+    QVERIFY(controller.password().isEmpty());
     QCOMPARE(controller.connectionState(), QStringLiteral("离线"));
     QVERIFY(!session->signedIn());
     QVERIFY(!registered(QStringLiteral("zhangsan")));
