@@ -1,7 +1,7 @@
 #include "app/traysetup.h"
 
-#include "shell/trayicon.h"
 #include "shell/translator.h"
+#include "shell/trayicon.h"
 
 #include <QAction>
 #include <QGuiApplication>

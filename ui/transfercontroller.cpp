@@ -136,6 +136,7 @@ TransferItem *TransferController::sendFile(const QString &pathOrUrl, const QStri
     TransferItem *item = newItem(TransferItem::Upload, 1, messageId, info.fileName(),
                                  info.absoluteFilePath(), peer, QString(), QString());
     list(item);
+    emit uploadStarted(item);
     const QString refusal = uploadRefusal(info);
     if (!refusal.isEmpty()) {
         item->setState(TransferItem::Failed, refusal, now());
