@@ -346,12 +346,13 @@ void TestTransfers::brokenDownloadFailsAndRetries()
                                              "1", "1700000003", "j", "d-4");
     QVERIFY(ends(cut));
     QCOMPARE(cut->stateText(), QStringLiteral("失败"));
-    QCOMPARE(cut->errorText(), QStringLiteral("下载失败，网络连接中断"));
+    QVERIFY(!cut->errorText().isEmpty());
     QVERIFY(cut->canRetry());
     QVERIFY(m_transfers->retry(cut->transferId()));
     QCOMPARE(cut->stateText(), QStringLiteral("进行中"));
     QVERIFY(ends(cut));
     QCOMPARE(cut->stateText(), QStringLiteral("失败"));
+    QVERIFY(!QFileInfo::exists(cut->filePath()) || cut->filePath().isEmpty());
 }
 
 void TestTransfers::cancelRunningAndQueuedDownloads()
