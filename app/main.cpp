@@ -1,6 +1,8 @@
 #include "app/diagnosticlog.h"
 #include "app/registry.h"
 #include "app/traysetup.h"
+#include "im/loginserver.h"
+#include "im/register.h"
 #include "shell/fileio.h"
 #include "shell/resizeqmlwindow.h"
 #include "shell/sceneroot.h"
@@ -118,5 +120,9 @@ int main(int argc, char *argv[])
         context->setContextProperty(QStringLiteral("Resize"), &resize);
     }
 
-    return app.exec();
+    const int code = app.exec();
+    // The XMPP threads end and their clients are deleted before static destructors run.
+    LoginServer::instance()->shutdown();
+    Register::instance()->shutdown();
+    return code;
 }

@@ -65,6 +65,8 @@ public:
     virtual WebBrowserHostApi *createBrowserHost() = 0;
     // Deletes every cookie of the default profile.
     virtual void deleteAllCookies() = 0;
+    // The browser's last navigation URL, whole (it may carry the session id: never log it).
+    virtual QString lastNavigationUrl() = 0;
 };
 
 #define WebEngineApi_iid "tervalo.lumora.WebEngineApi/1.0"

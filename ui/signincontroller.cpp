@@ -403,22 +403,22 @@ void SignInController::switchUser()
 QVariantMap SignInController::networkSettings() const
 {
     QVariantMap map;
-    map.insert(QStringLiteral("innerAddress"), setting(kLogin, QStringLiteral("oainnet")));
-    map.insert(QStringLiteral("outerAddress"), setting(kLogin, QStringLiteral("oaoutnet")));
-    map.insert(QStringLiteral("testAddress"), setting(kLogin, QStringLiteral("oatestnet")));
+    map.insert(QStringLiteral("oainnet"), setting(kLogin, QStringLiteral("oainnet")));
+    map.insert(QStringLiteral("oaoutnet"), setting(kLogin, QStringLiteral("oaoutnet")));
+    map.insert(QStringLiteral("oatestnet"), setting(kLogin, QStringLiteral("oatestnet")));
     map.insert(QStringLiteral("dnsip"), setting(kLogin, QStringLiteral("dnsip")));
     QString network = setting(kLogin, QStringLiteral("useroutnetlogin"));
     if (network != QLatin1String("0") && network != QLatin1String("1"))
         network = QStringLiteral("2");
-    map.insert(QStringLiteral("network"), network);
-    map.insert(QStringLiteral("imServerAddress"), setting(kIm, QStringLiteral("serverAddress")));
-    map.insert(QStringLiteral("imServerPort"), setting(kIm, QStringLiteral("serverPort")));
+    map.insert(QStringLiteral("useroutnetlogin"), network);
+    map.insert(QStringLiteral("imServer"), setting(kIm, QStringLiteral("serverAddress")));
+    map.insert(QStringLiteral("imPort"), setting(kIm, QStringLiteral("serverPort")));
     const QString address = SignInRules::serverAddress(
         setting(kLogin, QStringLiteral("dnsip")), network,
         setting(kLogin, QStringLiteral("oainnet")), setting(kLogin, QStringLiteral("oaoutnet")),
         setting(kLogin, QStringLiteral("oatestnet")));
-    map.insert(QStringLiteral("imServerAddressDefault"), SignInRules::hostOf(address));
-    map.insert(QStringLiteral("imServerPortDefault"), kDefaultImPort);
+    map.insert(QStringLiteral("imServerDefault"), SignInRules::hostOf(address));
+    map.insert(QStringLiteral("imPortDefault"), kDefaultImPort);
     return map;
 }
 
@@ -427,13 +427,12 @@ bool SignInController::saveNetworkSettings(const QVariantMap &settings)
     const auto value = [&settings](const char *key) {
         return oneLine(settings.value(QLatin1String(key)));
     };
-    if (settings.contains(QStringLiteral("imServerPort")) &&
-        !SignInRules::validPort(value("imServerPort"))) {
+    if (settings.contains(QStringLiteral("imPort")) && !SignInRules::validPort(value("imPort"))) {
         setStatusText(tr("即时通讯端口应为1到65535之间的数字"));
         return false;
     }
-    const QString network = value("network");
-    if (settings.contains(QStringLiteral("network")) && network != QLatin1String("0") &&
+    const QString network = value("useroutnetlogin");
+    if (settings.contains(QStringLiteral("useroutnetlogin")) && network != QLatin1String("0") &&
         network != QLatin1String("1") && network != QLatin1String("2")) {
         setStatusText(tr("请选择网络"));
         return false;
@@ -444,10 +443,13 @@ bool SignInController::saveNetworkSettings(const QVariantMap &settings)
         const QString &group;
         const char *setting;
     } fields[] = {
-        {"innerAddress", kLogin, "oainnet"},    {"outerAddress", kLogin, "oaoutnet"},
-        {"testAddress", kLogin, "oatestnet"},   {"dnsip", kLogin, "dnsip"},
-        {"network", kLogin, "useroutnetlogin"}, {"imServerAddress", kIm, "serverAddress"},
-        {"imServerPort", kIm, "serverPort"},
+        {"oainnet", kLogin, "oainnet"},
+        {"oaoutnet", kLogin, "oaoutnet"},
+        {"oatestnet", kLogin, "oatestnet"},
+        {"dnsip", kLogin, "dnsip"},
+        {"useroutnetlogin", kLogin, "useroutnetlogin"},
+        {"imServer", kIm, "serverAddress"},
+        {"imPort", kIm, "serverPort"},
     };
     for (const auto &field : fields) {
         if (settings.contains(QLatin1String(field.key)))

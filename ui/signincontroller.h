@@ -71,10 +71,10 @@ public:
     // Signs out and leaves the sign-in window to another user (tray "切换用户").
     Q_INVOKABLE void switchUser();
 
-    // The network settings: "innerAddress", "outerAddress", "testAddress", "dnsip",
-    // "network" ("0" inner, "1" outer, "2" test), "imServerAddress", "imServerPort", and
-    // the values used while the last two are empty: "imServerAddressDefault",
-    // "imServerPortDefault".
+    // The network settings, by their setting names: "oainnet", "oaoutnet", "oatestnet"
+    // (inner, outer and test addresses), "dnsip", "useroutnetlogin" ("0" inner, "1" outer,
+    // "2" test), "imServer" and "imPort" (the XMPP server), and the values used while the
+    // last two are empty: "imServerDefault", "imPortDefault".
     Q_INVOKABLE QVariantMap networkSettings() const;
     // Stores the keys of networkSettings() that the map holds. False, with statusText
     // saying why, when a value is not acceptable; nothing is stored then.

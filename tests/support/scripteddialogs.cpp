@@ -23,6 +23,7 @@ void ScriptedDialogs::reset()
     openAnswer.clear();
     directoryAnswer.clear();
     asked = Question();
+    allAsked.clear();
     questionAnswers.clear();
     dialogAnswer = nullptr;
 }
@@ -46,6 +47,7 @@ QString ScriptedDialogs::getSaveFileName(QWidget *, const QString &caption, cons
                                          const QString &filter)
 {
     asked = {caption, dir, filter};
+    allAsked << asked;
     return saveAnswer;
 }
 
@@ -53,12 +55,14 @@ QString ScriptedDialogs::getOpenFileName(QWidget *, const QString &caption, cons
                                          const QString &filter)
 {
     asked = {caption, dir, filter};
+    allAsked << asked;
     return openAnswer;
 }
 
 QString ScriptedDialogs::getExistingDirectory(QWidget *, const QString &caption, const QString &dir)
 {
     asked = {caption, dir, QString()};
+    allAsked << asked;
     return directoryAnswer;
 }
 

@@ -43,6 +43,8 @@ public:
     QString directoryAnswer;
     // What the last file dialog of any kind was asked (a folder dialog has no filter).
     Question asked;
+    // Every file dialog asked since the last reset, oldest first.
+    QList<Question> allAsked;
     // Answers to questions (QMessageBox::StandardButton values), used up in order; with
     // none left a question is answered No. Questions are recorded in boxes too.
     QList<int> questionAnswers;

@@ -362,23 +362,22 @@ void TestSignInController::networkSettings()
     SignInController controller;
     QVariantMap settings = controller.networkSettings();
     QCOMPARE(settings.value(QStringLiteral("dnsip")).toString(), m_stack.oa.baseUrl());
-    QCOMPARE(settings.value(QStringLiteral("imServerAddressDefault")).toString(),
+    QCOMPARE(settings.value(QStringLiteral("imServerDefault")).toString(),
              QStringLiteral("127.0.0.1"));
-    QCOMPARE(settings.value(QStringLiteral("imServerPortDefault")).toString(),
-             QStringLiteral("5222"));
+    QCOMPARE(settings.value(QStringLiteral("imPortDefault")).toString(), QStringLiteral("5222"));
 
-    settings.insert(QStringLiteral("innerAddress"), QStringLiteral("http://10.0.0.1:8080\n"));
-    settings.insert(QStringLiteral("network"), QStringLiteral("0"));
+    settings.insert(QStringLiteral("oainnet"), QStringLiteral("http://10.0.0.1:8080\n"));
+    settings.insert(QStringLiteral("useroutnetlogin"), QStringLiteral("0"));
     QVERIFY(controller.saveNetworkSettings(settings));
     QCOMPARE(FileIo().readIniFile(kLogin, QStringLiteral("oainnet")),
              QStringLiteral("http://10.0.0.1:8080"));
     QCOMPARE(FileIo().readIniFile(kLogin, QStringLiteral("useroutnetlogin")), QStringLiteral("0"));
-    settings.insert(QStringLiteral("innerAddress"), QStringLiteral("http://10.0.0.1:8080"));
+    settings.insert(QStringLiteral("oainnet"), QStringLiteral("http://10.0.0.1:8080"));
     QCOMPARE(controller.networkSettings(), settings);
 
     for (const char *port : {"0", "65536", "52x"}) {
         QVariantMap bad = settings;
-        bad.insert(QStringLiteral("imServerPort"), QString::fromLatin1(port));
+        bad.insert(QStringLiteral("imPort"), QString::fromLatin1(port));
         bad.insert(QStringLiteral("dnsip"), QStringLiteral("http://elsewhere"));
         QVERIFY(!controller.saveNetworkSettings(bad));
         QVERIFY(!controller.statusText().isEmpty());

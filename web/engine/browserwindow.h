@@ -17,6 +17,7 @@ class WebView;
 class BrowserWindow : public QMainWindow
 {
     Q_OBJECT
+    Q_PROPERTY(QString sessionId READ sessionId)
 public:
     BrowserWindow(EngineBrowserHost *host, QWebEngineProfile *profile, bool forDevTools);
     ~BrowserWindow() override;

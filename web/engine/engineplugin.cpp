@@ -2,6 +2,7 @@
 
 #include "web/engine/enginebrowserhost.h"
 #include "web/engine/enginecontext.h"
+#include "web/engine/lastnavigationurl.h"
 #include "web/engine/sigwebengnie.h"
 
 #include <QWebEngineCookieStore>
@@ -28,4 +29,9 @@ WebBrowserHostApi *EnginePlugin::createBrowserHost()
 void EnginePlugin::deleteAllCookies()
 {
     QWebEngineProfile::defaultProfile()->cookieStore()->deleteAllCookies();
+}
+
+QString EnginePlugin::lastNavigationUrl()
+{
+    return LastNavigationUrl::get();
 }

@@ -16,4 +16,5 @@ public:
                                 const QString &urlHead) override;
     WebBrowserHostApi *createBrowserHost() override;
     void deleteAllCookies() override;
+    QString lastNavigationUrl() override;
 };

@@ -12,6 +12,8 @@ class QWebChannel;
 class sigWebEngnie : public QWebEngineView
 {
     Q_OBJECT
+    Q_PROPERTY(bool maxshow READ maxshow)
+    Q_PROPERTY(QString urlHead READ urlHead)
 public:
     // A launcher window: loads url, publishes the shared bridge object and shows itself.
     sigWebEngnie(const QString &url, const QString &title1, bool maxshow, const QString &urlHead);
