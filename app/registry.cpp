@@ -20,6 +20,7 @@
 #include "shell/translator.h"
 #include "shell/trayiconupdate.h"
 #include "ui/capturecontroller.h"
+#include "ui/chatattachments.h"
 #include "ui/chatcontroller.h"
 #include "ui/contactcontroller.h"
 #include "ui/contactmodel.h"
@@ -76,6 +77,24 @@ void registerTransferTypes()
     qmlRegisterUncreatableType<TransferModel>("Lumora.Transfers", 1, 0, "TransferModel", owned);
 }
 
+// The transfers of the signed-in user, whose chat uploads become messages of their chats.
+QObject *transferController()
+{
+    TransferController *transfers = TransferController::instance();
+    if (!transfers->session()) {
+        transfers->setSession(SignInController::instance()->session());
+        new ChatAttachments(transfers, ChatController::instance(), transfers);
+    }
+    return transfers;
+}
+
+QObject *updateController()
+{
+    UpdateController *updates = UpdateController::instance();
+    updates->setSession(SignInController::instance()->session());
+    return updates;
+}
+
 } // namespace
 
 const QVector<ContextProperty> &contextProperties()
@@ -104,10 +123,10 @@ const QVector<ContextProperty> &contextProperties()
         {"groups", []() -> QObject * { return GroupController::instance(); }},
         {"profile", []() -> QObject * { return ProfileController::instance(); }},
         {"notifier", []() -> QObject * { return TrayNotifier::instance(); }},
-        {"transfers", []() -> QObject * { return TransferController::instance(); }},
+        {"transfers", transferController},
         {"voice", []() -> QObject * { return VoiceController::instance(); }},
         {"capture", []() -> QObject * { return CaptureController::instance(); }},
-        {"updates", []() -> QObject * { return UpdateController::instance(); }},
+        {"updates", updateController},
         {"settings", []() -> QObject * { return SettingsController::instance(); }},
     };
     return table;

@@ -2,7 +2,6 @@
 
 #include "shell/translator.h"
 #include "shell/trayicon.h"
-#include "shell/translator.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -61,10 +60,6 @@ TrayIcon *buildTray(QObject *root)
         auto *action =
             new QAction(QIcon(QString::fromLatin1(entry.icon)), QObject::tr(entry.text), root);
         QObject::connect(action, SIGNAL(triggered()), root, entry.slot);
-        // A language switch renames the entries at once.
-        const char *text = entry.text;
-        QObject::connect(Translator::instance(), &Translator::languageChanged, action,
-                         [action, text]() { action->setText(QObject::tr(text)); });
         menu->addAction(action);
         actions.append(action);
     }

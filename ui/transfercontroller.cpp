@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QSet>
@@ -136,6 +137,7 @@ TransferItem *TransferController::sendFile(const QString &pathOrUrl, const QStri
     TransferItem *item = newItem(TransferItem::Upload, 1, messageId, info.fileName(),
                                  info.absoluteFilePath(), peer, QString(), QString());
     list(item);
+    emit uploadStarted(item);
     const QString refusal = uploadRefusal(info);
     if (!refusal.isEmpty()) {
         item->setState(TransferItem::Failed, refusal, now());
@@ -319,7 +321,14 @@ void TransferController::onDownloadFinished(int code, const QString &fileName, c
     FileIo io;
     const QString path = io.readiniRevfilenotes(item->fileName(), item->sendTime(), item->uuid());
     const bool good = code == 300 || code == 666 || (code >= 200 && code < 300);
-    if (good && !path.isEmpty()) {
+    // A download reported finished with fewer bytes than the server announced is broken.
+    const bool whole = item->bytesTotal() <= 0 || QFileInfo(path).size() == item->bytesTotal();
+    if (good && !path.isEmpty() && !whole) {
+        qDebug() << "下载不完整" << item->fileName() << QFileInfo(path).size()
+                 << item->bytesTotal();
+        QFile::remove(path);
+        item->setState(TransferItem::Failed, QStringLiteral("下载失败，文件不完整"), now());
+    } else if (good && !path.isEmpty()) {
         item->setFilePath(path);
         item->setState(TransferItem::Done, QString(), now());
         if (m_openWhenDone.take(item))

@@ -73,6 +73,8 @@ public:
 
 signals:
     void sessionChanged();
+    // An upload began (a chat's file, picture, capture or voice message).
+    void uploadStarted(TransferItem *item);
     // The OA server took an upload: msgType 1 file, 2 picture, 3 voice, and its answer,
     // which is the chat message's data.
     void uploadFinished(const QString &peer, const QString &uuid, int msgType,
