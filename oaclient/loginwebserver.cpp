@@ -2,13 +2,13 @@
 
 #include "oaclient/oanetworkmanager.h"
 #include "oaclient/replytext.h"
+#include "platform/webengineapi.h"
+#include "platform/webengineplugin.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
-#include <QWebEngineCookieStore>
-#include <QWebEngineProfile>
 
 LoginWebServer::LoginWebServer(QObject *parent) : QThread(parent) {}
 
@@ -62,5 +62,8 @@ void LoginWebServer::quitThread()
 
 void LoginWebServer::deleteSeseions()
 {
-    QWebEngineProfile::defaultProfile()->cookieStore()->deleteAllCookies();
+    // The cookies of the default web profile, which the embedded web windows use; cookies
+    // kept from an earlier run are wiped too, so this loads the web engine when needed.
+    if (WebEngineApi *engine = WebEnginePlugin::api())
+        engine->deleteAllCookies();
 }

@@ -34,11 +34,13 @@ private slots:
     void init();
     void outcomes_data();
     void outcomes();
-    void accountUsesRegistrationPassword();
+    void accountPassword_data();
+    void accountPassword();
     void silentServerIsBounded();
 
 private:
-    int registerAndWait(const QString &user, const QString &port);
+    int registerAndWait(const QString &user, const QString &port,
+                        const QString &password = QString());
 
     TestSupport::ProsodyServer m_server;
     Relay m_relay;
@@ -61,12 +63,11 @@ void TestRegister::init()
     TestSupport::clearCapturedLog();
 }
 
-int TestRegister::registerAndWait(const QString &user, const QString &port)
+int TestRegister::registerAndWait(const QString &user, const QString &port, const QString &password)
 {
     QSignalSpy finished(&m_relay, &Relay::finished);
-    Register::instance()->registerToServer(user, QStringLiteral("ignored"),
-                                           QStringLiteral("any.server.name"), m_server.host(), port,
-                                           QStringLiteral("1001"));
+    Register::instance()->registerToServer(user, password, QStringLiteral("any.server.name"),
+                                           m_server.host(), port, QStringLiteral("1001"));
     if (!finished.wait(40000))
         return -100;
     return finished.at(0).at(0).toInt();
@@ -83,7 +84,8 @@ void TestRegister::outcomes_data()
                                  << QString();
     QTest::newRow("existing account") << "taken" << true << true << int(gloox::RegistrationConflict)
                                       << "Register::(账号注册,账号),409.存在用户名\n";
-    QTest::newRow("nothing listening") << "nobody" << false << false << -1 << QString();
+    QTest::newRow("nothing listening")
+        << "nobody" << false << false << -1 << "服务器拒绝了连接(套接字级别)";
 }
 
 void TestRegister::outcomes()
@@ -109,22 +111,37 @@ void TestRegister::outcomes()
     QVERIFY(!log.contains(QStringLiteral("123456")));
 }
 
-void TestRegister::accountUsesRegistrationPassword()
+void TestRegister::accountPassword_data()
 {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("signsInWith");
+    // Without a secret of the user's own, the account gets the registration password.
+    QTest::newRow("registration password") << "42" << QString() << "654321";
+    QTest::newRow("user's own secret") << "43"
+                                       << "c0ffee4243"
+                                       << "c0ffee4243";
+}
+
+void TestRegister::accountPassword()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, given);
+    QFETCH(QString, signsInWith);
     FileIo().writeIniFile(QStringLiteral("IMLogin"), QStringLiteral("registerPassword"),
                           QStringLiteral("654321"));
-    QCOMPARE(registerAndWait(QStringLiteral("42"), m_server.portText()),
-             int(gloox::RegistrationSuccess));
-    // The new account 1001pq42 signs in with the registration password.
+    QCOMPARE(registerAndWait(user, m_server.portText(), given), int(gloox::RegistrationSuccess));
     LoginServer *login = LoginServer::instance();
     QSignalSpy reasons(&m_relay, &Relay::reason);
-    login->loginSeverfunction(QStringLiteral("42"), QStringLiteral("654321"), QString(),
-                              m_server.host(), m_server.portText(), QStringLiteral("1001"));
+    login->loginSeverfunction(user, signsInWith, QString(), m_server.host(), m_server.portText(),
+                              QStringLiteral("1001"));
     QVERIFY(reasons.wait(20000));
     QCOMPARE(reasons.at(0).at(0).toString(), QStringLiteral("即时通讯服务连接成功"));
     login->logoutServer();
     QVERIFY(reasons.wait(20000));
-    QVERIFY(!TestSupport::capturedLog().contains(QStringLiteral("654321")));
+    const QString log = TestSupport::capturedLog();
+    QVERIFY(!log.contains(QStringLiteral("654321")));
+    QVERIFY(given.isEmpty() || !log.contains(given));
     FileIo().writeIniFile(QStringLiteral("IMLogin"), QStringLiteral("registerPassword"), QString());
 }
 
