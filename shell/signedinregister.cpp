@@ -17,7 +17,6 @@
 #include <QVector>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -230,10 +229,9 @@ public:
     // kLockWaitMs; false, and logged, when the table is unusable or the lock stays taken.
     bool lock()
     {
-        if (!m_local.try_lock_for(std::chrono::milliseconds(kLockWaitMs))) {
-            qDebug() << "fileio: register busy in this process, access not done";
-            return false;
-        }
+        // Threads of this process wait for each other here; every one of them holds it for
+        // at most one access, whose wait for other processes is bounded.
+        m_local.lock();
         // Once a second: the folder follows the runtime location, and the table file may
         // have been removed.
         if (!m_table || !m_checked.isValid() || m_checked.hasExpired(1000)) {
@@ -464,7 +462,7 @@ private:
         record.order = 0;
     }
 
-    std::timed_mutex m_local;
+    std::mutex m_local;
     QByteArray m_environment;
     QElapsedTimer m_checked;
     std::unique_ptr<Platform::FileLock> m_folderHold;
