@@ -628,8 +628,19 @@ QString SignedInRegister::key()
 
 QString SignedInRegister::folder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
-           QStringLiteral("/lumora-register");
+    // Looking the runtime location up checks its folder on disk each time; it only moves
+    // with the environment.
+    static std::mutex guard;
+    static QByteArray environment;
+    static QString cached;
+    const QByteArray current = qgetenv("XDG_RUNTIME_DIR");
+    std::lock_guard<std::mutex> locker(guard);
+    if (cached.isEmpty() || current != environment) {
+        environment = current;
+        cached = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+                 QStringLiteral("/lumora-register");
+    }
+    return cached;
 }
 
 int SignedInRegister::lockWaitMs()
@@ -641,6 +652,9 @@ bool SignedInRegister::useSegment()
 {
     // The key file lies in the user's own folder, which the table's lock has just checked.
     const QString keyFile = folder() + QLatin1Char('/') + key();
+    // An attached handle already went through the check below for this key file.
+    if (m_segment.isAttached() && m_segment.nativeKey() == keyFile)
+        return true;
     if (!Platform::PrivateFolder::isOwnFileOrMissing(keyFile)) {
         qDebug() << "fileio: register key file is not a plain file of this user:" << keyFile;
         return false;
