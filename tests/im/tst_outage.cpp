@@ -209,6 +209,8 @@ QJsonObject runScenario(const Scenario &s)
     result.insert("msToOnline", returnedAt >= 0 && onlineAgainAt >= 0
                                     ? double(onlineAgainAt - returnedAt)
                                     : -1.0);
+    if (client.lost(s.count) > 0 || peer.tally.lost(s.count) > 0)
+        std::fputs(qPrintable("server log:\n" + server.log().right(20000)), stderr);
     LoginServer::instance()->shutdown();
     return result;
 }
