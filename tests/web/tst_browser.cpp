@@ -107,6 +107,10 @@ private slots:
     void contextMenus();
     void permissionQuestions_data();
     void permissionQuestions();
+    void unverifiedCertificateIsAsked_data();
+    void unverifiedCertificateIsAsked();
+    void passwordIsAsked_data();
+    void passwordIsAsked();
     void downloadRows();
     void stoppedDownloadIsRemoved();
     void everyDownloadReachesExactlyOneList_data();
@@ -133,6 +137,7 @@ private:
     }
 
     TestSupport::OaServer m_oa;
+    TestSupport::OaServer m_tls;
     TestSupport::ScriptedDialogs m_dialogs;
     TestSupport::OpenedUrls m_opened{{"file"}};
     RecordingIeHost m_ie;
@@ -366,6 +371,72 @@ void TestBrowser::permissionQuestions()
     QVERIFY(waitForJs(currentView(window), QStringLiteral("permissionResult !== ''")));
     QCOMPARE(runJs(currentView(window), QStringLiteral("permissionResult")).toString(), result);
     QCOMPARE(m_dialogs.boxes, questions);
+}
+
+void TestBrowser::unverifiedCertificateIsAsked_data()
+{
+    QTest::addColumn<bool>("accepted");
+    // The engine remembers an accepted certificate for the rest of the run: refused first.
+    QTest::newRow("stay off") << false;
+    QTest::newRow("go on") << true;
+}
+
+void TestBrowser::unverifiedCertificateIsAsked()
+{
+    QFETCH(bool, accepted);
+    if (!m_tls.isRunning())
+        QVERIFY2(m_tls.start(true), qPrintable(m_tls.errorText()));
+    QString error;
+    m_dialogs.dialogAnswer = [&](QDialog *dialog) {
+        error = dialog->findChild<QLabel *>(QStringLiteral("m_errorLabel"))->text();
+        return accepted ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    m_platform->_vNewWindows_KVTbrowser(
+        QStringLiteral("https://127.0.0.1:%1/oa/pages/latetitle.html").arg(m_tls.httpsPort()),
+        QStringLiteral("浏览器"), false);
+    QWidget *window = topLevels("BrowserWindow").value(0);
+    QVERIFY(window);
+    QSignalSpy loaded(currentView(window), &QWebEngineView::loadFinished);
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(m_dialogs.boxes, QStringList{"Certificate Error|CertificateErrorDialog"});
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(loaded.first().first().toBool(), accepted);
+    if (accepted)
+        QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QStringLiteral("首次标题"), 10000);
+}
+
+void TestBrowser::passwordIsAsked_data()
+{
+    QTest::addColumn<bool>("accepted");
+    // The engine keeps accepted credentials for the rest of the run: cancelled first.
+    QTest::newRow("cancelled") << false;
+    QTest::newRow("signed in") << true;
+}
+
+void TestBrowser::passwordIsAsked()
+{
+    QFETCH(bool, accepted);
+    QString info;
+    m_dialogs.dialogAnswer = [&](QDialog *dialog) {
+        info = dialog->findChild<QLabel *>(QStringLiteral("m_infoLabel"))->text();
+        dialog->findChild<QLineEdit *>(QStringLiteral("m_userNameLineEdit"))
+            ->setText(QStringLiteral("zhangsan"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("m_passwordLineEdit"))
+            ->setText(QStringLiteral("demo123"));
+        return accepted ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    m_platform->_vNewWindows_KVTbrowser(m_oa.url(QStringLiteral("/oa/pages/auth")),
+                                        QStringLiteral("浏览器"), false);
+    QWidget *window = topLevels("BrowserWindow").value(0);
+    QVERIFY(window);
+    QSignalSpy loaded(currentView(window), &QWebEngineView::loadFinished);
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(m_dialogs.boxes, QStringList{"Authentication Required|PasswordDialog"});
+    QCOMPARE(info, QStringLiteral("Enter username and password for \"Lumora OA\" at %1")
+                       .arg(m_oa.url(QStringLiteral("/oa/pages/auth"))));
+    const QString body =
+        runJs(currentView(window), QStringLiteral("document.body.innerText")).toString();
+    QCOMPARE(body.contains(QLatin1String("authenticated")), accepted);
 }
 
 void TestBrowser::downloadRows()
