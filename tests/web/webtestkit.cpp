@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -76,10 +78,13 @@ bool waitForUrl(QWebEngineView *view, const QString &part, int timeoutMs)
     while (!deadline.hasExpired()) {
         if (!guarded)
             return false;
-        if (guarded->url().toString().contains(part) &&
-            runJs(guarded, QStringLiteral("document.readyState === 'complete'"),
-                  int(deadline.remainingTime()))
-                .toBool())
+        const QString script =
+            QStringLiteral("location.href.indexOf(%1) >= 0 && document.readyState === 'complete'")
+                .arg(QString::fromUtf8(
+                         QJsonDocument(QJsonArray{part}).toJson(QJsonDocument::Compact))
+                         .mid(1)
+                         .chopped(1));
+        if (runJs(guarded, script, int(deadline.remainingTime())).toBool())
             return true;
         QTest::qWait(50);
     }
