@@ -27,6 +27,8 @@ import threading
 import time
 import urllib.parse
 
+import webpages
+
 CHUNK = 256 * 1024
 SESSION_COOKIE = "JSESSIONID1"
 KEPT_BODY = 64 * 1024
@@ -401,7 +403,7 @@ class Gates:
         self.get(name).set()
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
+class Handler(webpages.PagesMixin, http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "LumoraOA/1.0"
 
@@ -726,6 +728,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 shutil.rmtree(os.path.dirname(stored["path"]), ignore_errors=True)
             self.send_body(400, {"status": "error", "msg": str(error)})
             return
+        except (OSError, ValueError):
+            # The body ended early or its framing broke: no partial file stays behind, and
+            # there is nobody left to answer.
+            self.record(reader)
+            if "path" in stored:
+                shutil.rmtree(os.path.dirname(stored["path"]), ignore_errors=True)
+            self.close_connection = True
+            return
         self.record(reader, parts)
         if "path" not in stored:
             self.send_body(200, {"status": "error", "msg": "no file part"})
@@ -859,7 +869,7 @@ ROUTES = [
     ("/test/blob/", "test_blob"),
     ("/test/release", "test_release"),
     ("/test/session", "test_session"),
-]
+] + webpages.ROUTES
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
@@ -888,6 +898,9 @@ def main():
     parser.add_argument("--testing", action="store_true",
                         help="enable the /test/ hooks and the request log")
     parser.add_argument("--verbose", action="store_true", help="log each request's path")
+    parser.add_argument("--https-port", type=int, default=None,
+                        help="also serve over HTTPS here, with a certificate of its own CA "
+                             "(kept in DATA/tls; 0 picks a free port)")
     parser.add_argument("--exit-with-parent", action="store_true",
                         help="end when the process that started the server ends")
     parser.add_argument("--print-im-accounts", action="store_true",
@@ -910,6 +923,14 @@ def main():
     server.verbose = args.verbose
     server.requests = []
     server.log_lock = threading.Lock()
+    if args.https_port is not None:
+        def setup(other):
+            for name in ("store", "sessions", "gates", "routes", "testing", "verbose",
+                         "requests", "log_lock"):
+                setattr(other, name, getattr(server, name))
+        https_port = webpages.start_https(Server, Handler, args.host, args.https_port,
+                                          os.path.join(args.data, "tls"), setup)
+        print("https %d" % https_port, flush=True)
     print("listening %d" % server.server_address[1], flush=True)
     try:
         server.serve_forever()

@@ -84,7 +84,8 @@ void TestRegister::outcomes_data()
                                  << QString();
     QTest::newRow("existing account") << "taken" << true << true << int(gloox::RegistrationConflict)
                                       << "Register::(账号注册,账号),409.存在用户名\n";
-    QTest::newRow("nothing listening") << "nobody" << false << false << -1 << QString();
+    QTest::newRow("nothing listening")
+        << "nobody" << false << false << -1 << "服务器拒绝了连接(套接字级别)";
 }
 
 void TestRegister::outcomes()

@@ -130,6 +130,17 @@ void ProsodyServer::stop()
     m_process.reset();
 }
 
+void ProsodyServer::kill()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        ::kill(pid_t(m_process->processId()), SIGKILL);
+        m_process->waitForFinished(10000);
+    }
+    m_process.reset();
+}
+
 bool ProsodyServer::restart()
 {
     stop();

@@ -35,6 +35,8 @@ public:
     // Stops the server and waits for it to end. Does nothing when it is not running.
     void stop();
     bool restart();
+    // Ends the server at once (SIGKILL), as a crash would, and waits for it to be gone.
+    void kill();
     bool isRunning() const;
 
     // Freezes (SIGSTOP) and resumes (SIGCONT) the server process: it keeps its sockets, so
