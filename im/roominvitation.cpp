@@ -484,6 +484,7 @@ void RoomInvitation::removeMembers(const QString &idList, const QString &names,
                 item->addAttribute("jid", utf8(nick + QLatin1Char('@') + xmppDomain));
                 new gloox::Tag(item, "reason", "kick ok");
                 client->send(iq);
+                OutgoingQueue::instance()->uncountedSent(client);
             }
         });
     });

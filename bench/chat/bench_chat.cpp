@@ -473,8 +473,7 @@ int main(int argc, char *argv[])
                 oursRooms / kRooms, oursRoomBytes / 1024.0 / kRooms);
     std::printf("  time ratio: %.2f\n", oursRooms / baseRooms);
 
-    LoginServer::instance()->logoutServer();
-    waitUntil([]() { return SingleChat::instance()->getPClient() == nullptr; }, 10000);
+    LoginServer::instance()->shutdown();
     roomClient.stop();
     acking.stop();
     bare.stop();
