@@ -1,5 +1,6 @@
 #include "oaclient/loginwebserver.h"
 
+#include "oaclient/oanetworkmanager.h"
 #include "oaclient/replytext.h"
 #include "platform/webengineapi.h"
 #include "platform/webengineplugin.h"
@@ -31,7 +32,7 @@ void LoginWebServer::run()
     if (!m_bPending)
         return;
     // The URL carries the password in its query, so it is never logged.
-    m_pManager = new QNetworkAccessManager(this);
+    m_pManager = new OaNetworkManager(this);
     connect(m_pManager, &QNetworkAccessManager::finished, this, &LoginWebServer::replyFinished,
             Qt::QueuedConnection);
     QNetworkRequest request(QUrl(m_strUrl, QUrl::TolerantMode));
@@ -41,7 +42,7 @@ void LoginWebServer::run()
 
 void LoginWebServer::replyFinished(QNetworkReply *reply)
 {
-    const QString strMsg = ReplyText::untilZero(reply->readAll());
+    const QString strMsg = ReplyText::untilZero(ReplyText::body(reply));
     QNetworkAccessManager *manager = reply->manager();
     if (reply == m_pReply) {
         m_pReply = nullptr;

@@ -1,23 +1,107 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
+import QtQuick.Controls 2.15
+import "common"
+import "signin"
+import "main"
 
-Window {
+// The root of the scene: the frameless main window, shown once signed in, and the sign-in
+// window before. The six functions are the tray's way in.
+ApplicationWindow {
     id: root
-    width: 640
-    height: 420
-    visible: true
     title: "Lumora"
+    width: Math.min(Screen.desktopAvailableWidth * 0.9, Theme.em * 60)
+    height: Math.min(Screen.desktopAvailableHeight * 0.9, Theme.em * 40)
+    x: (Screen.width - width) / 2
+    y: (Screen.height - height) / 2
+    minimumWidth: Theme.em * 34
+    minimumHeight: Theme.em * 24
+    flags: Qt.Window | Qt.FramelessWindowHint
+    visible: false
+    color: Theme.window
+    font.family: Theme.fontFamily
+    palette.highlight: Theme.accent
+    palette.button: Theme.pane
+    palette.window: Theme.window
 
-    function lumora() { root.show(); root.raise(); root.requestActivate() }
-    function switchUser() { console.log("点击了切换用户") }
-    function about() { console.log("Lumora") }
-    function relogin() { console.log("点击了重新登录") }
+    readonly property bool signedIn: typeof signIn !== "undefined" && signIn.state === 2
+
+    function lumora() { showScene() }
+    function switchUser() { if (typeof signIn !== "undefined") signIn.switchUser() }
+    function about() { showScene(); if (signedIn) aboutDialog.open() }
+    function relogin() { if (typeof signIn !== "undefined") signIn.relogin() }
     function main_quit() { Qt.quit() }
-    function trayIconTriggered() { root.show(); root.raise() }
+    function trayIconTriggered() { showScene() }
 
-    Text {
-        anchors.centerIn: parent
-        text: "Lumora"
-        font.pixelSize: 28
+    function showScene() {
+        var window = signedIn ? root : signInWindow
+        window.show()
+        window.raise()
+        window.requestActivate()
     }
+
+    // A nudge shakes the window (and its content, where the window cannot move).
+    function shake() { shaking.restart() }
+
+    onSignedInChanged: {
+        if (signedIn) {
+            signInWindow.hide()
+            root.show()
+            root.raise()
+            root.requestActivate()
+        } else {
+            root.hide()
+            signInWindow.show()
+        }
+    }
+
+    Binding { target: chats; property: "session"; value: typeof signIn !== "undefined" ? signIn.session : null }
+    Binding { target: chats; property: "viewActive"; value: root.active && root.visible && root.visibility !== Window.Minimized }
+
+    Connections {
+        target: chats
+        function onNudgeReceived(key) {
+            if (root.visible)
+                root.shake()
+        }
+    }
+    Connections {
+        target: notifier
+        function onOpenRequested(key, title, isGroup) {
+            mainView.openChat(key, title, isGroup)
+            root.showScene()
+        }
+    }
+
+    MainView {
+        id: mainView
+        anchors.fill: parent
+        window: root
+        signInController: typeof signIn !== "undefined" ? signIn : null
+        transform: Translate { id: shakeOffset }
+        onSignOutRequested: signIn.signOut()
+        onSwitchUserRequested: signIn.switchUser()
+        onReloginRequested: signIn.relogin()
+        onAboutRequested: aboutDialog.open()
+        onQuitRequested: Qt.quit()
+    }
+
+    ResizeFrame { window: root }
+
+    SequentialAnimation {
+        id: shaking
+        loops: 3
+        NumberAnimation { target: shakeOffset; property: "x"; to: -Theme.em * 0.6; duration: 40 }
+        NumberAnimation { target: shakeOffset; property: "x"; to: Theme.em * 0.6; duration: 80 }
+        NumberAnimation { target: shakeOffset; property: "x"; to: 0; duration: 40 }
+    }
+
+    AboutDialog { id: aboutDialog }
+
+    SignInWindow {
+        id: signInWindow
+        controller: typeof signIn !== "undefined" ? signIn : null
+    }
+
+    Component.onCompleted: if (!signedIn) signInWindow.show()
 }

@@ -1,0 +1,42 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import "../common"
+
+// The groups the user is in, and the button to create one.
+ColumnLayout {
+    id: groupList
+    property var controller // the groups
+    signal chatRequested(string jid, string name)
+    signal createRequested()
+    spacing: 0
+
+    Button {
+        Layout.fillWidth: true
+        Layout.margins: Theme.gap
+        text: qsTr("创建群组")
+        Accessible.name: qsTr("创建群组")
+        Accessible.role: Accessible.Button
+        onClicked: groupList.createRequested()
+    }
+
+    ListView {
+        id: list
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        clip: true
+        model: groupList.controller ? groupList.controller.model : null
+        Accessible.role: Accessible.List
+        Accessible.name: qsTr("群组")
+        ScrollBar.vertical: ScrollBar {}
+        delegate: GroupDelegate {
+            onClicked: groupList.chatRequested(jid, name)
+        }
+        Label {
+            anchors.centerIn: parent
+            visible: list.count === 0
+            color: Theme.textFaint
+            text: qsTr("还没有群组")
+        }
+    }
+}

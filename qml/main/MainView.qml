@@ -1,0 +1,167 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import "../common"
+import "../chat"
+import "../contacts"
+import "../groups"
+
+// The main window's content: the top bar, the page tabs with their lists, and the chat.
+// Pages are added to the tabs and the stack side by side; part of them come from others.
+Item {
+    id: view
+    property var window
+    property var signInController
+    property var session: signInController ? signInController.session : null
+    signal signOutRequested()
+    signal switchUserRequested()
+    signal reloginRequested()
+    signal aboutRequested()
+    signal quitRequested()
+
+    function openChat(key, title, isGroup) {
+        chats.open(key, title, isGroup)
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        TopBar {
+            Layout.fillWidth: true
+            window: view.window
+            userName: view.session ? view.session.displayName : ""
+            signature: profile.signature
+            connectionState: view.signInController ? view.signInController.connectionState : "离线"
+            onSignatureEdited: profile.saveSignature(text)
+            onSignOutRequested: view.signOutRequested()
+            onSwitchUserRequested: view.switchUserRequested()
+            onReloginRequested: view.reloginRequested()
+            onAboutRequested: view.aboutRequested()
+            onQuitRequested: view.quitRequested()
+        }
+
+        Label {
+            Layout.fillWidth: true
+            visible: profile.errorText.length > 0
+            text: profile.errorText
+            color: Theme.danger
+            padding: Theme.gap * 0.5
+            leftPadding: Theme.em
+            background: Rectangle { color: "#FDECEC" }
+        }
+
+        SplitView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            orientation: Qt.Horizontal
+
+            Pane {
+                SplitView.preferredWidth: Theme.em * 17
+                SplitView.minimumWidth: Theme.em * 13
+                SplitView.maximumWidth: Theme.em * 28
+                padding: 0
+                background: Rectangle { color: Theme.pane }
+
+                ColumnLayout {
+                    anchors.fill: parent
+                    spacing: 0
+
+                    TabBar {
+                        id: tabs
+                        Layout.fillWidth: true
+                        palette.window: Theme.pane
+                        palette.dark: Theme.hover
+                        palette.mid: Theme.line
+                        palette.brightText: Theme.textSoft
+                        TabButton { text: qsTr("会话"); Accessible.name: qsTr("会话"); Accessible.role: Accessible.PageTab
+                            UnreadBadge { count: conversations.totalUnread; anchors.right: parent.right; anchors.top: parent.top; anchors.margins: 2 } }
+                        TabButton { text: qsTr("联系人"); Accessible.name: qsTr("联系人"); Accessible.role: Accessible.PageTab }
+                        TabButton { text: qsTr("群组"); Accessible.name: qsTr("群组"); Accessible.role: Accessible.PageTab }
+                    }
+
+                    SearchField {
+                        id: search
+                        Layout.fillWidth: true
+                        Layout.margins: Theme.gap
+                        onTextChanged: {
+                            conversations.model.query = tabs.currentIndex === 0 ? text : ""
+                            contacts.model.query = tabs.currentIndex === 1 ? text : ""
+                            groups.model.query = tabs.currentIndex === 2 ? text : ""
+                        }
+                        Connections { target: tabs; function onCurrentIndexChanged() { search.clear() } }
+                    }
+
+                    StackLayout {
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        currentIndex: tabs.currentIndex
+
+                        ConversationList {
+                            controller: conversations
+                            currentKey: chats.currentKey
+                            onChatRequested: chats.open(key, title, isGroup)
+                        }
+                        ContactList {
+                            controller: contacts
+                            onChatRequested: view.openChat(node, name, false)
+                        }
+                        GroupList {
+                            controller: groups
+                            onChatRequested: view.openChat(jid, name, true)
+                            onCreateRequested: {
+                                createGroup.people = view.contactPeople()
+                                createGroup.open()
+                            }
+                        }
+                    }
+                }
+            }
+
+            Item {
+                SplitView.fillWidth: true
+                EmptyChat { anchors.fill: parent; visible: !chats.current }
+                ChatPane {
+                    id: chatPane
+                    anchors.fill: parent
+                    visible: !!chats.current
+                    controller: chats
+                    owned: chats.currentIsGroup && groups.isOwned(chats.currentKey)
+                    onMembersRequested: { members.mode = "list"; members.people = view.groupPeople(); members.open() }
+                    onAddMembersRequested: { members.mode = "add"; members.people = view.peopleNotInGroup(); members.open() }
+                    onRemoveMembersRequested: { members.mode = "remove"; members.people = view.groupPeople(); members.open() }
+                    onLeaveRequested: groups.leave(chats.currentKey)
+                    onDismissRequested: groups.dismiss(chats.currentKey)
+                }
+            }
+        }
+    }
+
+    function contactPeople() { return contacts.people() }
+    function groupPeople() { return groups.members(chats.currentKey) }
+    function peopleNotInGroup() {
+        var inGroup = {}
+        groups.members(chats.currentKey).forEach(function(p) { inGroup[p.userId] = true })
+        return contactPeople().filter(function(p) { return !inGroup[p.userId] })
+    }
+
+    CreateGroupDialog {
+        id: createGroup
+        parent: Overlay.overlay
+        controller: groups
+    }
+    MembersDialog {
+        id: members
+        parent: Overlay.overlay
+        onConfirmed: {
+            if (mode === "add")
+                groups.addMembers(chats.currentKey, ids, names)
+            else if (mode === "remove")
+                groups.removeMembers(chats.currentKey, ids, names)
+        }
+    }
+    Connections {
+        target: groups
+        function onCreated(jid, name) { view.openChat(jid, name, true) }
+    }
+}

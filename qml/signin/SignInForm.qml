@@ -1,0 +1,153 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import "../common"
+
+// The sign-in form: account, password, the two choices, language and the sign-in button.
+// controller is the sign-in road (account, password, rememberPassword, autoSignIn,
+// keyringAvailable, busy, state, statusText; signIn(), networkSettings()).
+Pane {
+    id: form
+    property var controller
+    // 0 Idle, 1 SigningIn, 2 SignedIn, 3 Failed.
+    readonly property bool failed: controller && controller.state === 3
+    readonly property bool busy: controller ? controller.busy : false
+    signal networkSettingsRequested()
+    signal languageRequested(string language)
+
+    padding: Theme.em * 1.5
+    background: Rectangle { color: Theme.pane }
+
+    function submit() {
+        if (busy || !loginButton.enabled)
+            return
+        controller.signIn(account.text.trim(), password.text, remember.checked, autoSignIn.checked)
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: Theme.gap * 1.5
+
+        Label {
+            text: "Lumora"
+            color: Theme.accent
+            font.pixelSize: Theme.em * 1.8
+            font.bold: true
+            Layout.alignment: Qt.AlignHCenter
+            Accessible.ignored: true
+        }
+
+        TextField {
+            id: account
+            objectName: "accountField"
+            Layout.fillWidth: true
+            placeholderText: qsTr("账号")
+            text: form.controller ? form.controller.account : ""
+            enabled: !form.busy
+            selectByMouse: true
+            Accessible.name: qsTr("账号")
+            Accessible.role: Accessible.EditableText
+            onAccepted: password.forceActiveFocus()
+        }
+
+        TextField {
+            id: password
+            objectName: "passwordField"
+            Layout.fillWidth: true
+            placeholderText: qsTr("密码")
+            echoMode: TextInput.Password
+            text: form.controller ? form.controller.password : ""
+            enabled: !form.busy
+            selectByMouse: true
+            Accessible.name: qsTr("密码")
+            Accessible.role: Accessible.EditableText
+            Accessible.passwordEdit: true
+            onAccepted: form.submit()
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            CheckBox {
+                id: remember
+                objectName: "rememberBox"
+                text: qsTr("记住密码")
+                checked: form.controller ? form.controller.rememberPassword && form.controller.keyringAvailable : false
+                enabled: !form.busy && form.controller && form.controller.keyringAvailable
+                Accessible.name: qsTr("记住密码")
+                Accessible.role: Accessible.CheckBox
+                // Screen readers press or toggle; both change the box.
+                Accessible.onPressAction: toggle()
+                Accessible.onToggleAction: toggle()
+            }
+            Item { Layout.fillWidth: true }
+            CheckBox {
+                id: autoSignIn
+                objectName: "autoSignInBox"
+                text: qsTr("自动登录")
+                checked: form.controller ? form.controller.autoSignIn : false
+                enabled: !form.busy
+                Accessible.name: qsTr("自动登录")
+                Accessible.role: Accessible.CheckBox
+                // Screen readers press or toggle; both change the box.
+                Accessible.onPressAction: toggle()
+                Accessible.onToggleAction: toggle()
+            }
+        }
+
+        Label {
+            objectName: "keyringHint"
+            visible: form.controller && !form.controller.keyringAvailable
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: qsTr("系统钥匙环不可用，无法记住密码")
+            color: Theme.textFaint
+            font.pixelSize: Theme.em * 0.7
+        }
+
+        Label {
+            id: status
+            objectName: "statusLabel"
+            Layout.fillWidth: true
+            Layout.minimumHeight: Theme.em
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            text: form.controller ? form.controller.statusText : ""
+            color: form.failed ? Theme.danger : Theme.textSoft
+            Accessible.name: text
+            Accessible.description: "登录状态"
+        }
+
+        AccentButton {
+            id: loginButton
+            objectName: "loginButton"
+            Layout.fillWidth: true
+            text: form.busy ? qsTr("登录中…") : qsTr("登录")
+            Accessible.name: qsTr("登录")
+            enabled: !form.busy && account.text.trim().length > 0 && password.text.length > 0
+            onClicked: form.submit()
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Button {
+                objectName: "networkButton"
+                text: qsTr("网络设置")
+                flat: true
+                enabled: !form.busy
+                Accessible.name: qsTr("网络设置")
+                Accessible.role: Accessible.Button
+                onClicked: form.networkSettingsRequested()
+            }
+            Item { Layout.fillWidth: true }
+            ComboBox {
+                id: language
+                objectName: "languageBox"
+                model: ["中文", "English"]
+                currentIndex: typeof sceneLanguage !== "undefined" && sceneLanguage.language === "en" ? 1 : 0
+                Accessible.name: qsTr("语言")
+                Accessible.role: Accessible.ComboBox
+                onActivated: form.languageRequested(index === 1 ? "en" : "zh")
+            }
+        }
+    }
+}

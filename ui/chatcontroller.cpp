@@ -1,0 +1,470 @@
+#include "ui/chatcontroller.h"
+
+#include "im/chatbody.h"
+#include "im/imsettings.h"
+#include "im/singlechat.h"
+#include "im/talkroomintface.h"
+#include "oaclient/chatmessagefromserver.h"
+#include "oaclient/chatmessagetoserver.h"
+#include "ui/incomingbody.h"
+#include "ui/messagemodel.h"
+#include "ui/messagerules.h"
+#include "ui/oaquery.h"
+#include "ui/session.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+namespace {
+
+int bodyKind(ChatRow::Kind kind)
+{
+    switch (kind) {
+    case ChatRow::Nudge:
+        return ChatBody::Shaking;
+    case ChatRow::File:
+        return ChatBody::File;
+    case ChatRow::Image:
+        return ChatBody::Img;
+    case ChatRow::Voice:
+        return ChatBody::Voice;
+    case ChatRow::Text:
+    case ChatRow::Notice:
+        break;
+    }
+    return ChatBody::Text;
+}
+
+bool isAttachment(ChatRow::Kind kind)
+{
+    return kind == ChatRow::File || kind == ChatRow::Image || kind == ChatRow::Voice;
+}
+
+QString typeName(ChatRow::Kind kind)
+{
+    switch (kind) {
+    case ChatRow::Nudge:
+        return QStringLiteral("shaking");
+    case ChatRow::File:
+        return QStringLiteral("file");
+    case ChatRow::Image:
+        return QStringLiteral("img");
+    case ChatRow::Voice:
+        return QStringLiteral("voice");
+    case ChatRow::Text:
+    case ChatRow::Notice:
+        break;
+    }
+    return QStringLiteral("text");
+}
+
+constexpr int kHistoryPage = 30;
+
+qint64 now()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+// Connects a signal the back end may not have yet, so the scene builds either way.
+void connectIfPresent(QObject *sender, const char *signature, QObject *receiver, const char *slot)
+{
+    const QByteArray normalized = QMetaObject::normalizedSignature(signature);
+    if (sender->metaObject()->indexOfSignal(normalized.constData()) < 0)
+        return;
+    QObject::connect(sender, QByteArray("2" + normalized).constData(), receiver, slot);
+}
+
+ChatRow::Kind kindOfType(const QString &type)
+{
+    if (type == QLatin1String("shaking"))
+        return ChatRow::Nudge;
+    if (type == QLatin1String("file"))
+        return ChatRow::File;
+    if (type == QLatin1String("img"))
+        return ChatRow::Image;
+    if (type == QLatin1String("voice"))
+        return ChatRow::Voice;
+    return ChatRow::Text;
+}
+
+} // namespace
+
+ChatController *ChatController::instance()
+{
+    static ChatController *controller = new ChatController;
+    return controller;
+}
+
+ChatController::ChatController(QObject *parent) : QObject(parent)
+{
+    connect(SingleChat::instance(), &SingleChat::getSingleMsg, this,
+            &ChatController::onSingleMessage);
+    connect(TalkRoomIntface::instance(), &TalkRoomIntface::_sig_appendGroudMsg, this,
+            &ChatController::onGroupMessage);
+    connect(ChatMessageFromServer::instance(), &ChatMessageFromServer::sigReplyMessage, this,
+            &ChatController::onHistoryAnswer);
+    connectIfPresent(SingleChat::instance(), "sigSendFailed(QString,QString)", this,
+                     SLOT(onSendFailed(QString, QString)));
+    connectIfPresent(TalkRoomIntface::instance(), "sigSendFailed(QString,QString)", this,
+                     SLOT(onSendFailed(QString, QString)));
+}
+
+void ChatController::setSession(Session *session)
+{
+    if (m_session == session)
+        return;
+    if (m_session)
+        disconnect(m_session, nullptr, this, nullptr);
+    m_session = session;
+    if (m_session)
+        connect(m_session, &Session::changed, this, &ChatController::onSessionChanged);
+    onSessionChanged();
+    emit sessionChanged();
+}
+
+void ChatController::onSessionChanged()
+{
+    // Another user (or nobody) is signed in now: nothing of the last user's chats stays.
+    const QString node = m_session && m_session->signedIn() ? m_session->node() : QString();
+    if (node != m_node)
+        reset();
+    m_node = node;
+}
+
+void ChatController::reset()
+{
+    close();
+    qDeleteAll(m_models);
+    m_models.clear();
+    m_titles.clear();
+    m_groups.clear();
+    m_history.clear();
+    m_historyInFlight = false;
+}
+
+QString ChatController::ownName() const
+{
+    return m_session ? m_session->displayName() : QString();
+}
+
+void ChatController::setViewActive(bool active)
+{
+    if (m_viewActive == active)
+        return;
+    m_viewActive = active;
+    emit viewActiveChanged();
+    if (active && !m_currentKey.isEmpty())
+        emit chatRead(m_currentKey);
+}
+
+bool ChatController::isSeen(const QString &key) const
+{
+    return m_viewActive && key == m_currentKey;
+}
+
+QString ChatController::userJid(const QString &node)
+{
+    return node + QLatin1Char('@') + ImSettings::xmppDomain();
+}
+
+MessageModel *ChatController::model(const QString &key)
+{
+    MessageModel *&model = m_models[key];
+    if (!model) {
+        model = new MessageModel(this);
+        connect(model, &MessageModel::olderRequested, this, [this, key, model]() {
+            int history = 0;
+            for (int i = 0; i < model->rowCount(); ++i) {
+                if (model->at(i).kind != ChatRow::Notice)
+                    ++history;
+            }
+            requestHistory(key, history + kHistoryPage);
+        });
+    }
+    return model;
+}
+
+void ChatController::open(const QString &key, const QString &title, bool isGroup)
+{
+    if (key.isEmpty())
+        return;
+    m_titles[key] = title;
+    m_groups[key] = isGroup;
+    m_current = model(key);
+    m_currentKey = key;
+    m_currentTitle = title;
+    m_currentIsGroup = isGroup;
+    emit currentChanged();
+    // The server keeps the history of one-to-one chats only.
+    if (!isGroup && m_current->rowCount() == 0)
+        m_current->fetchOlder();
+    else if (isGroup)
+        m_current->setHistoryComplete(true);
+    if (m_viewActive)
+        emit chatRead(key);
+}
+
+void ChatController::close()
+{
+    if (!m_current && m_currentKey.isEmpty())
+        return;
+    m_current = nullptr;
+    m_currentKey.clear();
+    m_currentTitle.clear();
+    m_currentIsGroup = false;
+    emit currentChanged();
+}
+
+bool ChatController::send(const QString &text)
+{
+    if (m_currentKey.isEmpty() || text.trimmed().isEmpty())
+        return false;
+    ChatRow row;
+    row.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    row.kind = ChatRow::Text;
+    row.text = text;
+    row.outgoing = true;
+    row.state = ChatRow::Sending;
+    row.sendTime = now();
+    row.senderId = m_session ? m_session->node() : QString();
+    row.senderName = ownName();
+    sendRow(m_currentKey, m_currentIsGroup, m_currentTitle, row);
+    return true;
+}
+
+bool ChatController::nudge()
+{
+    // Rooms carry no nudges.
+    if (m_currentKey.isEmpty() || m_currentIsGroup)
+        return false;
+    ChatRow row;
+    row.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    row.kind = ChatRow::Nudge;
+    row.text = QStringLiteral("抖一抖");
+    row.outgoing = true;
+    row.state = ChatRow::Sending;
+    row.sendTime = now();
+    row.senderName = ownName();
+    sendRow(m_currentKey, false, m_currentTitle, row);
+    return true;
+}
+
+void ChatController::showAttachment(const QString &key, bool isGroup, const QString &title,
+                                    const ChatRow &row)
+{
+    m_groups.insert(key, isGroup);
+    m_titles.insert(key, title);
+    MessageModel *target = model(key);
+    if (target->contains(row.uuid))
+        return;
+    target->addNewest(row);
+    emit messageAdded(key, title, isGroup, MessageRules::previewText(row), row.sendTime, false);
+}
+
+void ChatController::sendAttachment(const QString &key, const ChatRow &row)
+{
+    sendRow(key, m_groups.value(key), m_titles.value(key), row);
+}
+
+void ChatController::sendRow(const QString &key, bool isGroup, const QString &title,
+                             const ChatRow &row)
+{
+    MessageModel *target = model(key);
+    if (!target->contains(row.uuid)) {
+        target->addNewest(row);
+        emit messageAdded(key, title, isGroup, MessageRules::previewText(row), row.sendTime, false);
+    }
+    const int msgType = bodyKind(row.kind);
+    // Files, pictures and voice carry the upload's answer as their data.
+    const QString data =
+        msgType == ChatBody::Shaking || msgType == ChatBody::Text ? row.text : row.payload;
+    if (isGroup) {
+        TalkRoomIntface::instance()->sendGroudRoomMsg(msgType, data, key, ownName(), title,
+                                                      row.uuid);
+    } else {
+        SingleChat::instance()->sendMsg(msgType, data, userJid(key), row.uuid, false, ownName());
+        uploadToServer(key, row);
+    }
+    target->setState(row.uuid, ChatRow::Sent);
+}
+
+void ChatController::resend(const QString &uuid)
+{
+    for (auto it = m_models.cbegin(); it != m_models.cend(); ++it) {
+        const ChatRow *row = it.value()->find(uuid);
+        if (!row || !row->outgoing || row->state != ChatRow::Failed)
+            continue;
+        const ChatRow copy = *row;
+        it.value()->setState(uuid, ChatRow::Sending);
+        sendRow(it.key(), m_groups.value(it.key()), m_titles.value(it.key()), copy);
+        return;
+    }
+}
+
+void ChatController::uploadToServer(const QString &key, const ChatRow &row)
+{
+    if (!m_session || !m_session->signedIn())
+        return;
+    const QString query = oaQuery({
+        {QStringLiteral("toUserId"), QString::number(ChatBody::userIdOfNode(key))},
+        {QStringLiteral("content"), isAttachment(row.kind) ? row.payload : row.text},
+        {QStringLiteral("type"), typeName(row.kind)},
+        {QStringLiteral("uuid"), row.uuid},
+        {QStringLiteral("sendTime"), QString::number(row.sendTime)},
+    });
+    const QString url = m_session->url(QStringLiteral("/oa/chat/message?") + query);
+    ChatMessageToServer::instance()->sendMsgServer(m_session->sessionId(), url);
+}
+
+void ChatController::onSendFailed(const QString &uuid, const QString &reason)
+{
+    Q_UNUSED(reason)
+    for (MessageModel *model : qAsConst(m_models)) {
+        if (model->setState(uuid, ChatRow::Failed))
+            return;
+    }
+}
+
+void ChatController::addIncoming(const QString &key, const QString &title, bool isGroup,
+                                 const ChatRow &row)
+{
+    if (!model(key)->addNewest(row))
+        return;
+    if (!m_titles.contains(key) || (!title.isEmpty() && !isGroup))
+        m_titles[key] = title;
+    m_groups[key] = isGroup;
+    const bool seen = isSeen(key);
+    emit messageAdded(key, title, isGroup, MessageRules::previewText(row), row.sendTime, !seen);
+    if (row.kind == ChatRow::Nudge)
+        emit nudgeReceived(key);
+    if (seen)
+        emit chatRead(key);
+}
+
+void ChatController::onSingleMessage(const QString &body, int gid)
+{
+    if (!m_session || !m_session->signedIn() || gid <= 0)
+        return;
+    const QString key = m_session->orgId() + QStringLiteral("pq") + QString::number(gid);
+    IncomingBody incoming = IncomingBody::read(body, now());
+    if (incoming.shape == IncomingBody::Receipt) {
+        if (m_models.contains(key))
+            m_models.value(key)->setState(incoming.receiptUuid, ChatRow::Delivered);
+        return;
+    }
+    if (incoming.shape != IncomingBody::Message)
+        return;
+    ChatRow row = incoming.row;
+    if (row.uuid.isEmpty())
+        row.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    else
+        SingleChat::instance()->_slot_Msgcallbcak(userJid(key), row.uuid);
+    row.senderId = key;
+    row.outgoing = false;
+    row.state = ChatRow::Received;
+    const QString title = row.senderName.isEmpty() ? m_titles.value(key, key) : row.senderName;
+    addIncoming(key, title, false, row);
+}
+
+void ChatController::onGroupMessage(const QString &first, const QString &second)
+{
+    if (!m_session || !m_session->signedIn())
+        return;
+    QString body;
+    QString routingText;
+    if (!splitGroupSignal(first, second, &body, &routingText))
+        return;
+    const GroupRouting routing = GroupRouting::read(routingText);
+    IncomingBody incoming = IncomingBody::read(body, now(), true);
+    if (incoming.shape != IncomingBody::Message)
+        return;
+    const QString key = routing.roomJid;
+    const QString title = incoming.groupName.isEmpty() ? m_titles.value(key) : incoming.groupName;
+    emit groupSeen(key, title);
+    ChatRow row = incoming.row;
+    const bool own = routing.senderNick == m_session->node();
+    if (own && model(key)->contains(row.uuid)) {
+        // The room reflects our own message: it reached the room.
+        model(key)->setState(row.uuid, ChatRow::Delivered);
+        return;
+    }
+    if (row.uuid.isEmpty())
+        row.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    row.senderId = routing.senderNick;
+    row.outgoing = own && row.kind != ChatRow::Notice;
+    row.state = row.outgoing ? ChatRow::Delivered : ChatRow::Received;
+    if (own) {
+        model(key)->addNewest(row);
+        emit messageAdded(key, title, true, MessageRules::previewText(row), row.sendTime, false);
+        return;
+    }
+    addIncoming(key, title, true, row);
+}
+
+void ChatController::requestHistory(const QString &key, int count)
+{
+    m_history.enqueue({key, count});
+    sendNextHistoryRequest();
+}
+
+void ChatController::sendNextHistoryRequest()
+{
+    if (m_historyInFlight || m_history.isEmpty())
+        return;
+    if (!m_session || !m_session->signedIn()) {
+        for (const HistoryRequest &request : qAsConst(m_history)) {
+            if (m_models.contains(request.key))
+                m_models.value(request.key)->setLoadingOlder(false);
+        }
+        m_history.clear();
+        return;
+    }
+    const HistoryRequest &request = m_history.head();
+    const QString query = oaQuery({
+        {QStringLiteral("peerUserId"), QString::number(ChatBody::userIdOfNode(request.key))},
+        {QStringLiteral("count"), QString::number(request.count)},
+    });
+    m_historyInFlight = true;
+    ChatMessageFromServer::instance()->getMsgServer(
+        m_session->sessionId(), m_session->url(QStringLiteral("/oa/chat/messages?") + query));
+}
+
+void ChatController::onHistoryAnswer(const QString &answer)
+{
+    // Listings are asked one at a time, so an answer belongs to the oldest request.
+    if (!m_historyInFlight || m_history.isEmpty())
+        return;
+    m_historyInFlight = false;
+    const HistoryRequest request = m_history.dequeue();
+    MessageModel *target = model(request.key);
+    const QJsonObject root = QJsonDocument::fromJson(answer.toUtf8()).object();
+    if (root.value(QStringLiteral("flag")).toBool()) {
+        const QJsonArray list = root.value(QStringLiteral("list")).toArray();
+        const QString ownId = m_session ? m_session->userId() : QString();
+        QVector<ChatRow> rows;
+        for (const QJsonValue &value : list) {
+            const QJsonObject item = value.toObject();
+            ChatRow row;
+            row.uuid = item.value(QStringLiteral("uuid")).toString();
+            row.kind = kindOfType(item.value(QStringLiteral("type")).toString());
+            row.text = ChatMessageFromServer::instance()->strHexToText(
+                item.value(QStringLiteral("content")).toString());
+            row.sendTime = item.value(QStringLiteral("sendTime")).toVariant().toLongLong();
+            row.outgoing = item.value(QStringLiteral("fromUserId")).toVariant().toString() == ownId;
+            row.senderId = row.outgoing ? (m_session ? m_session->node() : QString()) : request.key;
+            row.senderName = row.outgoing ? ownName() : m_titles.value(request.key);
+            row.state = row.outgoing ? ChatRow::Sent : ChatRow::Received;
+            rows.append(row);
+        }
+        target->addOlder(rows);
+        target->setHistoryComplete(list.size() < request.count);
+    } else {
+        // A refused listing is not retried on its own; scrolling up asks again.
+        target->setHistoryComplete(false);
+    }
+    target->setLoadingOlder(false);
+    sendNextHistoryRequest();
+}

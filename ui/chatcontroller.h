@@ -1,0 +1,108 @@
+#pragma once
+
+#include "ui/chatrow.h"
+#include "ui/session.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QQueue>
+#include <QVector>
+
+class MessageModel;
+
+// The chats of the signed-in user: one message model per conversation (a peer's node or a
+// room's JID), sending through the one-to-one and room objects, receipts, history from the
+// OA server and the copy of each sent message there. Holds the scene's current session.
+class ChatController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(Session *session READ session WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(MessageModel *current READ current NOTIFY currentChanged)
+    Q_PROPERTY(QString currentKey READ currentKey NOTIFY currentChanged)
+    Q_PROPERTY(QString currentTitle READ currentTitle NOTIFY currentChanged)
+    Q_PROPERTY(bool currentIsGroup READ currentIsGroup NOTIFY currentChanged)
+    // Whether the user sees the current chat (the main window is active): new messages in
+    // it are then read at once.
+    Q_PROPERTY(bool viewActive READ viewActive WRITE setViewActive NOTIFY viewActiveChanged)
+
+public:
+    static ChatController *instance();
+    explicit ChatController(QObject *parent = nullptr);
+
+    Session *session() const { return m_session; }
+    void setSession(Session *session);
+    MessageModel *current() const { return m_current; }
+    QString currentKey() const { return m_currentKey; }
+    QString currentTitle() const { return m_currentTitle; }
+    bool currentIsGroup() const { return m_currentIsGroup; }
+    bool viewActive() const { return m_viewActive; }
+    void setViewActive(bool active);
+
+    // The model of a conversation, made on first use.
+    MessageModel *model(const QString &key);
+    Q_INVOKABLE void open(const QString &key, const QString &title, bool isGroup);
+    Q_INVOKABLE void close();
+    // Sends text to the current chat; false when there is nothing to send or no chat.
+    Q_INVOKABLE bool send(const QString &text);
+    Q_INVOKABLE bool nudge();
+    // Sends a failed message again, with the same uuid.
+    Q_INVOKABLE void resend(const QString &uuid);
+    // A file, picture or voice message of a conversation: shown at once while its upload
+    // runs, sent with the OA server's answer as its data once the upload is done.
+    void showAttachment(const QString &key, bool isGroup, const QString &title, const ChatRow &row);
+    void sendAttachment(const QString &key, const ChatRow &row);
+    // The JID of a user node.
+    static QString userJid(const QString &node);
+    bool isSeen(const QString &key) const;
+
+    // Back-end signals, public so tests can feed them.
+    void onSingleMessage(const QString &body, int gid);
+    void onGroupMessage(const QString &first, const QString &second);
+    void onHistoryAnswer(const QString &answer);
+
+signals:
+    void sessionChanged();
+    void currentChanged();
+    void viewActiveChanged();
+    // A message was added to the conversation key (for the conversation list).
+    void messageAdded(const QString &key, const QString &title, bool isGroup,
+                      const QString &preview, qint64 time, bool incoming);
+    void nudgeReceived(const QString &key);
+    // A group message told of a room: the groups list learns of it.
+    void groupSeen(const QString &jid, const QString &name);
+    // The current chat was opened (or new messages came while it is seen): it is read.
+    void chatRead(const QString &key);
+
+private slots:
+    void onSendFailed(const QString &uuid, const QString &reason);
+    void onSessionChanged();
+
+private:
+    void sendRow(const QString &key, bool isGroup, const QString &title, const ChatRow &row);
+    void uploadToServer(const QString &key, const ChatRow &row);
+    void requestHistory(const QString &key, int count);
+    void sendNextHistoryRequest();
+    void addIncoming(const QString &key, const QString &title, bool isGroup, const ChatRow &row);
+    void reset();
+    QString ownName() const;
+
+    struct HistoryRequest
+    {
+        QString key;
+        int count = 0;
+    };
+
+    QPointer<Session> m_session;
+    QString m_node; // of the user whose chats are held
+    QHash<QString, MessageModel *> m_models;
+    QHash<QString, QString> m_titles;
+    QHash<QString, bool> m_groups;
+    MessageModel *m_current = nullptr;
+    QString m_currentKey;
+    QString m_currentTitle;
+    bool m_currentIsGroup = false;
+    bool m_viewActive = false;
+    QQueue<HistoryRequest> m_history;
+    bool m_historyInFlight = false;
+};

@@ -1,0 +1,94 @@
+#include "ui/contactcontroller.h"
+
+#include "oaclient/lazynetworkmanager.h"
+#include "oaclient/sessioncookie.h"
+#include "ui/chatcontroller.h"
+#include "ui/contactmodel.h"
+#include "ui/searchfiltermodel.h"
+#include "ui/session.h"
+
+#include <QNetworkReply>
+
+ContactController *ContactController::instance()
+{
+    static ContactController *controller = new ContactController;
+    return controller;
+}
+
+ContactController::ContactController(QObject *parent)
+    : QObject(parent), m_model(new ContactModel(this)),
+      m_filter(new SearchFilterModel(m_model, this))
+{
+    ChatController *chats = ChatController::instance();
+    connect(chats, &ChatController::sessionChanged, this, [this, chats]() {
+        if (chats->session())
+            connect(chats->session(), &Session::changed, this,
+                    &ContactController::onSessionChanged, Qt::UniqueConnection);
+        onSessionChanged();
+    });
+}
+
+void ContactController::onSessionChanged()
+{
+    Session *session = ChatController::instance()->session();
+    const QString node = session && session->signedIn() ? session->node() : QString();
+    if (node == m_node)
+        return;
+    m_node = node;
+    m_model->clear();
+    if (!node.isEmpty())
+        refresh();
+}
+
+void ContactController::refresh()
+{
+    Session *session = ChatController::instance()->session();
+    if (!session || !session->signedIn() || m_reply)
+        return;
+    QNetworkAccessManager *manager = lazyNetworkManager(m_manager, this);
+    m_reply = manager->get(
+        SessionCookie::request(session->url(QStringLiteral("/oa/org/users")), session->sessionId()));
+    QNetworkReply *reply = m_reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() {
+        reply->deleteLater();
+        m_reply = nullptr;
+        emit loadingChanged();
+        onAnswer(QString::fromUtf8(reply->readAll()),
+                 reply->error() != QNetworkReply::NoError &&
+                     reply->error() < QNetworkReply::ContentAccessDenied);
+    });
+    emit loadingChanged();
+}
+
+void ContactController::onAnswer(const QString &answer, bool transportError)
+{
+    Session *session = ChatController::instance()->session();
+    QVector<ContactModel::Contact> contacts;
+    if (transportError) {
+        setErrorText(tr("无法连接服务器"));
+    } else if (ContactModel::readOrgUsers(answer, session ? session->userId() : QString(),
+                                          &contacts)) {
+        m_model->setContacts(contacts);
+        setErrorText(QString());
+    } else {
+        setErrorText(tr("联系人列表读取失败"));
+    }
+}
+
+void ContactController::setErrorText(const QString &text)
+{
+    if (m_errorText == text)
+        return;
+    m_errorText = text;
+    emit errorTextChanged();
+}
+
+QVariantList ContactController::people() const
+{
+    QVariantList list;
+    for (const ContactModel::Contact &contact : m_model->contacts()) {
+        list.append(QVariantMap{{QStringLiteral("userId"), contact.userId},
+                                {QStringLiteral("name"), contact.name}});
+    }
+    return list;
+}

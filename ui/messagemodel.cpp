@@ -1,0 +1,185 @@
+#include "ui/messagemodel.h"
+
+#include "ui/messagerules.h"
+
+MessageModel::MessageModel(QObject *parent) : QAbstractListModel(parent) {}
+
+int MessageModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows.size();
+}
+
+QString MessageModel::kindName(ChatRow::Kind kind)
+{
+    switch (kind) {
+    case ChatRow::Nudge:
+        return QStringLiteral("nudge");
+    case ChatRow::Notice:
+        return QStringLiteral("notice");
+    case ChatRow::File:
+        return QStringLiteral("file");
+    case ChatRow::Image:
+        return QStringLiteral("image");
+    case ChatRow::Voice:
+        return QStringLiteral("voice");
+    case ChatRow::Text:
+        break;
+    }
+    return QStringLiteral("text");
+}
+
+const ChatRow *MessageModel::olderThan(int row) const
+{
+    return row + 1 < m_rows.size() ? &m_rows.at(row + 1) : nullptr;
+}
+
+QVariant MessageModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return QVariant();
+    const ChatRow &row = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case TextRole:
+        return row.text;
+    case UuidRole:
+        return row.uuid;
+    case KindRole:
+        return kindName(row.kind);
+    case PayloadRole:
+        return row.payload;
+    case SenderNameRole:
+        return row.senderName;
+    case OutgoingRole:
+        return row.outgoing;
+    case StateRole:
+        return int(row.state);
+    case TimeTextRole:
+        return MessageRules::timeText(row.sendTime);
+    case ShowDayRole:
+        return MessageRules::showDay(row, olderThan(index.row()));
+    case DayTextRole:
+        return MessageRules::dayText(row.sendTime,
+                                     m_now.isValid() ? m_now : QDateTime::currentDateTime());
+    case ShowSenderRole:
+        return MessageRules::showSender(row, olderThan(index.row()));
+    case SendTimeRole:
+        return row.sendTime;
+    default:
+        return QVariant();
+    }
+}
+
+QHash<int, QByteArray> MessageModel::roleNames() const
+{
+    return {
+        {UuidRole, "uuid"},
+        {KindRole, "kind"},
+        {TextRole, "text"},
+        {PayloadRole, "payload"},
+        {SenderNameRole, "senderName"},
+        {OutgoingRole, "outgoing"},
+        {StateRole, "deliveryState"},
+        {TimeTextRole, "timeText"},
+        {ShowDayRole, "showDay"},
+        {DayTextRole, "dayText"},
+        {ShowSenderRole, "showSender"},
+        {SendTimeRole, "sendTime"},
+    };
+}
+
+bool MessageModel::addNewest(const ChatRow &row)
+{
+    if (!row.uuid.isEmpty() && m_uuids.contains(row.uuid))
+        return false;
+    beginInsertRows(QModelIndex(), 0, 0);
+    m_rows.prepend(row);
+    if (!row.uuid.isEmpty())
+        m_uuids.insert(row.uuid);
+    endInsertRows();
+    emit countChanged();
+    return true;
+}
+
+int MessageModel::addOlder(const QVector<ChatRow> &oldestFirst)
+{
+    QVector<ChatRow> fresh;
+    for (int i = oldestFirst.size() - 1; i >= 0; --i) {
+        const ChatRow &row = oldestFirst.at(i);
+        if (!row.uuid.isEmpty() && m_uuids.contains(row.uuid))
+            continue;
+        fresh.append(row);
+        if (!row.uuid.isEmpty())
+            m_uuids.insert(row.uuid);
+    }
+    if (fresh.isEmpty())
+        return 0;
+    const int first = m_rows.size();
+    beginInsertRows(QModelIndex(), first, first + fresh.size() - 1);
+    m_rows.append(fresh);
+    endInsertRows();
+    // The row that was the oldest now has an older neighbour: its separator and name may go.
+    if (first > 0) {
+        const QModelIndex changed = index(first - 1);
+        emit dataChanged(changed, changed, {ShowDayRole, ShowSenderRole});
+    }
+    emit countChanged();
+    return fresh.size();
+}
+
+int MessageModel::indexOf(const QString &uuid) const
+{
+    if (uuid.isEmpty() || !m_uuids.contains(uuid))
+        return -1;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).uuid == uuid)
+            return i;
+    }
+    return -1;
+}
+
+const ChatRow *MessageModel::find(const QString &uuid) const
+{
+    const int row = indexOf(uuid);
+    return row < 0 ? nullptr : &m_rows.at(row);
+}
+
+bool MessageModel::setState(const QString &uuid, ChatRow::State state)
+{
+    const int row = indexOf(uuid);
+    if (row < 0)
+        return false;
+    if (m_rows[row].state == state)
+        return true;
+    // A delivered message stays delivered: a late failure report does not undo a receipt.
+    if (m_rows[row].state == ChatRow::Delivered && state != ChatRow::Delivered)
+        return true;
+    m_rows[row].state = state;
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, {StateRole});
+    return true;
+}
+
+void MessageModel::fetchOlder()
+{
+    if (m_loadingOlder || m_historyComplete)
+        return;
+    setLoadingOlder(true);
+    emit olderRequested();
+}
+
+void MessageModel::setLoadingOlder(bool loading)
+{
+    if (m_loadingOlder == loading)
+        return;
+    m_loadingOlder = loading;
+    emit loadingOlderChanged();
+}
+
+void MessageModel::setHistoryComplete(bool complete)
+{
+    if (m_historyComplete == complete)
+        return;
+    m_historyComplete = complete;
+    emit historyCompleteChanged();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "ui/chatrow.h"
+
+#include <QAbstractListModel>
+#include <QDateTime>
+#include <QSet>
+#include <QVector>
+
+// The messages of one chat, newest first: row 0 is the newest, so a list laid out bottom to
+// top shows it at the bottom and older history added at the end does not move the view.
+// Every decision a delegate needs is a role of its own.
+class MessageModel : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    Q_PROPERTY(bool loadingOlder READ loadingOlder NOTIFY loadingOlderChanged)
+    Q_PROPERTY(bool historyComplete READ historyComplete NOTIFY historyCompleteChanged)
+
+public:
+    enum Role {
+        UuidRole = Qt::UserRole + 1,
+        // "text", "nudge", "notice", "file", "image" or "voice": which delegate draws the row.
+        KindRole,
+        TextRole,
+        PayloadRole,
+        SenderNameRole,
+        OutgoingRole,
+        // ChatRow::State as an integer.
+        StateRole,
+        TimeTextRole,
+        // Whether a day separator goes above the row, and its text.
+        ShowDayRole,
+        DayTextRole,
+        // Whether the sender's name goes above the row.
+        ShowSenderRole,
+        SendTimeRole,
+    };
+    Q_ENUM(Role)
+
+    explicit MessageModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Adds a message at the bottom of the chat. A message whose uuid is already there is
+    // dropped (returns false), so a history answer and a live message never show twice.
+    bool addNewest(const ChatRow &row);
+    // Adds older history above what is there; rows are given oldest first, as the server
+    // lists them. Rows already there are skipped. Returns how many were added.
+    int addOlder(const QVector<ChatRow> &oldestFirst);
+    // Changes the state of the message with uuid; false when there is none.
+    bool setState(const QString &uuid, ChatRow::State state);
+    const ChatRow *find(const QString &uuid) const;
+    const ChatRow &at(int row) const { return m_rows.at(row); }
+    bool contains(const QString &uuid) const { return m_uuids.contains(uuid); }
+
+    // Asks the chat's controller for older history (when the list's top is reached).
+    Q_INVOKABLE void fetchOlder();
+    bool loadingOlder() const { return m_loadingOlder; }
+    void setLoadingOlder(bool loading);
+    bool historyComplete() const { return m_historyComplete; }
+    void setHistoryComplete(bool complete);
+
+    // The clock the day texts are computed against; tests set it.
+    void setNow(const QDateTime &now) { m_now = now; }
+
+    static QString kindName(ChatRow::Kind kind);
+
+signals:
+    void countChanged();
+    void olderRequested();
+    void loadingOlderChanged();
+    void historyCompleteChanged();
+
+private:
+    int indexOf(const QString &uuid) const;
+    const ChatRow *olderThan(int row) const;
+
+    QVector<ChatRow> m_rows; // newest first
+    QSet<QString> m_uuids;
+    QDateTime m_now;
+    bool m_loadingOlder = false;
+    bool m_historyComplete = false;
+};

@@ -1,0 +1,93 @@
+#include "ui/messagerules.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+namespace {
+
+constexpr qint64 kSenderGapSecs = 5 * 60;
+
+QDate localDay(qint64 sendTime)
+{
+    return QDateTime::fromSecsSinceEpoch(sendTime).toLocalTime().date();
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("MessageRules", text);
+}
+
+} // namespace
+
+namespace MessageRules {
+
+bool showDay(const ChatRow &row, const ChatRow *older)
+{
+    return !older || localDay(row.sendTime) != localDay(older->sendTime);
+}
+
+bool showSender(const ChatRow &row, const ChatRow *older)
+{
+    if (row.outgoing || row.kind == ChatRow::Notice)
+        return false;
+    if (!older || showDay(row, older) || older->kind == ChatRow::Notice)
+        return true;
+    if (older->outgoing || older->senderId != row.senderId)
+        return true;
+    return row.sendTime - older->sendTime > kSenderGapSecs;
+}
+
+QString dayText(qint64 sendTime, const QDateTime &now)
+{
+    const QDate day = localDay(sendTime);
+    const QDate today = now.toLocalTime().date();
+    if (day == today)
+        return tr("今天");
+    if (day == today.addDays(-1))
+        return tr("昨天");
+    if (day.year() == today.year())
+        return QLocale().toString(day, tr("M月d日"));
+    return QLocale().toString(day, tr("yyyy年M月d日"));
+}
+
+QString timeText(qint64 sendTime)
+{
+    return QDateTime::fromSecsSinceEpoch(sendTime).toLocalTime().toString(QStringLiteral("HH:mm"));
+}
+
+QString listTimeText(qint64 sendTime, const QDateTime &now)
+{
+    if (sendTime <= 0)
+        return QString();
+    const QDate day = localDay(sendTime);
+    const QDate today = now.toLocalTime().date();
+    if (day == today)
+        return timeText(sendTime);
+    if (day == today.addDays(-1))
+        return tr("昨天");
+    if (day.year() == today.year())
+        return QLocale().toString(day, tr("M月d日"));
+    return QLocale().toString(day, QStringLiteral("yyyy/M/d"));
+}
+
+QString previewText(const ChatRow &row)
+{
+    switch (row.kind) {
+    case ChatRow::Nudge:
+        return tr("[抖一抖]");
+    case ChatRow::File:
+        return tr("[文件]") + QLatin1Char(' ') + row.text;
+    case ChatRow::Image:
+        return tr("[图片]");
+    case ChatRow::Voice:
+        return tr("[语音]");
+    case ChatRow::Notice:
+    case ChatRow::Text:
+        break;
+    }
+    QString line = row.text;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line.left(80);
+}
+
+} // namespace MessageRules
