@@ -12,7 +12,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkReply>
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
@@ -388,14 +387,9 @@ bool TransferController::cancel(int transferId)
             return true;
         }
         m_activeCancelled = true;
-        // Aborting the running reply makes the manager end the download as failed, remove
-        // its partial file and go on with the next one; that report ends the item.
-        for (QNetworkReply *reply : DownLoadManager::instance()->findChildren<QNetworkReply *>()) {
-            if (reply->isRunning() && reply->url() == QUrl(item->url())) {
-                reply->abort();
-                break;
-            }
-        }
+        // Cancelling makes the manager end the download as failed, remove its partial file
+        // and go on with the next one; that report ends the item.
+        DownLoadManager::instance()->cancelRunning(item->url());
         if (item->state() == TransferItem::Running)
             item->setState(TransferItem::Cancelled, QString(), now());
         return true;
