@@ -28,6 +28,7 @@
 #include "ui/groupmodel.h"
 #include "ui/messagemodel.h"
 #include "ui/profilecontroller.h"
+#include "ui/sceneretranslator.h"
 #include "ui/searchfiltermodel.h"
 #include "ui/session.h"
 #include "ui/traynotifier.h"
@@ -83,6 +84,7 @@ const QVector<ContextProperty> &contextProperties()
         {"groups", []() -> QObject * { return GroupController::instance(); }},
         {"profile", []() -> QObject * { return ProfileController::instance(); }},
         {"notifier", []() -> QObject * { return TrayNotifier::instance(); }},
+        {"sceneLanguage", []() -> QObject * { return SceneRetranslator::instance(); }},
     };
     return table;
 }
