@@ -1,10 +1,13 @@
 #include "app/diagnosticlog.h"
 #include "app/registry.h"
 #include "app/traysetup.h"
+#include "im/loginserver.h"
+#include "im/register.h"
 #include "shell/fileio.h"
 #include "shell/resizeqmlwindow.h"
 #include "shell/sceneroot.h"
 #include "shell/translator.h"
+#include "ui/thumbnailprovider.h"
 #include "web/webieplatform.h"
 
 #include <QApplication>
@@ -51,6 +54,9 @@ int main(int argc, char *argv[])
         QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    // The web engine is loaded on first use, after the application exists; it needs the
+    // shared GL context that this attribute makes the application create.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     QApplication app(argc, argv);
     FileIo fileIo;
@@ -89,10 +95,13 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     QQmlContext *context = engine.rootContext();
+    engine.addImageProvider(QString::fromLatin1(ThumbnailProvider::name()), new ThumbnailProvider);
 
     Translator *translator = Translator::instance();
     translator->load(QStringLiteral("zh"));
     QCoreApplication::installTranslator(translator);
+    // The scene's qsTr texts follow a language switch at once.
+    QObject::connect(translator, &Translator::languageChanged, &engine, &QQmlEngine::retranslate);
 
     for (const ContextProperty &property : contextProperties())
         context->setContextProperty(QString::fromLatin1(property.name), property.object());
@@ -111,5 +120,9 @@ int main(int argc, char *argv[])
         context->setContextProperty(QStringLiteral("Resize"), &resize);
     }
 
-    return app.exec();
+    const int code = app.exec();
+    // The XMPP threads end and their clients are deleted before static destructors run.
+    LoginServer::instance()->shutdown();
+    Register::instance()->shutdown();
+    return code;
 }

@@ -19,6 +19,8 @@
 #include "shell/fileio.h"
 #include "shell/translator.h"
 #include "shell/trayiconupdate.h"
+#include "ui/capturecontroller.h"
+#include "ui/chatattachments.h"
 #include "ui/chatcontroller.h"
 #include "ui/contactcontroller.h"
 #include "ui/contactmodel.h"
@@ -31,8 +33,18 @@
 #include "ui/sceneretranslator.h"
 #include "ui/searchfiltermodel.h"
 #include "ui/session.h"
+#include "ui/settingscontroller.h"
+#include "ui/signincontroller.h"
+#include "ui/transfercontroller.h"
+#include "ui/transferitem.h"
+#include "ui/transfermodel.h"
 #include "ui/traynotifier.h"
+#include "ui/updatecontroller.h"
+#include "ui/voicecontroller.h"
+#include "web/interface.h"
+#include "web/transdata.h"
 #include "web/webieplatform.h"
+#include "web/webrunplatform.h"
 
 #include <QtQml>
 
@@ -58,13 +70,39 @@ void registerSceneTypes()
     qmlRegisterUncreatableType<Session>("Lumora.Models", 1, 0, "Session", owned);
 }
 
+// The transfer types the scene sees through the transfer controller.
+void registerTransferTypes()
+{
+    const QString owned = QStringLiteral("made by the transfer controller");
+    qmlRegisterUncreatableType<TransferItem>("Lumora.Transfers", 1, 0, "TransferItem", owned);
+    qmlRegisterUncreatableType<TransferModel>("Lumora.Transfers", 1, 0, "TransferModel", owned);
+}
+
+// The transfers of the signed-in user, whose chat uploads become messages of their chats.
+QObject *transferController()
+{
+    TransferController *transfers = TransferController::instance();
+    if (!transfers->session()) {
+        transfers->setSession(SignInController::instance()->session());
+        new ChatAttachments(transfers, ChatController::instance(), transfers);
+    }
+    return transfers;
+}
+
+QObject *updateController()
+{
+    UpdateController *updates = UpdateController::instance();
+    updates->setSession(SignInController::instance()->session());
+    return updates;
+}
+
 } // namespace
 
 const QVector<ContextProperty> &contextProperties()
 {
     static const QVector<ContextProperty> table = {
         {"talkRoomIntface", []() -> QObject * { return TalkRoomIntface::instance(); }},
-        {"screenshot", []() -> QObject * { return new ScreenShot; }},
+        {"screenshot", []() -> QObject * { return CaptureController::instance()->screenShot(); }},
         {"translator", []() -> QObject * { return Translator::instance(); }},
         {"register", []() -> QObject * { return Register::instance(); }},
         {"loginServer", []() -> QObject * { return LoginServer::instance(); }},
@@ -78,6 +116,8 @@ const QVector<ContextProperty> &contextProperties()
         {"chatMessageFromServer", []() -> QObject * { return ChatMessageFromServer::instance(); }},
         {"conversationList", []() -> QObject * { return ConversationList::instance(); }},
         {"parseHtml", []() -> QObject * { return ParseHtml::instance(); }},
+        {"transData", []() -> QObject * { return TransData::instance(); }},
+        {"signIn", []() -> QObject * { return SignInController::instance(); }},
         {"chats", []() -> QObject * { return ChatController::instance(); }},
         {"conversations", []() -> QObject * { return ConversationController::instance(); }},
         {"contacts", []() -> QObject * { return ContactController::instance(); }},
@@ -85,6 +125,11 @@ const QVector<ContextProperty> &contextProperties()
         {"profile", []() -> QObject * { return ProfileController::instance(); }},
         {"notifier", []() -> QObject * { return TrayNotifier::instance(); }},
         {"sceneLanguage", []() -> QObject * { return SceneRetranslator::instance(); }},
+        {"transfers", transferController},
+        {"voice", []() -> QObject * { return VoiceController::instance(); }},
+        {"capture", []() -> QObject * { return CaptureController::instance(); }},
+        {"updates", updateController},
+        {"settings", []() -> QObject * { return SettingsController::instance(); }},
     };
     return table;
 }
@@ -94,7 +139,10 @@ void registerQmlTypes()
     registerType<FileIo>("FileIo");
     registerType<TrayIconUpdate>("TrayIconUpdate");
     registerType<LoginWebServer>("LoginWebServer");
+    registerType<Interface>("Interface");
     registerType<WebIEPlatform>("WebIEPlatform");
+    registerType<WebRunPlatform>("WebRunPlatform");
     registerType<GetClientversion>("GetClientversion");
     registerSceneTypes();
+    registerTransferTypes();
 }

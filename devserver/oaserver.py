@@ -27,6 +27,8 @@ import threading
 import time
 import urllib.parse
 
+import webpages
+
 CHUNK = 256 * 1024
 SESSION_COOKIE = "JSESSIONID1"
 KEPT_BODY = 64 * 1024
@@ -86,9 +88,27 @@ class Store:
                               "orgId": DEMO_ORG["orgId"], "dept": dept, "signature": "",
                               "password": hash_password(password)})
             self._write_json(self.users_path, {"org": DEMO_ORG, "users": users})
+        self.im_key = self._im_key()
         if not os.path.exists(self.version_path):
             self._write_json(self.version_path,
                              {"softVersionPCNO": "2019.12.30.1", "pcfilePath": ""})
+
+    def _im_key(self):
+        """The server's key for the users' chat secrets, made once and kept in the folder."""
+        path = os.path.join(self.folder, "im-secret.key")
+        if not os.path.exists(path):
+            fd = os.open(path + ".tmp", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+            with os.fdopen(fd, "w") as out:
+                out.write(secrets.token_hex(32))
+            os.replace(path + ".tmp", path)
+        with open(path, encoding="ascii") as src:
+            return bytes.fromhex(src.read().strip())
+
+    def im_password(self, user):
+        """The user's own chat (XMPP) password: an HMAC of the XMPP node with the server key,
+        so knowing one user's secret tells nothing about another's."""
+        node = user["orgId"] + "pq" + user["userId"]
+        return hmac.new(self.im_key, node.encode("utf-8"), hashlib.sha256).hexdigest()[:32]
 
     def _write_json(self, path, value):
         fd, temp = tempfile.mkstemp(dir=self.folder, suffix=".tmp")
@@ -383,7 +403,7 @@ class Gates:
         self.get(name).set()
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
+class Handler(webpages.PagesMixin, http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "LumoraOA/1.0"
 
@@ -513,7 +533,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         session = self.server.sessions.open(user["userId"])
         self.send_body(200, {"flag": True, "msg": "ok", "sessionId": session,
-                             "object": self.public_user(user)},
+                             "object": self.public_user(user),
+                             "imPassword": self.server.store.im_password(user)},
                        cookie="%s=%s; Path=/; HttpOnly" % (SESSION_COOKIE, session))
 
     def web_logout(self):
@@ -707,6 +728,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 shutil.rmtree(os.path.dirname(stored["path"]), ignore_errors=True)
             self.send_body(400, {"status": "error", "msg": str(error)})
             return
+        except (OSError, ValueError):
+            # The body ended early or its framing broke: no partial file stays behind, and
+            # there is nobody left to answer.
+            self.record(reader)
+            if "path" in stored:
+                shutil.rmtree(os.path.dirname(stored["path"]), ignore_errors=True)
+            self.close_connection = True
+            return
         self.record(reader, parts)
         if "path" not in stored:
             self.send_body(200, {"status": "error", "msg": "no file part"})
@@ -840,7 +869,7 @@ ROUTES = [
     ("/test/blob/", "test_blob"),
     ("/test/release", "test_release"),
     ("/test/session", "test_session"),
-]
+] + webpages.ROUTES
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
@@ -869,9 +898,19 @@ def main():
     parser.add_argument("--testing", action="store_true",
                         help="enable the /test/ hooks and the request log")
     parser.add_argument("--verbose", action="store_true", help="log each request's path")
+    parser.add_argument("--https-port", type=int, default=None,
+                        help="also serve over HTTPS here, with a certificate of its own CA "
+                             "(kept in DATA/tls; 0 picks a free port)")
     parser.add_argument("--exit-with-parent", action="store_true",
                         help="end when the process that started the server ends")
+    parser.add_argument("--print-im-accounts", action="store_true",
+                        help="print each user's XMPP node and chat secret, one per line, and exit")
     args = parser.parse_args()
+    if args.print_im_accounts:
+        store = Store(args.data)
+        for user in store.directory()["users"]:
+            print(user["orgId"] + "pq" + user["userId"], store.im_password(user))
+        return
     if args.exit_with_parent:
         threading.Thread(target=watch_parent, args=(os.getppid(),), daemon=True).start()
 
@@ -884,6 +923,14 @@ def main():
     server.verbose = args.verbose
     server.requests = []
     server.log_lock = threading.Lock()
+    if args.https_port is not None:
+        def setup(other):
+            for name in ("store", "sessions", "gates", "routes", "testing", "verbose",
+                         "requests", "log_lock"):
+                setattr(other, name, getattr(server, name))
+        https_port = webpages.start_https(Server, Handler, args.host, args.https_port,
+                                          os.path.join(args.data, "tls"), setup)
+        print("https %d" % https_port, flush=True)
     print("listening %d" % server.server_address[1], flush=True)
     try:
         server.serve_forever()

@@ -122,8 +122,55 @@ QString receipt(const QString &uuid)
     return QStringLiteral("callbackmsg/") + uuid;
 }
 
+bool indentsWithinBounds(const QString &body)
+{
+    int depth = 0;
+    qint64 indented = body.size();
+    bool inString = false;
+    bool escape = false;
+    for (const QChar c : body) {
+        if (inString) {
+            if (escape)
+                escape = false;
+            else if (c == QLatin1Char('\\'))
+                escape = true;
+            else if (c == QLatin1Char('"'))
+                inString = false;
+            continue;
+        }
+        switch (c.unicode()) {
+        case '"':
+            inString = true;
+            break;
+        case '{':
+        case '[':
+            if (++depth > kMaxIndentDepth)
+                return false;
+            indented += 4 * depth + 2;
+            break;
+        case '}':
+        case ']':
+            indented += 4 * qMax(depth - 1, 0) + 1;
+            --depth;
+            break;
+        case ',':
+            indented += 4 * depth + 1;
+            break;
+        case ':':
+            indented += 1;
+            break;
+        default:
+            break;
+        }
+    }
+    return indented <= qint64(kMaxIndentGrowth) * body.size() + kIndentSlack;
+}
+
 QString normalised(const QString &body, qint64 nowSecs)
 {
+    // Re-indenting deeply nested text costs far more than the text itself.
+    if (!indentsWithinBounds(body))
+        return body;
     QJsonParseError error;
     QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || doc.isNull())

@@ -29,8 +29,18 @@ QString groupBody(int msgType, const QString &msg, const QString &sendTime, cons
 // Delivery receipt for uuid: "callbackmsg/" + uuid.
 QString receipt(const QString &uuid);
 
-// A received one-to-one body as the scene gets it: the raw text when it is not JSON;
-// otherwise indented JSON, with "send_time" of an object replaced by nowSecs + 1.
+// Limits of re-indenting a received body: nesting depth, and the indented form's size as a
+// multiple of the body's size (plus a little for very short bodies).
+const int kMaxIndentDepth = 16;
+const int kMaxIndentGrowth = 8;
+const int kIndentSlack = 256;
+
+// Whether re-indenting body stays within the limits above (an estimate made without parsing).
+bool indentsWithinBounds(const QString &body);
+
+// A received one-to-one body as the scene gets it: the raw text when it is not JSON, or when
+// re-indenting it would pass the limits; otherwise indented JSON, with "send_time" of an
+// object replaced by nowSecs + 1.
 QString normalised(const QString &body, qint64 nowSecs);
 
 // Whether a node names a user (it holds "pq"); other nodes are rooms.

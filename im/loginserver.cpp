@@ -1,9 +1,9 @@
 #include "im/loginserver.h"
 
+#include "im/connectionerrortext.h"
 #include "im/hearteventhandler.h"
 #include "im/imsettings.h"
-#include "im/singlechat.h"
-#include "im/talkroomintface.h"
+#include "im/utf8.h"
 #include "im/wakeableconnection.h"
 #include "shell/fileio.h"
 
@@ -32,8 +32,11 @@ const char *const kDisconnected = "即时通讯服务连接失败";
 
 std::string utf8(const QString &text)
 {
-    return text.toUtf8().toStdString();
+    return Utf8::toStd(text);
 }
+
+// How soon a connection that went away is tried again, at most.
+const int kRetryMs = 2000;
 
 QString machineNumber()
 {
@@ -48,53 +51,6 @@ QString machineNumber()
         number.append(QChar('0' + int(generator.generate() % 10)));
     io.writeIniFile(group, key, number);
     return number;
-}
-
-const char *disconnectText(gloox::ConnectionError e)
-{
-    switch (e) {
-    case gloox::ConnNoError:
-        return "LoginServer::onlResourceBindError 不是真正的错误\n一切都很好\n";
-    case gloox::ConnStreamError:
-        return "LoginServer::onResourceBindError 发生流错误\n流已经关闭了\n";
-    case gloox::ConnStreamVersionError:
-        return "LoginServer::onResourceBindError 输入流的版本不支持\n";
-    case gloox::ConnStreamClosed:
-        return "LoginServer::onResourceBindError 流已关闭(由服务器关闭)\n";
-    case gloox::ConnProxyAuthRequired:
-        return "LoginServer::onResourceBindError HTTP和SOCKS5代理需要认证\n";
-    case gloox::ConnProxyAuthFailed:
-        return "LoginServer::onResourceBindError SOCKS5代理服务器身份验证失败\n";
-    case gloox::ConnProxyNoSupportedAuth:
-        return "LoginServer::onResourceBindError HTTP和SOCKS5代理需要一个不受支持的认证机制\n";
-    case gloox::ConnIoError:
-        return "LoginServer::onResourceBindError 发生I/O错误\n";
-    case gloox::ConnParseError:
-        return "LoginServer::onResourceBindError 发生xml解析错误\n";
-    case gloox::ConnConnectionRefused:
-        return "LoginServer::onResourceBindError 服务器拒绝了连接(套接字级别)\n";
-    case gloox::ConnDnsError:
-        return "LoginServer::onResourceBindError 解决服务器的主机名失败了\n";
-    case gloox::ConnOutOfMemory:
-        return "LoginServer::onResourceBindError 内存不足\n";
-    case gloox::ConnNoSupportedAuth:
-        return "LoginServer::onResourceBindError "
-               "认证机制的服务器提供了不支持或服务器没有提供认证机制在所有\n";
-    case gloox::ConnTlsFailed:
-        return "LoginServer::onResourceBindError 无法验证服务器的证书或TLS握手没有成功完成\n";
-    case gloox::ConnTlsNotAvailable:
-        return "LoginServer::onResourceBindError "
-               "服务器没有提供TLS，而它被设置为必需的，或者TLS没有编译\n";
-    case gloox::ConnCompressionFailed:
-        return "LoginServer::onResourceBindError 谈判/初始化压缩失败\n";
-    case gloox::ConnAuthenticationFailed:
-        return "LoginServer::onResourceBindError 身份验证失败\n用户名/密码错误或帐户不存在\n";
-    case gloox::ConnUserDisconnected:
-        return "LoginServer::onResourceBindError 用户(或更高级别的协议)请求断开连接\n";
-    case gloox::ConnNotConnected:
-        return "LoginServer::onResourceBindError 有没有有效的连接\n";
-    }
-    return nullptr;
 }
 
 const char *streamEventText(gloox::StreamEvent event)
@@ -148,6 +104,10 @@ public:
     int userId = 0;
     std::atomic<State> state{Connecting};
     std::atomic<bool> stopRequested{false};
+    // Whether it had been online; touched only by its own thread.
+    bool wasOnline = false;
+    // The hooks of this client, touched only by its own thread.
+    std::vector<LoginServer::ClientHooks> hooks;
     std::promise<void> finished;
     std::shared_future<void> done{finished.get_future().share()};
 
@@ -169,7 +129,7 @@ public:
         std::unique_lock<std::mutex> lock(m_queueMutex);
         stopRequested = true;
         if (m_accepting)
-            connection->wake();
+            connection->abort();
     }
 
     void runQueued()
@@ -240,7 +200,9 @@ WakeableConnection *LoginServer::prepareClient(gloox::Client *client, const QStr
 
 void LoginServer::setHeartbeatPeriod(int ms)
 {
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_heartbeatPeriod = ms;
+    m_heartbeatNudged = true;
     m_heartbeatWake.notify_all();
 }
 
@@ -284,86 +246,188 @@ bool LoginServer::startClient(bool relogin, bool automatic)
     const QString time =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 
-    std::unique_lock<std::mutex> lock(m_mutex);
-    // The keep-alive never brings back a session the user has just logged out of.
-    if (automatic && !m_sessionActive)
-        return false;
-    m_running = false;
-    m_sessionActive = true;
-    // The newest client so far, current or logged out: it must be gone before this one starts.
-    std::shared_ptr<ClientDriver> previous = std::move(m_lastDriver);
-    if (previous)
-        previous->stop();
-
-    m_loginTime = time;
-    m_xmppDomain = domain;
-    m_resource = QStringLiteral("PC") + number;
-    // The stream goes to the XMPP domain; the server address is only where to connect.
-    m_jid = gloox::JID(utf8(m_node + QLatin1Char('@') + domain));
-    m_jid.setResource(utf8(m_resource));
+    gloox::JID jid;
+    QString password;
+    QString address;
+    QString portText;
+    int userId = 0;
+    quint64 generation = 0;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        // The keep-alive never brings back a session the user has just logged out of.
+        if (automatic && !m_sessionActive)
+            return false;
+        m_running = false;
+        m_sessionActive = true;
+        generation = ++m_generation;
+        m_loginTime = time;
+        m_xmppDomain = domain;
+        m_resource = QStringLiteral("PC") + number;
+        // The stream goes to the XMPP domain; the server address is only where to connect.
+        m_jid = gloox::JID(utf8(m_node + QLatin1Char('@') + domain));
+        m_jid.setResource(utf8(m_resource));
+        jid = m_jid;
+        password = m_password;
+        address = m_serverAddress;
+        portText = m_port;
+        userId = m_userId;
+    }
     if (relogin) {
         qDebug() << "发送心跳包总数";
-        qDebug() << "发送心跳包总数1" << QString::fromStdString(m_jid.full()) << m_port;
+        qDebug() << "发送心跳包总数1" << QString::fromStdString(jid.full()) << portText;
     }
 
+    // Building the client loads the CA bundle: done without the lock the scene's calls take.
     auto driver = std::make_shared<ClientDriver>();
-    driver->loginTime = m_loginTime;
-    driver->userId = m_userId;
-    const int port = m_port.toInt();
-    auto *client = new gloox::Client(m_jid, utf8(m_password), -1);
+    driver->loginTime = time;
+    driver->userId = userId;
+    auto *client = new gloox::Client(jid, utf8(password), -1);
     if (relogin)
-        qDebug() << "发送心跳包总数2" << QString::fromStdString(m_jid.full()) << m_port;
-    driver->connection = prepareClient(client, m_serverAddress, port, domain);
+        qDebug() << "发送心跳包总数2" << QString::fromStdString(jid.full()) << portText;
+    driver->connection = prepareClient(client, address, portText.toInt(), domain);
     client->setPresence(gloox::Presence::Available, 0, gloox::EmptyString);
     client->presence().setPriority(1);
     // Acknowledged delivery: what the server sent into a dead connection goes to offline storage
-    // instead of being lost. Each new login is a new client, so there is nothing to resume.
+    // instead of being lost, and what this client sent is kept until the server has it. Each
+    // new login is a new client, so there is nothing to resume.
     client->setStreamManagement(true, false);
     client->registerConnectionListener(this);
     client->disco()->setVersion("client", gloox::GLOOX_VERSION, "Windows");
     client->disco()->setIdentity("client", "bot", gloox::EmptyString);
     client->disco()->addFeature(gloox::XMLNS_CHAT_STATES);
     driver->client = client;
-    m_driver = driver;
-    m_lastDriver = driver;
-    lock.unlock();
 
-    std::thread([this, driver, previous]() mutable {
-        t_driver = driver.get();
-        m_receiveThread = QThread::currentThread();
-        // The old client goes first, so two streams never share the resource.
-        if (previous) {
-            previous->done.wait();
-            previous.reset();
+    std::vector<std::thread> ended;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        // A newer login or a logout came meanwhile: this client never starts.
+        if (generation != m_generation) {
+            lock.unlock();
+            delete client;
+            return false;
         }
-        gloox::Client *client = driver->client;
-        bool handed = false;
-        if (!driver->stopRequested && client->connect(false)) {
-            SingleChat::instance()->setPClient(client);
-            handed = true;
-            while (!driver->stopRequested) {
-                driver->runQueued();
-                if (driver->stopRequested)
-                    break;
-                if (client->recv(-1) != gloox::ConnNoError)
-                    break;
-            }
-        }
-        driver->state = ClientDriver::Ended;
-        if (handed) {
-            // Whatever the queue still holds may need the connection (room leaves).
-            driver->runQueued();
-            TalkRoomIntface::instance()->releaseRooms(client);
-            SingleChat::instance()->releaseClient(client);
-        }
-        driver->closeQueue();
-        client->disconnect();
-        delete client;
-        driver->client = nullptr;
-        t_driver = nullptr;
-        driver->finished.set_value();
-    }).detach();
+        // The newest client so far, current or logged out: it must be gone before this one starts.
+        std::shared_ptr<ClientDriver> previous = std::move(m_lastDriver);
+        if (previous)
+            previous->stop();
+        driver->hooks = m_hooks;
+        m_driver = driver;
+        m_lastDriver = driver;
+        ended = takeEndedThreads();
+        m_receiveThreads.emplace_back(
+            driver, std::thread(&LoginServer::driveClient, this, driver, std::move(previous)));
+    }
+    for (std::thread &thread : ended)
+        thread.join();
     return true;
+}
+
+std::vector<std::thread> LoginServer::takeEndedThreads()
+{
+    std::vector<std::thread> ended;
+    for (auto it = m_receiveThreads.begin(); it != m_receiveThreads.end();) {
+        if (it->first->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            ended.push_back(std::move(it->second));
+            it = m_receiveThreads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return ended;
+}
+
+void LoginServer::driveClient(std::shared_ptr<ClientDriver> driver,
+                              std::shared_ptr<ClientDriver> previous)
+{
+    t_driver = driver.get();
+    m_receiveThread = QThread::currentThread();
+    // The old client goes first, so two streams never share the resource.
+    if (previous) {
+        previous->done.wait();
+        previous.reset();
+    }
+    gloox::Client *client = driver->client;
+    for (const ClientHooks &hooks : driver->hooks)
+        if (hooks.made)
+            hooks.made(client);
+    if (!driver->stopRequested && client->connect(false)) {
+        while (!driver->stopRequested) {
+            driver->runQueued();
+            if (driver->stopRequested)
+                break;
+            int timeout = -1;
+            bool dead = false;
+            for (const ClientHooks &hooks : driver->hooks) {
+                if (!hooks.poll)
+                    continue;
+                const int wait = hooks.poll(client);
+                if (wait == kConnectionDead)
+                    dead = true;
+                else if (wait >= 0)
+                    timeout = timeout < 0 ? wait : qMin(timeout, wait);
+            }
+            if (dead)
+                break;
+            if (client->recv(timeout) != gloox::ConnNoError)
+                break;
+        }
+    }
+    driver->state = ClientDriver::Ended;
+    // Whatever the queue still holds may need the connection (room leaves).
+    driver->runQueued();
+    for (auto it = driver->hooks.rbegin(); it != driver->hooks.rend(); ++it)
+        if (it->releasing)
+            it->releasing(client);
+    driver->closeQueue();
+    client->disconnect();
+    delete client;
+    driver->client = nullptr;
+    t_driver = nullptr;
+    const bool lost = driver->wasOnline && !driver->stopRequested;
+    driver->finished.set_value();
+    // A connection that was lost is tried again now, not at the next keep-alive pass.
+    if (lost) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_heartbeatNudged = true;
+        m_heartbeatWake.notify_all();
+    }
+}
+
+void LoginServer::addClientHooks(ClientHooks hooks)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_hooks.push_back(hooks);
+    if (!m_driver)
+        return;
+    m_driver->post([hooks](gloox::Client *client) {
+        ClientDriver *driver = t_driver;
+        if (!driver)
+            return;
+        driver->hooks.push_back(hooks);
+        if (hooks.made)
+            hooks.made(client);
+        if (driver->state == ClientDriver::Online && hooks.online)
+            hooks.online(client);
+    });
+}
+
+void LoginServer::shutdown()
+{
+    logoutServer();
+    std::vector<std::thread> threads;
+    std::thread heartbeat;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (auto &entry : m_receiveThreads)
+            threads.push_back(std::move(entry.second));
+        m_receiveThreads.clear();
+        m_lastDriver.reset();
+        heartbeat = std::move(m_heartbeat);
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    if (heartbeat.joinable())
+        heartbeat.join();
 }
 
 void LoginServer::logoutServer()
@@ -371,6 +435,7 @@ void LoginServer::logoutServer()
     std::unique_lock<std::mutex> lock(m_mutex);
     m_running = false;
     m_sessionActive = false;
+    ++m_generation;
     if (m_driver) {
         m_driver->stop();
         m_driver.reset();
@@ -412,8 +477,11 @@ void LoginServer::onConnect()
     emit sigGetLoginTime(driver->loginTime, driver->userId);
     m_heartHandler->reset();
     m_running = true;
+    driver->wasOnline = true;
     startHeartbeatIfIdle();
-    TalkRoomIntface::instance()->rejoinRooms(driver->client);
+    for (const ClientHooks &hooks : driver->hooks)
+        if (hooks.online)
+            hooks.online(driver->client);
 }
 
 void LoginServer::onDisconnect(gloox::ConnectionError e)
@@ -421,7 +489,8 @@ void LoginServer::onDisconnect(gloox::ConnectionError e)
     qDebug() << "登录结果响应结果-登录失败"
              << "\n";
     emit sigGetConReason(QString::fromUtf8(kDisconnected));
-    if (const char *text = disconnectText(e))
+    emit sigGetConError(int(e));
+    if (const char *text = connectionErrorText(e))
         qDebug() << text;
 }
 
@@ -443,7 +512,10 @@ void LoginServer::startHeartbeatIfIdle()
     if (m_heartbeatRunning || !m_sessionActive)
         return;
     m_heartbeatRunning = true;
-    std::thread([this]() { heartbeatLoop(); }).detach();
+    // A loop that ended earlier has left the lock for good; it is joined here.
+    if (m_heartbeat.joinable())
+        m_heartbeat.join();
+    m_heartbeat = std::thread([this]() { heartbeatLoop(); });
 }
 
 void LoginServer::reloginPass(int missed)
@@ -481,6 +553,8 @@ void LoginServer::heartbeatLoop()
             // The connection is gone: try again now, and once a period until it is back.
             reloginPass(n);
         } else if (n <= 3) {
+            // Counted before it goes out, so that an answer that comes at once finds it.
+            m_heartHandler->addPending();
             if (state == ClientDriver::Online) {
                 const gloox::JID target(utf8(domain));
                 HeartEventHandler *handler = m_heartHandler;
@@ -490,14 +564,19 @@ void LoginServer::heartbeatLoop()
                     client->reqStreamManagement();
                 });
             }
-            m_heartHandler->addPending();
             const int count = ++m_heartbeatCount;
             emit sigGetHeartBeatCount(count, m_lostCount);
         } else {
             reloginPass(n);
         }
         std::unique_lock<std::mutex> lock(m_mutex);
+        // Without a connection the next attempt comes sooner than a keep-alive period.
+        int wait = m_heartbeatPeriod.load();
+        if (state == ClientDriver::Ended)
+            wait = qMin(wait, kRetryMs);
         if (m_sessionActive)
-            m_heartbeatWake.wait_for(lock, std::chrono::milliseconds(m_heartbeatPeriod.load()));
+            m_heartbeatWake.wait_for(lock, std::chrono::milliseconds(wait),
+                                     [this]() { return m_heartbeatNudged || !m_sessionActive; });
+        m_heartbeatNudged = false;
     }
 }

@@ -11,6 +11,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 class QProcess;
 class QThread;
@@ -41,6 +44,26 @@ public:
     Q_INVOKABLE gloox::Client *getPLoginClient();
     Q_INVOKABLE void startExe(QString strExe, QString strFilePath);
 
+    // What other parts do with each client, each run on that client's receive thread:
+    // made before it connects, online once it is signed in, releasing after its loop ended
+    // and before it is deleted. poll runs before every wait for input and returns the
+    // milliseconds it wants to wait at most (-1: no limit), or kConnectionDead to end the
+    // connection, which is then replaced at once.
+    struct ClientHooks
+    {
+        std::function<void(gloox::Client *)> made;
+        std::function<void(gloox::Client *)> online;
+        std::function<void(gloox::Client *)> releasing;
+        std::function<int(gloox::Client *)> poll;
+    };
+    static constexpr int kConnectionDead = -2;
+    // Adds hooks for every later client; a client that exists already gets them at once.
+    void addClientHooks(ClientHooks hooks);
+
+    // Logs out, then waits until the receive and keep-alive threads have ended and every
+    // client is deleted. Called once before the program ends.
+    void shutdown();
+
     // Queues work to run on the receive thread of the current client, with that client,
     // and wakes its loop at once. Returns false, dropping the work, when there is no client.
     bool post(std::function<void(gloox::Client *)> work);
@@ -68,6 +91,9 @@ signals:
     void sigGetLoginTime(QString strTime, int iUserId);
     void sigGetHeartBeatCount(int iHeartBeatCount, int iloseHeartBeat);
     void sigAddReconnectionNum();
+    // With every disconnection, after sigGetConReason: the library's reason
+    // (gloox::ConnectionError), so the scene can tell a refused login from a lost server.
+    void sigGetConError(int iError);
 
 private:
     LoginServer();
@@ -75,6 +101,9 @@ private:
     // Replaces the client by a new one built from the stored parameters. An automatic re-login
     // does nothing (and returns false) once the user has logged out.
     bool startClient(bool relogin, bool automatic);
+    void driveClient(std::shared_ptr<ClientDriver> driver, std::shared_ptr<ClientDriver> previous);
+    // Takes the threads of clients that have ended, to be joined without the lock.
+    std::vector<std::thread> takeEndedThreads();
     void heartbeatLoop();
     void startHeartbeatIfIdle();
     void reloginPass(int missed);
@@ -85,7 +114,15 @@ private:
     std::shared_ptr<ClientDriver> m_driver;
     std::shared_ptr<ClientDriver> m_lastDriver;
     bool m_sessionActive = false;
+    // Counts starts and logouts: a client built for an older one is not put in place.
+    quint64 m_generation = 0;
+    std::vector<ClientHooks> m_hooks;
+    std::vector<std::pair<std::shared_ptr<ClientDriver>, std::thread>> m_receiveThreads;
+    std::thread m_heartbeat;
     bool m_heartbeatRunning = false;
+    // The keep-alive's wait ends early: a client that was online lost its connection, or the
+    // period changed.
+    bool m_heartbeatNudged = false;
 
     std::atomic<bool> m_running{false};
     std::atomic<int> m_heartbeatCount{0};

@@ -1,7 +1,9 @@
 #include "im/register.h"
 
+#include "im/connectionerrortext.h"
 #include "im/imsettings.h"
 #include "im/loginserver.h"
+#include "im/wakeableconnection.h"
 
 #include <gloox/client.h>
 #include <gloox/registration.h>
@@ -60,27 +62,53 @@ Register *Register::instance()
 void Register::registerToServer(QString strUserName, QString strPassword, QString strServerName,
                                 QString strServerIP, QString strPort, QString strOid)
 {
-    Q_UNUSED(strPassword);
     if (strServerIP.isEmpty())
         return;
     qDebug() << "openfire注册参数 " << strServerIP << strUserName << strServerName << strPort
              << strOid;
     const QString node = strOid + QStringLiteral("pq") + strUserName;
     const int port = strPort.toInt();
-    std::thread([this, node, strServerIP, port]() { attempt(node, strServerIP, port); }).detach();
+    std::lock_guard<std::mutex> lock(m_threadsMutex);
+    if (m_stopping)
+        return;
+    m_threads.emplace_back([this, node, strPassword, strServerIP, port]() {
+        attempt(node, strPassword, strServerIP, port);
+    });
 }
 
-void Register::attempt(QString node, QString host, int port)
+void Register::shutdown()
+{
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(m_threadsMutex);
+        m_stopping = true;
+        if (m_connection)
+            m_connection->abort();
+        threads.swap(m_threads);
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+void Register::attempt(QString node, QString password, QString host, int port)
 {
     std::unique_lock<std::mutex> lock(m_attemptMutex);
     const QString domain = ImSettings::xmppDomain();
     m_node = node;
-    m_password = ImSettings::registerPassword();
+    m_password = password.isEmpty() ? ImSettings::registerPassword() : password;
     m_result = -1;
 
     // The stream goes to the XMPP domain, the connection to the given address and port.
     m_client = new gloox::Client(domain.toStdString());
-    LoginServer::prepareClient(m_client, host, port, domain);
+    m_disconnectLogged = false;
+    WakeableConnection *connection = LoginServer::prepareClient(m_client, host, port, domain);
+    connection->setConnectTimeout(m_timeoutMs.load());
+    {
+        std::lock_guard<std::mutex> threadsLock(m_threadsMutex);
+        m_connection = connection;
+        if (m_stopping)
+            connection->abort();
+    }
     m_client->disableRoster();
     m_client->registerConnectionListener(this);
     m_registration = new gloox::Registration(m_client);
@@ -89,11 +117,17 @@ void Register::attempt(QString node, QString host, int port)
 
     const QDeadlineTimer deadline(m_timeoutMs.load());
     if (m_client->connect(false)) {
-        while (m_result < 0 && !deadline.hasExpired()) {
+        while (m_result < 0 && !deadline.hasExpired() && !m_stopping) {
             const int wait = int(qMin<qint64>(deadline.remainingTime(), 1000));
             if (m_client->recv(qMax(wait, 1)) != gloox::ConnNoError)
                 break;
         }
+        if (m_result < 0 && deadline.hasExpired())
+            qDebug() << "Register::服务器在规定时间内没有完成注册\n";
+    }
+    {
+        std::lock_guard<std::mutex> threadsLock(m_threadsMutex);
+        m_connection = nullptr;
     }
     m_client->disconnect();
     delete m_registration;
@@ -104,6 +138,17 @@ void Register::attempt(QString node, QString host, int port)
     const int result = m_result;
     lock.unlock();
     emit sigRegisterFinished(result);
+}
+
+void Register::onDisconnect(gloox::ConnectionError e)
+{
+    // The attempt's own disconnect after its result, or a second report, says nothing new.
+    if (m_result >= 0 || m_disconnectLogged || e == gloox::ConnUserDisconnected)
+        return;
+    m_disconnectLogged = true;
+    qDebug() << "Register::注册连接失败";
+    if (const char *text = connectionErrorText(e))
+        qDebug() << text;
 }
 
 void Register::onConnect()

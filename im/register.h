@@ -9,6 +9,10 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
+#include <vector>
+
+class WakeableConnection;
 
 namespace gloox {
 class Client;
@@ -28,16 +32,20 @@ public:
     static Register *instance();
 
     // Starts one attempt at strServerIP:strPort and returns at once; the outcome goes to the
-    // log and to sigRegisterFinished. The account gets the configured registration password.
+    // log and to sigRegisterFinished. The account gets strPassword, the user's own chat
+    // secret; when that is empty, the configured registration password.
     Q_INVOKABLE void registerToServer(QString strUserName, QString strPassword,
                                       QString strServerName, QString strServerIP, QString strPort,
                                       QString strOid);
 
     // An attempt that has no result after this many milliseconds is given up.
     void setTimeout(int ms) { m_timeoutMs = ms; }
+    // Ends an attempt under way and waits for every attempt's thread. Called once before the
+    // program ends.
+    void shutdown();
 
     void onConnect() override;
-    void onDisconnect(gloox::ConnectionError) override {}
+    void onDisconnect(gloox::ConnectionError e) override;
     bool onTLSConnect(const gloox::CertInfo &info) override;
 
     void handleRegistrationFields(const gloox::JID &from, int fields,
@@ -57,7 +65,7 @@ signals:
 
 private:
     Register() = default;
-    void attempt(QString node, QString host, int port);
+    void attempt(QString node, QString password, QString host, int port);
 
     // Held for the whole of an attempt; the fields below belong to the attempt holding it.
     std::mutex m_attemptMutex;
@@ -66,5 +74,11 @@ private:
     gloox::Registration *m_registration = nullptr;
     gloox::Client *m_client = nullptr;
     int m_result = -1;
+    bool m_disconnectLogged = false;
     std::atomic<int> m_timeoutMs{30000};
+    std::atomic<bool> m_stopping{false};
+    // The connection of the attempt under way, for shutdown(); guarded by m_threadsMutex.
+    WakeableConnection *m_connection = nullptr;
+    std::mutex m_threadsMutex;
+    std::vector<std::thread> m_threads;
 };

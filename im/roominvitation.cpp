@@ -3,8 +3,9 @@
 #include "im/chatbody.h"
 #include "im/imsettings.h"
 #include "im/loginserver.h"
+#include "im/outgoingqueue.h"
 #include "im/soundplayer.h"
-#include "im/talkroomintface.h"
+#include "im/utf8.h"
 
 #include <gloox/client.h>
 #include <gloox/dataform.h>
@@ -13,6 +14,7 @@
 #include <gloox/mucroom.h>
 #include <gloox/tag.h>
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QTimer>
 
@@ -25,22 +27,18 @@ const int kCreationAttempts = 50;
 // Fingerprints kept per room to recognise a message that the history of a rejoin repeats.
 const int kRecentKept = 64;
 const qint64 kSameMessageWindowSecs = 5;
+// The history of a rejoin starts this much before the last message seen: the server's clock
+// is known to about a second, and what comes twice is recognised.
+const qint64 kHistoryMarginSecs = 2;
 
 std::string utf8(const QString &text)
 {
-    return text.toUtf8().toStdString();
+    return Utf8::toStd(text);
 }
 
 QString qs(const std::string &text)
 {
-    return QString::fromUtf8(text.data(), int(text.size()));
-}
-
-QDateTime nowUtc()
-{
-    QDateTime now = QDateTime::currentDateTimeUtc();
-    now.setMSecsSinceEpoch(now.toSecsSinceEpoch() * 1000);
-    return now;
+    return Utf8::fromStd(text);
 }
 
 // A delayed-delivery stamp ("2026-12-21T08:40:00Z", maybe with fractions, or the old
@@ -55,17 +53,17 @@ QDateTime stampTime(const std::string &stamp)
     return t;
 }
 
-// Runs f on the GUI thread.
-template <typename F> void onGui(F f)
-{
-    QMetaObject::invokeMethod(TalkRoomIntface::instance(), std::move(f), Qt::QueuedConnection);
-}
-
 } // namespace
 
 RoomInvitation *RoomInvitation::instance()
 {
-    static RoomInvitation *const registry = new RoomInvitation;
+    // Lives in the GUI thread whichever thread asks first.
+    static RoomInvitation *const registry = [] {
+        auto *r = new RoomInvitation;
+        if (QCoreApplication::instance())
+            r->moveToThread(QCoreApplication::instance()->thread());
+        return r;
+    }();
     return registry;
 }
 
@@ -75,6 +73,38 @@ RoomInvitation::RoomInvitation() : gloox::MUCInvitationHandler(nullptr), m_sound
         [this](gloox::MUCRoom *room, bool success, gloox::MUCOperation operation) {
             configResult(room, success, operation);
         });
+    LoginServer::ClientHooks hooks;
+    hooks.made = [](gloox::Client *client) { ServerClock::prepare(client); };
+    hooks.online = [this](gloox::Client *client) { rejoinRooms(client); };
+    hooks.releasing = [this](gloox::Client *client) { releaseRooms(client); };
+    LoginServer::instance()->addClientHooks(hooks);
+    OutgoingQueue::instance()->setGroupReady(
+        [this](const QString &roomJid) { return isJoined(roomJid); });
+}
+
+void RoomInvitation::setSceneSink(SceneSink sink)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sink = std::move(sink);
+}
+
+void RoomInvitation::onGui(std::function<void()> f)
+{
+    QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+}
+
+void RoomInvitation::creationFailed(const QString &qname, const QString &reason)
+{
+    qDebug() << "CreateGroupRoom: failed" << qname << reason;
+    onGui([this, reason]() {
+        SceneSink sink;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            sink = m_sink;
+        }
+        if (sink.createFailed)
+            sink.createFailed(reason);
+    });
 }
 
 void RoomInvitation::onClient(std::function<void(gloox::Client *)> work)
@@ -146,21 +176,14 @@ bool RoomInvitation::joinRoom(const QString &roomJid, const QString &)
     return true;
 }
 
-void RoomInvitation::sendRoomMessage(const QString &roomJid, const QString &body)
+bool RoomInvitation::sendRoomMessage(const QString &roomJid, const QString &body,
+                                     const QString &uuid)
 {
     if (!hasRoom(roomJid))
-        return;
-    onClient([this, roomJid, body](gloox::Client *) {
-        gloox::MUCRoom *room = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            room = m_rooms.value(roomJid).room;
-        }
-        if (!room)
-            return;
-        room->send(utf8(body));
-        qDebug() << "SendRoomMsg OK" << body;
-    });
+        return false;
+    OutgoingQueue::instance()->enqueue(OutgoingQueue::GroupChat, roomJid, body, uuid);
+    qDebug() << "SendRoomMsg OK" << body;
+    return true;
 }
 
 bool RoomInvitation::createRoom(const QString &qname, const QString &idList, const QString &names,
@@ -173,12 +196,15 @@ bool RoomInvitation::createRoom(const QString &qname, const QString &idList, con
     creation->myname = myname;
     creation->uuid = uuid;
     creation->number = QDateTime::currentSecsSinceEpoch();
+    bool connected = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_client) {
-            qDebug() << "CreateGroupRoom: no connection" << qname;
-            return true;
-        }
+        connected = m_client != nullptr;
+    }
+    if (!connected) {
+        qDebug() << "CreateGroupRoom: no connection" << qname;
+        creationFailed(qname, tr("网络连接已断开，无法创建群"));
+        return true;
     }
     onClient([this, creation](gloox::Client *client) { startCreation(client, creation); });
     return true;
@@ -190,10 +216,12 @@ void RoomInvitation::startCreation(gloox::Client *client, std::shared_ptr<Creati
 {
     QString key;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
             if (creation->attempts >= kCreationAttempts) {
                 qDebug() << "CreateGroupRoom: no free room number for" << creation->qname;
+                lock.unlock();
+                creationFailed(creation->qname, tr("没有可用的群号，无法创建群"));
                 return;
             }
             key = QString::number(creation->number) + QLatin1Char('@') + m_conferenceDomain;
@@ -268,9 +296,31 @@ void RoomInvitation::configResult(gloox::MUCRoom *room, bool success, gloox::MUC
 {
     if (operation != gloox::SendRoomConfig)
         return;
-    if (!success)
+    if (!success) {
         qDebug() << "CreateGroupRoom: configuration refused" << keyOf(room);
+        abandonCreation(room);
+        return;
+    }
     finishCreation(room);
+}
+
+// A group whose members-only configuration is not in force would let anyone in: it is left
+// and the scene hears why.
+void RoomInvitation::abandonCreation(gloox::MUCRoom *room)
+{
+    const QString key = keyOf(room);
+    std::shared_ptr<Creation> creation;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_rooms.find(key);
+        if (it == m_rooms.end() || it->room != room || !it->creation)
+            return;
+        creation = it->creation;
+        m_rooms.erase(it);
+    }
+    room->leave();
+    discard(room);
+    creationFailed(creation->qname, tr("服务器未接受群的设置，创建群失败"));
 }
 
 // Invites the members, sets the subject and tells the scene about the new group.
@@ -304,12 +354,17 @@ void RoomInvitation::finishCreation(gloox::MUCRoom *room)
     const QString notice = ChatBody::createdNotice(creation->myname, creation->names);
     qDebug() << "_sig_romm_cteatGroudObj-----send" << notice;
     const QString number = QString::number(creation->number);
-    onGui([creation, key, notice, number]() {
-        TalkRoomIntface *intface = TalkRoomIntface::instance();
-        intface->_slot_cteatGroudObj(creation->idList, key, creation->qname, number);
-        QTimer::singleShot(1000, intface, [intface, creation, key, notice]() {
-            intface->sendGroudRoomMsg(ChatBody::GroupGeneral, notice, key, creation->myname,
-                                      creation->qname, creation->uuid);
+    onGui([this, creation, key, notice, number]() {
+        SceneSink sink;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            sink = m_sink;
+        }
+        if (sink.created)
+            sink.created(creation->idList, key, creation->qname, number);
+        QTimer::singleShot(1000, this, [sink, creation, key, notice]() {
+            if (sink.notice)
+                sink.notice(key, notice, creation->myname, creation->qname, creation->uuid);
         });
     });
 }
@@ -349,9 +404,14 @@ void RoomInvitation::addMembers(const QString &idList, const QString &names, con
                 "invite test");
     });
     const QString notice = ChatBody::addedNotice(myname, names);
-    TalkRoomIntface *intface = TalkRoomIntface::instance();
-    QTimer::singleShot(1000, intface, [intface, notice, roomJid, myname, qname, uuid]() {
-        intface->sendGroudRoomMsg(ChatBody::GroupGeneral, notice, roomJid, myname, qname, uuid);
+    SceneSink sink;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        sink = m_sink;
+    }
+    QTimer::singleShot(1000, this, [sink, notice, roomJid, myname, qname, uuid]() {
+        if (sink.notice)
+            sink.notice(roomJid, notice, myname, qname, uuid);
     });
 }
 
@@ -363,10 +423,14 @@ void RoomInvitation::removeMembers(const QString &idList, const QString &names,
         qDebug() << "AddRoomUser----jid" << roomJid;
         return;
     }
-    TalkRoomIntface *intface = TalkRoomIntface::instance();
-    intface->sendGroudRoomMsg(ChatBody::GroupGeneral, ChatBody::removedNotice(myname, names),
-                              roomJid, myname, qname, uuid);
-    QTimer::singleShot(1000, intface, [this, idList, names, roomJid, qname, myname]() {
+    SceneSink sink;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        sink = m_sink;
+    }
+    if (sink.notice)
+        sink.notice(roomJid, ChatBody::removedNotice(myname, names), myname, qname, uuid);
+    QTimer::singleShot(1000, this, [this, idList, names, roomJid, qname, myname]() {
         QString orgId;
         QString xmppDomain;
         QString conference;
@@ -412,6 +476,8 @@ void RoomInvitation::removeMembers(const QString &idList, const QString &names,
 
 void RoomInvitation::rejoinRooms(gloox::Client *client)
 {
+    // Times of messages seen are kept on the server's clock, which the rooms' history uses.
+    m_serverClock.query(client);
     const QString xmppDomain = ImSettings::xmppDomain();
     const QString conference = ImSettings::conferenceDomain();
     QVector<QPair<QString, bool>> known;
@@ -430,12 +496,15 @@ void RoomInvitation::rejoinRooms(gloox::Client *client)
             std::lock_guard<std::mutex> lock(m_mutex);
             Entry &entry = m_rooms[k.first];
             entry.room = room;
-            entry.catchUpSince = entry.lastSeen;
+            entry.catchUpSince = entry.lastSeen.isValid()
+                                     ? entry.lastSeen.addSecs(-kHistoryMarginSecs)
+                                     : QDateTime();
             // Only what was said since the last message seen; a room never seen gets the
             // service's history, which is skipped like on a first join.
             if (entry.lastSeen.isValid())
                 room->setRequestHistory(
-                    utf8(entry.lastSeen.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"))));
+                    utf8(entry.lastSeen.addSecs(-kHistoryMarginSecs)
+                             .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"))));
         }
         room->join(gloox::Presence::Available, gloox::EmptyString, 0);
     }
@@ -488,7 +557,7 @@ bool RoomInvitation::admit(const QString &key, const gloox::Message &msg)
 {
     const QString fingerprint = qs(msg.from().full()) + QLatin1Char('\n') + qs(msg.body());
     const gloox::DelayedDelivery *delay = msg.when();
-    const QDateTime now = nowUtc();
+    const QDateTime now = m_serverClock.now();
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_rooms.find(key);
     if (delay) {
@@ -535,7 +604,7 @@ void RoomInvitation::handleMUCParticipantPresence(gloox::MUCRoom *room,
         auto it = m_rooms.find(key);
         if (it != m_rooms.end() && it->room == room) {
             it->joined = true;
-            const QDateTime now = nowUtc();
+            const QDateTime now = m_serverClock.now();
             if (it->lastSeen < now)
                 it->lastSeen = now;
         }
@@ -548,6 +617,9 @@ void RoomInvitation::handleMUCMessage(gloox::MUCRoom *room, const gloox::Message
 {
     // A returned message is not something said in the room.
     if (isDiscarded(room) || msg.subtype() == gloox::Message::Error)
+        return;
+    // Chat states and other bodiless stanzas of a room are not messages.
+    if (msg.body().empty())
         return;
     const QString key = keyOf(room);
     if (!admit(key, msg))
@@ -562,9 +634,15 @@ void RoomInvitation::handleMUCMessage(gloox::MUCRoom *room, const gloox::Message
         joinRoom(key, QString());
     // One hand-over to the GUI thread per message: the sound, then the signal.
     SoundPlayer *sound = m_sound;
-    onGui([sound, body, routing]() {
+    onGui([this, sound, body, routing]() {
+        SceneSink sink;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            sink = m_sink;
+        }
         sound->playNow(QStringLiteral("/mysound/msg2.wav"));
-        TalkRoomIntface::instance()->_slot_appendGroudMsg(body, routing);
+        if (sink.message)
+            sink.message(body, routing);
     });
 }
 
@@ -608,9 +686,9 @@ void RoomInvitation::handleMUCError(gloox::MUCRoom *room, gloox::StanzaError err
     std::fflush(stdout);
     if (isDiscarded(room) || creationRefused(room))
         return;
-    // A new group whose configuration cannot be had still becomes a group.
+    // A new group whose configuration cannot be had is given up.
     if (creationStarted(room))
-        finishCreation(room);
+        abandonCreation(room);
 }
 
 void RoomInvitation::handleMUCInfo(gloox::MUCRoom *, int features, const std::string &name,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "im/mucroomconfighandlertest.h"
+#include "im/serverclock.h"
 
 #include <gloox/mucinvitationhandler.h>
 #include <gloox/mucroomhandler.h>
@@ -31,12 +32,29 @@ class RoomInvitation : public gloox::MUCRoomHandler,
                        public QObject
 {
 public:
+    // How the registry tells the scene, set once by the scene's interface. Each runs on the
+    // GUI thread.
+    struct SceneSink
+    {
+        // A group made by createRoom is in place: ids, room JID, name, creation number.
+        std::function<void(QString, QString, QString, QString)> created;
+        // A group message: the two texts in the order the scene gets them.
+        std::function<void(QString, QString)> message;
+        // Sends a group notice: room JID, notice, myname, group name, uuid.
+        std::function<void(QString, QString, QString, QString, QString)> notice;
+        // createRoom could not make the group, with a reason to show.
+        std::function<void(QString)> createFailed;
+    };
+
     static RoomInvitation *instance();
+    void setSceneSink(SceneSink sink);
+    ServerClock &serverClock() { return m_serverClock; }
 
     // Joins roomJid unless it is known already or there is no client; true when a room was
     // registered and its join started now.
     bool joinRoom(const QString &roomJid, const QString &unused);
-    void sendRoomMessage(const QString &roomJid, const QString &body);
+    // Queues body for roomJid; false (nothing queued) when the room is not known.
+    bool sendRoomMessage(const QString &roomJid, const QString &body, const QString &uuid);
     bool createRoom(const QString &qname, const QString &idList, const QString &names,
                     const QString &myname, const QString &uuid);
     void addMembers(const QString &idList, const QString &names, const QString &roomJid,
@@ -100,6 +118,11 @@ private:
 
     // Runs work on the receive thread of the current client, if it is still the client.
     void onClient(std::function<void(gloox::Client *)> work);
+    // Runs f on the GUI thread.
+    void onGui(std::function<void()> f);
+    void creationFailed(const QString &qname, const QString &reason);
+    // Drops a new group whose configuration failed.
+    void abandonCreation(gloox::MUCRoom *room);
     gloox::MUCRoom *buildRoom(gloox::Client *client, const QString &key, bool owner);
     void startCreation(gloox::Client *client, std::shared_ptr<Creation> creation);
     void creationConfirmed(gloox::MUCRoom *room);
@@ -125,4 +148,6 @@ private:
     QVector<gloox::MUCRoom *> m_discarded;
     SoundPlayer *m_sound = nullptr;
     MUCRoomConfigHandlerTest m_configHandler;
+    ServerClock m_serverClock;
+    SceneSink m_sink; // set once, before the first client
 };

@@ -3,8 +3,10 @@
 #include "im/chatbody.h"
 #include "im/imsettings.h"
 #include "im/loginserver.h"
+#include "im/outgoingqueue.h"
 #include "im/roominvitation.h"
 #include "im/soundplayer.h"
+#include "im/utf8.h"
 
 #include <gloox/chatstatefilter.h>
 #include <gloox/client.h>
@@ -19,15 +21,13 @@
 
 namespace {
 
-std::string utf8(const QString &text)
-{
-    return text.toUtf8().toStdString();
-}
-
 QString qs(const std::string &text)
 {
-    return QString::fromUtf8(text.data(), int(text.size()));
+    return Utf8::fromStd(text);
 }
+
+// Ids remembered to recognise a message the server delivers a second time.
+const int kRecentIdsKept = 256;
 
 } // namespace
 
@@ -42,7 +42,20 @@ SingleChat *SingleChat::instance()
     return chat;
 }
 
-SingleChat::SingleChat() : m_sound(new SoundPlayer) {}
+SingleChat::SingleChat() : m_sound(new SoundPlayer)
+{
+    LoginServer::ClientHooks hooks;
+    hooks.made = [this](gloox::Client *client) { setPClient(client); };
+    hooks.online = [this](gloox::Client *client) { clientOnline(client); };
+    hooks.releasing = [this](gloox::Client *client) { releaseClient(client); };
+    LoginServer::instance()->addClientHooks(hooks);
+    OutgoingQueue::instance()->setFailureSink(
+        OutgoingQueue::Chat, [this](const QString &uuid, const QString &reason) {
+            QMetaObject::invokeMethod(
+                this, [this, uuid, reason]() { emit sigSendFailed(uuid, reason); },
+                Qt::QueuedConnection);
+        });
+}
 
 void SingleChat::setuser(QString struser)
 {
@@ -53,107 +66,14 @@ void SingleChat::setuser(QString struser)
 void SingleChat::sendMsg(int msgType, QString strMsg, QString strJid, QString uuid, bool,
                          QString myname)
 {
-    sendThroughSession(strJid,
-                       ChatBody::singleBody(msgType, strMsg, ChatBody::nowSeconds(), myname, uuid));
+    OutgoingQueue::instance()->enqueue(
+        OutgoingQueue::Chat, strJid,
+        ChatBody::singleBody(msgType, strMsg, ChatBody::nowSeconds(), myname, uuid), uuid);
 }
 
 void SingleChat::_slot_Msgcallbcak(QString jid, QString uuid)
 {
-    sendThroughSession(jid, ChatBody::receipt(uuid));
-}
-
-// Sends are queued and handed to the receive thread in batches: one hand-over carries
-// everything queued until it runs. What is queued while the client is still connecting
-// waits and goes out once it is online. A hand-over that never runs (its client went
-// away) drops what it would have carried, as a send without a client does, and says so:
-// the next client may be another user's.
-class SingleChat::DrainTicket
-{
-public:
-    explicit DrainTicket(SingleChat *chat) : m_chat(chat) {}
-    ~DrainTicket()
-    {
-        if (!m_used)
-            m_chat->dropOutbox();
-    }
-    void use() { m_used = true; }
-
-private:
-    SingleChat *m_chat;
-    bool m_used = false;
-};
-
-void SingleChat::sendThroughSession(const QString &strJid, const QString &body)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_client) {
-            qDebug() << "singleChat: no connection, message not sent to" << strJid;
-            return;
-        }
-        m_outbox.append(qMakePair(strJid, body));
-        if (m_drainPending || !m_online)
-            return;
-        m_drainPending = true;
-    }
-    postDrain();
-}
-
-void SingleChat::postDrain()
-{
-    auto ticket = std::make_shared<DrainTicket>(this);
-    LoginServer::instance()->post([this, ticket](gloox::Client *client) {
-        ticket->use();
-        drainOutbox(client);
-    });
-}
-
-void SingleChat::dropOutbox()
-{
-    int dropped = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        dropped = m_outbox.size();
-        m_outbox.clear();
-        m_drainPending = false;
-    }
-    if (dropped > 0)
-        qDebug() << "singleChat: connection gone," << dropped << "queued messages not sent";
-}
-
-void SingleChat::drainOutbox(gloox::Client *client)
-{
-    QVector<QPair<QString, QString>> outbox;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_drainPending = false;
-        // Still connecting: the queue waits for clientOnline.
-        if (client == m_client && !m_online)
-            return;
-        outbox.swap(m_outbox);
-        if (client != m_client) {
-            if (!outbox.isEmpty())
-                qDebug() << "singleChat: connection replaced," << outbox.size()
-                         << "queued messages not sent";
-            return;
-        }
-    }
-    // Consecutive messages to one peer parse its JID once.
-    QString lastText;
-    gloox::JID to;
-    for (const auto &item : qAsConst(outbox)) {
-        if (lastText.isNull() || item.first != lastText) {
-            lastText = item.first;
-            to = gloox::JID(utf8(item.first));
-        }
-        // Each message goes out from a session of its own, made and disposed here. Sending the
-        // same stanza with ClientBase::send from this frame costs no less, and the library's
-        // send tail-calls its mutex unlock, so the thread sanitizer would see an unlock from
-        // here of a lock it never saw taken inside the uninstrumented library.
-        auto *session = new gloox::MessageSession(client, to, true, 0, true);
-        session->send(utf8(item.second));
-        client->disposeMessageSession(session);
-    }
+    OutgoingQueue::instance()->enqueue(OutgoingQueue::Receipt, jid, ChatBody::receipt(uuid), uuid);
 }
 
 gloox::Client *SingleChat::getPClient()
@@ -165,7 +85,6 @@ gloox::Client *SingleChat::getPClient()
 void SingleChat::setPClient(gloox::Client *pClient)
 {
     const QString conference = ImSettings::conferenceDomain();
-    int dropped = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         // The scene may hand on the client it got from the login; that one is set already.
@@ -173,48 +92,31 @@ void SingleChat::setPClient(gloox::Client *pClient)
             return;
         m_client = pClient;
         m_online = false;
-        dropped = m_outbox.size();
-        m_outbox.clear();
         m_conferenceDomain = conference;
         m_session = nullptr;
         m_eventFilter = nullptr;
         m_chatStateFilter = nullptr;
     }
-    if (dropped > 0)
-        qDebug() << "singleChat: new connection," << dropped << "queued messages not sent";
     if (pClient)
         pClient->registerMessageSessionHandler(this, 0);
 }
 
 void SingleChat::clientOnline(gloox::Client *pClient)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (pClient != m_client)
-            return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (pClient == m_client)
         m_online = true;
-        if (m_outbox.isEmpty() || m_drainPending)
-            return;
-        m_drainPending = true;
-    }
-    // Called on the client's own thread, so the hand-over runs as soon as this returns.
-    postDrain();
 }
 
 void SingleChat::releaseClient(gloox::Client *pClient)
 {
-    int dropped = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (pClient != m_client)
             return;
         m_client = nullptr;
         m_online = false;
-        dropped = m_outbox.size();
-        m_outbox.clear();
     }
-    if (dropped > 0)
-        qDebug() << "singleChat: connection closed," << dropped << "queued messages not sent";
     pClient->registerMessageSessionHandler(nullptr, 0);
     // The filters belong to the session and go with it.
     if (m_session)
@@ -222,6 +124,20 @@ void SingleChat::releaseClient(gloox::Client *pClient)
     m_session = nullptr;
     m_eventFilter = nullptr;
     m_chatStateFilter = nullptr;
+}
+
+bool SingleChat::seenBefore(const QString &from, const QString &id)
+{
+    if (id.isEmpty())
+        return false;
+    const QString key = from + QLatin1Char('\n') + id;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_recentIds.contains(key))
+        return true;
+    m_recentIds.append(key);
+    if (m_recentIds.size() > kRecentIdsKept)
+        m_recentIds.remove(0, m_recentIds.size() - kRecentIdsKept);
+    return false;
 }
 
 void SingleChat::handleMessageSession(gloox::MessageSession *session)
@@ -245,13 +161,14 @@ void SingleChat::handleMessage(const gloox::Message &msg, gloox::MessageSession 
         qDebug() << "SingleChat: error returned by" << qs(msg.from().full());
         return;
     }
-    const QString sound = QStringLiteral("/mysound/msg1.wav");
-    static const QString soundPath = SoundPlayer::pathOf(sound);
-    qDebug() << "收到单聊消息，播放声音1" << soundPath;
-
-    const QString node = qs(msg.from().username());
+    // Chat states, read markers, receipts of other clients and the like carry no body: they
+    // are not messages.
     const QString body = qs(msg.body());
+    if (body.isEmpty())
+        return;
+    const QString node = qs(msg.from().username());
     if (!ChatBody::isUserNode(node)) {
+        // From a room (an invitation, a notice of the service): the room is joined, quietly.
         QString conference;
         QString user;
         {
@@ -259,14 +176,21 @@ void SingleChat::handleMessage(const gloox::Message &msg, gloox::MessageSession 
             conference = m_conferenceDomain;
             user = m_user;
         }
-        m_sound->play(sound);
         // Only the conference service speaks for rooms; anyone else is not followed.
         if (qs(msg.from().server()).compare(conference, Qt::CaseInsensitive) == 0)
             RoomInvitation::instance()->joinRoom(node + QLatin1Char('@') + conference, user);
-        else
+        else {
+            m_sound->play(QStringLiteral("/mysound/msg1.wav"));
             qDebug() << "SingleChat: not a room of the conference service" << qs(msg.from().full());
+        }
         return;
     }
+    if (seenBefore(qs(msg.from().bare()), qs(msg.id()))) {
+        qDebug() << "SingleChat: message received again, not shown twice" << qs(msg.id());
+        return;
+    }
+    static const QString soundPath = SoundPlayer::pathOf(QStringLiteral("/mysound/msg1.wav"));
+    qDebug() << "收到单聊消息，播放声音1" << soundPath;
     const QString text = ChatBody::normalised(body, QDateTime::currentSecsSinceEpoch());
     const int gid = ChatBody::userIdOfNode(node);
     // Messages reach the GUI thread in batches: one hand-over carries all that queued up

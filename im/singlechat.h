@@ -20,9 +20,9 @@ class MessageSession;
 
 class SoundPlayer;
 
-// One-to-one chat: sends chat bodies and receipts through the current XMPP client and turns
-// every one-to-one message that arrives into getSingleMsg. All gloox work runs on the
-// receive thread of the client; sends from the GUI thread are handed to it.
+// One-to-one chat: sends chat bodies and receipts through the outgoing queue, which keeps
+// each until the server has it, and turns every one-to-one message with a body that arrives
+// into getSingleMsg. All gloox work runs on the receive thread of the client.
 class SingleChat : public QObject,
                    public gloox::MessageHandler,
                    public gloox::MessageEventHandler,
@@ -42,7 +42,7 @@ public:
     // Releases what this object made on pClient (its session and filters). Called on that
     // client's receive thread after its loop ended, before the client is deleted.
     void releaseClient(gloox::Client *pClient);
-    // pClient is connected and signed in: sends may go through it from now on.
+    // pClient is connected and signed in.
     void clientOnline(gloox::Client *pClient);
     SoundPlayer *sound() const { return m_sound; }
 
@@ -61,17 +61,20 @@ public slots:
 signals:
     void getSingleMsg(QString strMsg, int gid);
     void _sig_Msgcallbcak(QString strMsg, int gid);
+    // A message given to sendMsg could not be delivered: the server returned it, or it did not
+    // reach the server within two minutes. uuid is the uuid the scene passed to sendMsg (the
+    // one in the message's body), so the scene finds its row by it; it is empty when the
+    // scene gave none. reason is a plain sentence to show beside the message. Emitted once
+    // per message, on the GUI thread. Receipts that cannot be delivered are only logged.
+    void sigSendFailed(QString uuid, QString reason);
 
 private:
     SingleChat();
-    class DrainTicket;
-    // Queues body as a chat message to strJid; the receive thread sends the queue.
-    void sendThroughSession(const QString &strJid, const QString &body);
-    void drainOutbox(gloox::Client *client);
-    void dropOutbox();
-    void postDrain();
     // On the GUI thread: plays the sound and emits getSingleMsg for each received message.
     void deliverInbox();
+    // Whether a message with this sender and id was taken already (a copy the server sent
+    // again); remembers it otherwise.
+    bool seenBefore(const QString &from, const QString &id);
 
     mutable std::mutex m_mutex;
     gloox::Client *m_client = nullptr;
@@ -79,10 +82,9 @@ private:
     QString m_user;
     QString m_conferenceDomain;
     SoundPlayer *m_sound = nullptr;
-    QVector<QPair<QString, QString>> m_outbox; // (JID, body), in order
-    bool m_drainPending = false;
     QVector<QPair<QString, int>> m_inbox; // (normalised body, gid), in order
     bool m_inboxPosted = false;
+    QVector<QString> m_recentIds; // sender + id of the last messages received, oldest first
     // Receive-thread state, touched only by the thread of m_client.
     gloox::MessageSession *m_session = nullptr;
     gloox::MessageEventFilter *m_eventFilter = nullptr;

@@ -1,5 +1,7 @@
 #include "im/soundplayer.h"
 
+#include "shell/soundchoice.h"
+
 #include <QCoreApplication>
 #include <QSoundEffect>
 #include <QThread>
@@ -23,8 +25,12 @@ void SoundPlayer::play(const QString &relativePath, bool stopAtOnce)
         Qt::QueuedConnection);
 }
 
-void SoundPlayer::playNow(const QString &relativePath, bool stopAtOnce)
+void SoundPlayer::playNow(const QString &requestedPath, bool stopAtOnce)
 {
+    // The user may have silenced the sounds or chosen one for every message.
+    const QString relativePath = SoundChoice::resolve(requestedPath);
+    if (relativePath.isEmpty())
+        return;
     if (!m_effect)
         m_effect = new QSoundEffect(this);
     if (relativePath != m_relativePath) {

@@ -1,8 +1,8 @@
 #include "im/talkroomintface.h"
 
 #include "im/chatbody.h"
+#include "im/outgoingqueue.h"
 #include "im/roominvitation.h"
-#include "im/singlechat.h"
 #include "im/soundplayer.h"
 
 #include <gloox/chatstatefilter.h>
@@ -25,17 +25,25 @@ TalkRoomIntface *TalkRoomIntface::instance()
     return intface;
 }
 
-TalkRoomIntface::TalkRoomIntface() : m_sound(new SoundPlayer) {}
-
-void TalkRoomIntface::rejoinRooms(gloox::Client *client)
+TalkRoomIntface::TalkRoomIntface() : m_sound(new SoundPlayer)
 {
-    SingleChat::instance()->clientOnline(client);
-    RoomInvitation::instance()->rejoinRooms(client);
-}
-
-void TalkRoomIntface::releaseRooms(gloox::Client *client)
-{
-    RoomInvitation::instance()->releaseRooms(client);
+    RoomInvitation::SceneSink sink;
+    sink.created = [this](QString ids, QString room, QString qname, QString number) {
+        _slot_cteatGroudObj(ids, room, qname, number);
+    };
+    sink.message = [this](QString nike, QString name) { _slot_appendGroudMsg(nike, name); };
+    sink.notice = [this](QString room, QString notice, QString myname, QString qname,
+                         QString uuid) {
+        sendGroudRoomMsg(ChatBody::GroupGeneral, notice, room, myname, qname, uuid);
+    };
+    sink.createFailed = [this](QString reason) { emit sigCreateRoomFailed(reason); };
+    RoomInvitation::instance()->setSceneSink(sink);
+    OutgoingQueue::instance()->setFailureSink(
+        OutgoingQueue::GroupChat, [this](const QString &uuid, const QString &reason) {
+            QMetaObject::invokeMethod(
+                this, [this, uuid, reason]() { emit sigSendFailed(uuid, reason); },
+                Qt::QueuedConnection);
+        });
 }
 
 bool TalkRoomIntface::_bAddGroudRoom(QString jid, QString username)
@@ -75,7 +83,8 @@ void TalkRoomIntface::sendGroudRoomMsg(int msgType, QString msg, QString jid, QS
     const QString body = ChatBody::groupBody(msgType, msg, ChatBody::nowSeconds(), uuid, myName,
                                              strCurrentGroubRoom);
     qDebug() << "rooom send msg" << body;
-    RoomInvitation::instance()->sendRoomMessage(jid, body);
+    if (!RoomInvitation::instance()->sendRoomMessage(jid, body, uuid))
+        emit sigSendFailed(uuid, tr("未加入该群，消息未能发出"));
 }
 
 QString TalkRoomIntface::_sErrorString()

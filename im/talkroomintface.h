@@ -25,13 +25,6 @@ public:
     // Process-wide, created on first use, never destroyed; lives in the GUI thread.
     static TalkRoomIntface *instance();
 
-    // Builds the known rooms again on a new client and joins them. Called on the client's
-    // receive thread once it is connected.
-    void rejoinRooms(gloox::Client *client);
-    // Deletes every room made on client. Called on that client's receive thread after its
-    // loop ended, before the client is deleted.
-    void releaseRooms(gloox::Client *client);
-
 public slots:
     bool _bAddGroudRoom(QString jid, QString username);
     bool CreateGroupRoom(QString qname, QString jid, QString users, QString myname, QString uuid);
@@ -59,6 +52,14 @@ signals:
     void _sig_cteatGroudObj(QString strStartTime, QString nike, QString name,
                             QString groupnumbername);
     void _sig_appendGroudMsg(QString nike, QString name);
+    // A message given to sendGroudRoomMsg could not be delivered: the group is not known, the
+    // server returned it, or it did not reach the group within two minutes. uuid is the
+    // uuid the scene passed to sendGroudRoomMsg (the one in the message's body), empty when
+    // it gave none; reason is a plain sentence to show. Once per message, on the GUI thread.
+    void sigSendFailed(QString uuid, QString reason);
+    // CreateGroupRoom could not make the group (no connection, no free room number, or the
+    // server did not accept the group's settings); no _sig_cteatGroudObj follows.
+    void sigCreateRoomFailed(QString reason);
 
 private:
     TalkRoomIntface();

@@ -40,6 +40,12 @@ void WakeableConnection::wake()
     }
 }
 
+void WakeableConnection::abort()
+{
+    m_aborted = true;
+    wake();
+}
+
 void WakeableConnection::drainWake()
 {
     uint64_t value = 0;
@@ -112,8 +118,14 @@ gloox::ConnectionError WakeableConnection::connect()
             continue;
         int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
         if (rc < 0 && errno == EINPROGRESS) {
-            const int left = m_connectTimeoutMs - int(clock.elapsed());
-            const int ready = left > 0 ? waitFor(fd, POLLOUT, left) : 0;
+            // A wake-up only means work was queued: it waits until the connection is made.
+            int ready = 0;
+            for (;;) {
+                const int left = m_connectTimeoutMs - int(clock.elapsed());
+                ready = left > 0 ? waitFor(fd, POLLOUT, left) : 0;
+                if (ready != 0 || !m_woken || m_aborted)
+                    break;
+            }
             int error = ETIMEDOUT;
             socklen_t len = sizeof error;
             if (ready == 1)

@@ -17,6 +17,8 @@ public:
 
     // Makes the current or the next wait return at once.
     void wake();
+    // Like wake(), and a connect() that is still waiting gives up.
+    void abort();
     // A connect() that is still waiting gives up after this many milliseconds.
     void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
     // Set by the last wait when it returned because of wake().
@@ -43,6 +45,7 @@ private:
     int m_wakeFd = -1;
     int m_connectTimeoutMs = 30000;
     bool m_woken = false;
+    std::atomic<bool> m_aborted{false};
     std::mutex m_sendMutex;
     std::atomic<long int> m_totalIn{0};
     std::atomic<long int> m_totalOut{0};

@@ -52,6 +52,14 @@ bool ChatTransferFileThread::start()
         return false;
     }
     qDebug() << "上传文件名字" << m_strFilePath;
+    if (!SessionCookie::isSafeId(m_strJessionId)) {
+        // The id goes into the request head; a line break in it would start headers of
+        // the server's choosing.
+        qDebug() << "上传失败: 会话标识含换行或零字符"
+                 << SessionCookie::logSafeUrl(m_strServerAddr);
+        deleteLater();
+        return false;
+    }
     // The body is produced from the open file while it is sent, so the file is never held
     // in memory whatever its size.
     auto *form = new MultipartForm(m_strFilePath);

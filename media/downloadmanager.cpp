@@ -1,8 +1,9 @@
 #include "media/downloadmanager.h"
 
-#include "oaclient/lazynetworkmanager.h"
 #include "oaclient/sessioncookie.h"
+#include "oaclient/streamedget.h"
 #include "platform/folderbrowser.h"
+#include "platform/stagedfile.h"
 #include "shell/cachelayout.h"
 #include "shell/chatfilename.h"
 #include "shell/fileio.h"
@@ -12,18 +13,13 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QProcess>
-
-#include <memory>
+#include <QThread>
 
 namespace {
 
 DownLoadManager *g_pDownLoadManager = nullptr;
 const qint64 kSmallFileLimit = 2097152;
-const qint64 kReadBufferSize = 4 << 20;
 
 int kindOfType(const QString &strFileType)
 {
@@ -34,28 +30,19 @@ int kindOfType(const QString &strFileType)
     return CacheLayout::File;
 }
 
-// Writes every chunk of a reply to its own file, which is replaced by the first chunk
-// (nothing is touched when nothing arrives, or when the server answers with an error).
-void saveReplyTo(QNetworkReply *reply, const QString &strPath)
+bool isSuccess(int status)
 {
-    reply->setReadBufferSize(kReadBufferSize);
-    auto file = std::make_shared<QFile>(strPath);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file]() {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status >= 400) {
-            reply->readAll();
-            return;
-        }
-        if (!file->isOpen() && !file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            reply->readAll();
-            return;
-        }
-        file->write(reply->readAll());
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, file]() {
-        file->close();
-        reply->deleteLater();
-    });
+    return status >= 200 && status < 300;
+}
+
+QString nameOf(const QString &strPath)
+{
+    return strPath.mid(strPath.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString folderOf(const QString &strPath)
+{
+    return strPath.left(strPath.lastIndexOf(QLatin1Char('/')));
 }
 
 } // namespace
@@ -64,7 +51,56 @@ DownLoadManager::DownLoadManager(QObject *parent) : QObject(parent), m_pProcess(
 {
 }
 
-DownLoadManager::~DownLoadManager() = default;
+DownLoadManager::~DownLoadManager()
+{
+    // Ending the thread's loop deletes the gets still running there.
+    if (m_pThread) {
+        m_pThread->quit();
+        m_pThread->wait();
+    }
+}
+
+StreamedGet *DownLoadManager::prepare(const QUrl &url,
+                                      const std::shared_ptr<Platform::StagedFile> &file)
+{
+    if (!m_pThread) {
+        m_pThread = new QThread(this);
+        m_pThread->setObjectName(QStringLiteral("downloads"));
+        m_pThread->start();
+    }
+    auto *get = new StreamedGet(
+        url, [file](const char *data, qint64 size) { return file->write(data, size); });
+    get->moveToThread(m_pThread);
+    connect(m_pThread, &QThread::finished, get, &QObject::deleteLater);
+    return get;
+}
+
+void DownLoadManager::launch(StreamedGet *get)
+{
+    connect(get, &StreamedGet::finished, get, &QObject::deleteLater);
+    QMetaObject::invokeMethod(get, &StreamedGet::start, Qt::QueuedConnection);
+}
+
+void DownLoadManager::fetchInto(const QString &url, const QString &strFolder,
+                                const QString &strName, bool bFolderLinkAllowed)
+{
+    auto file = std::make_shared<Platform::StagedFile>();
+    QString error;
+    if (!file->open(strFolder, strName, bFolderLinkAllowed, &error)) {
+        qDebug() << "写入文件失败" << strFolder << strName << error;
+        return;
+    }
+    const QString logged = SessionCookie::logSafeUrl(url);
+    StreamedGet *get = prepare(QUrl(url), file);
+    connect(get, &StreamedGet::finished, this,
+            [file, logged](int status, qint64 bytes, const QString &why) {
+                if (why.isEmpty() && isSuccess(status) && bytes > 0 && file->commit())
+                    return;
+                qDebug() << "下载失败" << logged << status << why;
+                file->discard();
+            });
+    launch(get);
+}
 
 DownLoadManager *DownLoadManager::instance()
 {
@@ -109,7 +145,7 @@ void DownLoadManager::begin(const Request &request)
     m_iBytesTotal = 0;
 
     const QString folder = CacheLayout::monthFolder(kindOfType(request.fileType));
-    if (!isDirExist(folder)) {
+    if (!isDirExist(folder) || !Platform::StagedFile::isRealFolder(folder)) {
         // Nothing is written anywhere else instead: the scene learns the download failed.
         qDebug() << "创建文件夹失败" << folder;
         m_bIdle = true;
@@ -126,7 +162,8 @@ void DownLoadManager::begin(const Request &request)
     m_strFileName = request.fileName;
     m_strSendTime = request.sendTime;
     m_strTargetPath = folder + name;
-    if (QFileInfo::exists(m_strTargetPath)) {
+    // Any entry counts, a link whose target is missing included.
+    if (Platform::StagedFile::entryExists(m_strTargetPath)) {
         if (!m_bVoice) {
             m_strTargetPath = ChatFileName::stampedPath(m_strTargetPath, m_strSendTime);
             qDebug() << "revcer realName " << m_strTargetPath;
@@ -136,102 +173,87 @@ void DownLoadManager::begin(const Request &request)
     } else {
         qDebug() << "revcer m_strfileName " << m_strTargetPath;
     }
-    if (QFileInfo::exists(m_strTargetPath))
-        QFile::remove(m_strTargetPath);
-    m_target.setFileName(m_strTargetPath);
 
-    m_pFileReply = lazyNetworkManager(m_pManager, this)->get(QNetworkRequest(m_url));
-    // Without a bound the network thread queues the whole body in memory whenever the
-    // disk is slower than the network.
-    m_pFileReply->setReadBufferSize(kReadBufferSize);
-    connect(m_pFileReply, &QNetworkReply::downloadProgress, this,
-            &DownLoadManager::onDownloadProgress);
-    connect(m_pFileReply, &QNetworkReply::readyRead, this, &DownLoadManager::onReadyRead);
-    connect(m_pFileReply, &QNetworkReply::finished, this, &DownLoadManager::onFinished);
-    connect(m_pFileReply, &QNetworkReply::errorOccurred, this,
-            [this](QNetworkReply::NetworkError code) { onError(int(code)); });
+    m_target = std::make_shared<Platform::StagedFile>();
+    QString error;
+    if (!m_target->open(folder, nameOf(m_strTargetPath), false, &error)) {
+        qDebug() << "写入文件失败" << m_strTargetPath << error;
+        m_target.reset();
+        m_bIdle = true;
+        emit signalDownloadError();
+        return;
+    }
+    // The get may be gone by the time its queued signals arrive: they carry its address
+    // only to be told apart from a later get's.
+    StreamedGet *get = prepare(m_url, m_target);
+    m_pFileGet = get;
+    connect(get, &StreamedGet::downloadProgress, this, [this, get](qint64 received, qint64 total) {
+        onDownloadProgress(get, received, total);
+    });
+    connect(get, &StreamedGet::finished, this,
+            [this, get](int status, qint64 bytes, const QString &error) {
+                onFinished(get, status, bytes, error);
+            });
+    launch(get);
 }
 
-void DownLoadManager::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
+void DownLoadManager::onDownloadProgress(StreamedGet *get, qint64 bytesReceived, qint64 bytesTotal)
 {
-    if (m_bIdle)
+    if (m_bIdle || get != m_pFileGet)
         return;
     m_iBytesReceived = bytesReceived;
     m_iBytesTotal = bytesTotal;
     emit signalDownloadProcess(bytesReceived, bytesTotal);
 }
 
-void DownLoadManager::onReadyRead()
+void DownLoadManager::onFinished(StreamedGet *get, int status, qint64 bodyBytes,
+                                 const QString &error)
 {
-    if (m_bIdle || !m_pFileReply)
+    if (!m_pFileGet || get != m_pFileGet)
         return;
-    if (!m_target.isOpen() && !m_target.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    m_pFileGet = nullptr;
+    if (!error.isEmpty() || !isSuccess(status)) {
+        // A redirect or an error page is not the file.
+        qDebug() << "__________" << error << status;
+        fail();
+        return;
+    }
+    if (bodyBytes == 0) {
+        // An empty answer leaves no file, as an empty body always did.
+        m_target->discard();
+        if (Platform::StagedFile::entryExists(m_strTargetPath))
+            QFile::remove(m_strTargetPath);
+    } else if (!m_target->commit()) {
         qDebug() << "写入文件失败" << m_strTargetPath;
         fail();
         return;
     }
-    const QByteArray chunk = m_pFileReply->readAll();
-    if (m_target.write(chunk) != chunk.size()) {
-        qDebug() << "写入文件失败" << m_strTargetPath;
-        fail();
-    }
-}
-
-void DownLoadManager::onFinished()
-{
-    QNetworkReply *reply = m_pFileReply;
-    if (!reply)
-        return;
-    if (reply->bytesAvailable() > 0)
-        onReadyRead();
-    if (!m_pFileReply)
-        return;
-    m_target.close();
+    m_target.reset();
     m_bIdle = true;
-    m_pFileReply = nullptr;
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 
     FileIo io;
     io.writeiniRevfilenotes(m_strTargetPath, m_strFileName, m_strSendTime, m_strUuid);
     const QFileInfo info(m_strTargetPath);
-    const bool exists = reply->error() == QNetworkReply::NoError && info.isFile();
+    const bool exists = info.isFile() && !info.isSymLink();
     const int code = completionCode(m_bVoice, exists, exists ? info.size() : 0, status);
     emit signalReplyFinished(code, m_strFileName, m_strJid);
     startNext();
 }
 
-void DownLoadManager::onError(int code)
-{
-    if (!m_pFileReply)
-        return;
-    qDebug() << "__________" << m_pFileReply->errorString() << code;
-    fail();
-}
-
-void DownLoadManager::stopReply()
-{
-    QNetworkReply *reply = m_pFileReply;
-    m_pFileReply = nullptr;
-    m_bIdle = true;
-    if (!reply)
-        return;
-    disconnect(reply, nullptr, this, nullptr);
-    // A reply that already failed is ending by itself; aborting it again would report a
-    // second error.
-    if (reply->error() == QNetworkReply::NoError)
-        reply->abort();
-    reply->deleteLater();
-}
-
 void DownLoadManager::fail()
 {
-    stopReply();
-    m_target.close();
+    if (m_pFileGet) {
+        QMetaObject::invokeMethod(m_pFileGet, &StreamedGet::cancel, Qt::QueuedConnection);
+        m_pFileGet->disconnect(this);
+        m_pFileGet = nullptr;
+    }
+    // The old file, if any, is left as it was; only the unfinished copy goes.
+    if (m_target)
+        m_target->discard();
+    m_target.reset();
+    m_bIdle = true;
     m_iBytesReceived = 0;
     m_iBytesTotal = 0;
-    if (QFileInfo::exists(m_strTargetPath))
-        QFile::remove(m_strTargetPath);
     emit signalDownloadError();
     startNext();
 }
@@ -239,8 +261,8 @@ void DownLoadManager::fail()
 void DownLoadManager::downloadPicture(QString url, QString pictureName)
 {
     m_strPicturePath = pictureName;
-    m_pPictureReply = lazyNetworkManager(m_pManager, this)->get(QNetworkRequest(QUrl(url)));
-    saveReplyTo(m_pPictureReply, pictureName);
+    // The scene's own path: its folder may be reached through a link.
+    fetchInto(url, folderOf(pictureName), nameOf(pictureName), true);
 }
 
 bool DownLoadManager::isDirExist(QString fullPath)
@@ -307,17 +329,15 @@ void DownLoadManager::startExploreExe(QString strExe, QString strFileName, QStri
 {
     QString folder = CacheLayout::monthFolder(CacheLayout::File);
     folder.chop(1);
-    if (!isDirExist(folder)) {
+    if (!isDirExist(folder) || !Platform::StagedFile::isRealFolder(folder)) {
         qDebug() << "创建文件夹失败" << folder;
         return;
     }
     const QString name = ChatFileName::oneComponent(strFileName);
     if (!name.isEmpty()) {
         m_strFetchPath = folder + "/" + name;
-        if (!QFileInfo::exists(m_strFetchPath)) {
-            m_pFetchReply = lazyNetworkManager(m_pManager, this)->get(QNetworkRequest(QUrl(url)));
-            saveReplyTo(m_pFetchReply, m_strFetchPath);
-        }
+        if (!Platform::StagedFile::entryExists(m_strFetchPath))
+            fetchInto(url, folder, name, false);
     }
     Platform::FolderBrowser::show(m_pProcess, strExe, folder);
 }

@@ -1,19 +1,28 @@
 #pragma once
 
-#include <QFile>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+#include <memory>
+
 class QProcess;
+class QThread;
+class StreamedGet;
+
+namespace Platform {
+class StagedFile;
+}
 
 // Fetches chat files into the month folders of the cache, one at a time: a request made
 // while one runs waits in a queue and runs when the earlier ones have ended, each
 // reporting its own signals in order. Also fetches pictures and opens files and folders.
+// The bodies are fetched on a thread of the manager's own and written under a temporary
+// name beside their target, which only a complete answer with a 2xx status replaces; a
+// month folder that is not a real folder (a link) is refused, and nothing is written
+// through a link. A download without a byte for TransferStall::timeoutMs() fails.
 class DownLoadManager : public QObject
 {
     Q_OBJECT
@@ -49,10 +58,8 @@ signals:
     void signalDownloadError();
 
 private slots:
-    void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);
-    void onReadyRead();
-    void onFinished();
-    void onError(int code);
+    void onDownloadProgress(StreamedGet *get, qint64 bytesReceived, qint64 bytesTotal);
+    void onFinished(StreamedGet *get, int status, qint64 bodyBytes, const QString &error);
 
 private:
     struct Request
@@ -62,11 +69,17 @@ private:
 
     void startNext();
     void begin(const Request &request);
-    void stopReply();
     void fail();
     static void open(const QString &strPath, bool bFolder);
+    // A get of the url into the staged file, on the manager's thread; connect to it, then
+    // launch() it.
+    StreamedGet *prepare(const QUrl &url, const std::shared_ptr<Platform::StagedFile> &file);
+    void launch(StreamedGet *get);
+    // Fetches url into strName in strFolder, put in place only when complete and good.
+    void fetchInto(const QString &url, const QString &strFolder, const QString &strName,
+                   bool bFolderLinkAllowed);
 
-    QNetworkAccessManager *m_pManager = nullptr;
+    QThread *m_pThread = nullptr;
     QProcess *m_pProcess = nullptr;
     QList<Request> m_queue;
     bool m_bIdle = true;
@@ -79,10 +92,8 @@ private:
     QString m_strUuid;
     qint64 m_iBytesReceived = 0;
     qint64 m_iBytesTotal = 0;
-    QNetworkReply *m_pFileReply = nullptr;
-    QFile m_target;
+    StreamedGet *m_pFileGet = nullptr;
+    std::shared_ptr<Platform::StagedFile> m_target;
     QString m_strPicturePath;
-    QPointer<QNetworkReply> m_pPictureReply;
     QString m_strFetchPath;
-    QPointer<QNetworkReply> m_pFetchReply;
 };

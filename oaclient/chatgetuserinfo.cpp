@@ -36,5 +36,5 @@ void ChatGetUserInfo::send(const QString &cookie, const QString &strSeverAddress
 void ChatGetUserInfo::replyFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
-    emit sigReplyMessage(ReplyText::utf8(reply->readAll()), m_iFlag);
+    emit sigReplyMessage(ReplyText::utf8(ReplyText::body(reply)), m_iFlag);
 }

@@ -34,5 +34,5 @@ QString ChatMessageFromServer::strHexToText(QString strText)
 void ChatMessageFromServer::replyFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
-    emit sigReplyMessage(ReplyText::utf8(reply->readAll()));
+    emit sigReplyMessage(ReplyText::utf8(ReplyText::body(reply)));
 }

@@ -32,7 +32,7 @@ void ChatMessageToServer::sendMsgServer(QString cookie, QString strSeverAddress)
 void ChatMessageToServer::replyFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
-    const QByteArray body = reply->readAll();
+    const QByteArray body = ReplyText::body(reply);
     emit sigReplyMessage(ReplyText::utf8(body));
 
     QJsonParseError error;

@@ -49,7 +49,7 @@ void ConversationList::replyFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
     if (reply->isOpen()) {
-        emit sigReplyMessage(ReplyText::utf8(reply->readAll()));
+        emit sigReplyMessage(ReplyText::utf8(ReplyText::body(reply)));
         return;
     }
     if (m_iRepeats >= kMaxRepeats) {

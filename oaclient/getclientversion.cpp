@@ -1,5 +1,7 @@
 #include "oaclient/getclientversion.h"
 
+#include "oaclient/oanetworkmanager.h"
+#include "oaclient/replytext.h"
 #include "oaclient/sessioncookie.h"
 #include "platform/updater.h"
 #include "shell/dialogs.h"
@@ -17,14 +19,14 @@ GetClientversion::GetClientversion(QObject *parent) : QThread(parent) {}
 void GetClientversion::getClientversionfromSever(QString strUrl)
 {
     qDebug() << "最新包版本获取接口地址" << SessionCookie::logSafeUrl(strUrl);
-    auto *manager = new QNetworkAccessManager(this);
+    auto *manager = new OaNetworkManager(this);
     connect(manager, &QNetworkAccessManager::finished, this, &GetClientversion::replyFinished);
     manager->get(QNetworkRequest(QUrl(strUrl, QUrl::TolerantMode)));
 }
 
 void GetClientversion::replyFinished(QNetworkReply *reply)
 {
-    const QByteArray body = reply->readAll();
+    const QByteArray body = ReplyText::body(reply);
     reply->deleteLater();
     if (reply->manager())
         reply->manager()->deleteLater();

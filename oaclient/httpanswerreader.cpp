@@ -24,11 +24,51 @@ bool parseDecimal(const QByteArray &text, qint64 *value)
 
 HttpAnswerReader::State HttpAnswerReader::feed(const QByteArray &data)
 {
+    return feed(data.constData(), data.size());
+}
+
+HttpAnswerReader::State HttpAnswerReader::feed(const char *data, qint64 size)
+{
     if (m_state != Reading)
         return m_state;
-    m_buffer += data;
+    // Body bytes that arrive with nothing waiting before them go on without a copy.
+    if (m_buffer.isEmpty() && m_state == Reading &&
+        (m_stage == Length || m_stage == ChunkData || m_stage == UntilClose)) {
+        const qint64 take = m_stage == UntilClose ? size : qMin(m_left, size);
+        if (!takeBody(data, take)) {
+            fail();
+            return m_state;
+        }
+        data += take;
+        size -= take;
+        if (m_stage != UntilClose) {
+            m_left -= take;
+            if (m_left == 0) {
+                if (m_stage == Length)
+                    m_state = Complete;
+                else
+                    m_stage = ChunkEnd;
+            }
+        }
+        if (size == 0 || m_state != Reading)
+            return m_state;
+    }
+    m_buffer.append(data, int(size));
     parse();
     return m_state;
+}
+
+bool HttpAnswerReader::takeBody(const char *data, qint64 size)
+{
+    if (size <= 0)
+        return true;
+    if (m_limit >= 0 && m_bodySize + size > m_limit)
+        return false;
+    m_bodySize += size;
+    if (m_sink)
+        return m_sink(data, size);
+    m_body.append(data, int(size));
+    return true;
 }
 
 HttpAnswerReader::State HttpAnswerReader::closed()
@@ -36,9 +76,12 @@ HttpAnswerReader::State HttpAnswerReader::closed()
     if (m_state != Reading)
         return m_state;
     if (m_stage == UntilClose) {
-        m_body += m_buffer;
+        const bool taken = takeBody(m_buffer.constData(), m_buffer.size());
         m_buffer.clear();
-        m_state = Complete;
+        if (taken)
+            m_state = Complete;
+        else
+            fail();
     } else {
         fail();
     }
@@ -74,8 +117,8 @@ bool HttpAnswerReader::parseHead(const QByteArray &head)
     const QByteArray statusLine = lines.first().trimmed();
     const QList<QByteArray> words = statusLine.split(' ');
     qint64 status = 0;
-    if (words.size() < 2 || !words.at(0).startsWith("HTTP/1.") ||
-        !parseDecimal(words.at(1), &status) || words.at(1).size() != 3)
+    if (words.size() < 2 || (words.at(0) != "HTTP/1.0" && words.at(0) != "HTTP/1.1") ||
+        words.at(1).size() != 3 || !parseDecimal(words.at(1), &status))
         return false;
     m_status = int(status);
 
@@ -109,6 +152,9 @@ bool HttpAnswerReader::parseHead(const QByteArray &head)
     } else if (chunked) {
         m_stage = Chunk;
     } else if (hasLength) {
+        if (m_limit >= 0 && length > m_limit)
+            return false;
+        m_contentLength = length;
         m_stage = Length;
         m_left = length;
         if (length == 0)
@@ -165,7 +211,10 @@ void HttpAnswerReader::parse()
             if (m_buffer.isEmpty())
                 return;
             const int take = int(qMin<qint64>(m_left, m_buffer.size()));
-            m_body += m_buffer.left(take);
+            if (!takeBody(m_buffer.constData(), take)) {
+                fail();
+                return;
+            }
             m_buffer.remove(0, take);
             m_left -= take;
             if (m_left > 0)
@@ -195,7 +244,8 @@ void HttpAnswerReader::parse()
             break;
         }
         case UntilClose:
-            m_body += m_buffer;
+            if (!takeBody(m_buffer.constData(), m_buffer.size()))
+                fail();
             m_buffer.clear();
             return;
         }

@@ -1,16 +1,17 @@
 #pragma once
 
-#include <QNetworkAccessManager>
+#include "oaclient/oanetworkmanager.h"
 
 // The first QNetworkAccessManager of a process loads the network bearer plugins, which ask
 // D-Bus about the network; the objects handed to the scene at start make theirs on first
 // use, so start-up does not wait for that.
 //
-// Returns the manager in `manager`, making it (owned by `owner`) when there is none yet.
+// Returns the manager in `manager`, making it (owned by `owner`) when there is none yet;
+// it is an OaNetworkManager, which keeps no cookies and bounds the answers.
 inline QNetworkAccessManager *lazyNetworkManager(QNetworkAccessManager *&manager, QObject *owner)
 {
     if (!manager)
-        manager = new QNetworkAccessManager(owner);
+        manager = new OaNetworkManager(owner);
     return manager;
 }
 
@@ -20,7 +21,7 @@ QNetworkAccessManager *lazyNetworkManager(QNetworkAccessManager *&manager, Owner
                                           Slot onFinished)
 {
     if (!manager) {
-        manager = new QNetworkAccessManager(owner);
+        manager = new OaNetworkManager(owner);
         QObject::connect(manager, &QNetworkAccessManager::finished, owner, onFinished);
     }
     return manager;

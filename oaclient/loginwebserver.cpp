@@ -1,13 +1,14 @@
 #include "oaclient/loginwebserver.h"
 
+#include "oaclient/oanetworkmanager.h"
 #include "oaclient/replytext.h"
+#include "platform/webengineapi.h"
+#include "platform/webengineplugin.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
-#include <QWebEngineCookieStore>
-#include <QWebEngineProfile>
 
 LoginWebServer::LoginWebServer(QObject *parent) : QThread(parent) {}
 
@@ -31,7 +32,7 @@ void LoginWebServer::run()
     if (!m_bPending)
         return;
     // The URL carries the password in its query, so it is never logged.
-    m_pManager = new QNetworkAccessManager(this);
+    m_pManager = new OaNetworkManager(this);
     connect(m_pManager, &QNetworkAccessManager::finished, this, &LoginWebServer::replyFinished,
             Qt::QueuedConnection);
     QNetworkRequest request(QUrl(m_strUrl, QUrl::TolerantMode));
@@ -41,7 +42,7 @@ void LoginWebServer::run()
 
 void LoginWebServer::replyFinished(QNetworkReply *reply)
 {
-    const QString strMsg = ReplyText::untilZero(reply->readAll());
+    const QString strMsg = ReplyText::untilZero(ReplyText::body(reply));
     QNetworkAccessManager *manager = reply->manager();
     if (reply == m_pReply) {
         m_pReply = nullptr;
@@ -61,5 +62,8 @@ void LoginWebServer::quitThread()
 
 void LoginWebServer::deleteSeseions()
 {
-    QWebEngineProfile::defaultProfile()->cookieStore()->deleteAllCookies();
+    // The cookies of the default web profile, which the embedded web windows use; cookies
+    // kept from an earlier run are wiped too, so this loads the web engine when needed.
+    if (WebEngineApi *engine = WebEnginePlugin::api())
+        engine->deleteAllCookies();
 }

@@ -29,7 +29,7 @@ void LogoutWebServer::logoutServer(QString strSever, QString strJessionId, int b
 
 void LogoutWebServer::replyFinished(QNetworkReply *reply)
 {
-    const QByteArray body = reply->readAll();
+    const QByteArray body = ReplyText::body(reply);
     reply->deleteLater();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);

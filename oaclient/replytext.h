@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QNetworkReply;
+
 // How answers of the OA server become the text handed to the scene.
 namespace ReplyText {
 
@@ -10,5 +12,9 @@ namespace ReplyText {
 QString utf8(const QByteArray &bytes);
 // The bytes up to the first zero byte, decoded as UTF-8.
 QString untilZero(const QByteArray &bytes);
+
+// The whole body of a finished reply; nothing for one ended for growing past the limit
+// of OaNetworkManager.
+QByteArray body(QNetworkReply *reply);
 
 } // namespace ReplyText

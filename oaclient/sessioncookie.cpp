@@ -1,5 +1,6 @@
 #include "oaclient/sessioncookie.h"
 
+#include <QDebug>
 #include <QList>
 #include <QNetworkRequest>
 #include <QUrl>
@@ -22,8 +23,21 @@ void SessionCookie::apply(QNetworkRequest &request, const QString &strSessionId)
     request.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(cookies));
 }
 
+bool SessionCookie::isSafeId(const QString &strSessionId)
+{
+    for (const QChar c : strSessionId) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.isNull())
+            return false;
+    }
+    return true;
+}
+
 QNetworkRequest SessionCookie::request(const QString &strUrl, const QString &strSessionId)
 {
+    if (!isSafeId(strSessionId)) {
+        qDebug() << "会话标识含换行或零字符，请求不发送" << logSafeUrl(strUrl);
+        return QNetworkRequest(QUrl(QStringLiteral("refused-session:")));
+    }
     QNetworkRequest request(QUrl(strUrl, QUrl::TolerantMode));
     apply(request, strSessionId);
     return request;

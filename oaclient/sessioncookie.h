@@ -19,8 +19,12 @@ public:
 
     // Puts the session cookie on the request, replacing any cookie header it had.
     static void apply(QNetworkRequest &request, const QString &strSessionId);
+    // Whether a session id can travel in a header: no line break and no zero character,
+    // which would end the header and let the rest become headers of its own.
+    static bool isSafeId(const QString &strSessionId);
     // A request for an OA address as the scene gives it (parsed tolerantly) with the session
-    // cookie on it.
+    // cookie on it. For an id that is not safe the request is logged and given an address
+    // that no manager can fetch, so it fails as a failed request does and sends nothing.
     static QNetworkRequest request(const QString &strUrl, const QString &strSessionId);
 
     // A URL fit for the log: cut before its first "JSESSIONID1", so a session id in a

@@ -3,6 +3,9 @@
 #include <QIODevice>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include "oaclient/transferstall.h"
 
 namespace {
 
@@ -20,6 +23,18 @@ StreamedPost::StreamedPost(const QUrl &url, const Headers &headers, QIODevice *b
 {
     if (m_body)
         m_body->setParent(this);
+    m_answer.setBodyLimit(answerLimit());
+}
+
+qint64 StreamedPost::answerLimit()
+{
+    return 1024 * 1024;
+}
+
+void StreamedPost::moved()
+{
+    if (m_stall)
+        m_stall->start();
 }
 
 StreamedPost::~StreamedPost()
@@ -67,6 +82,12 @@ void StreamedPost::start()
         return;
     }
     m_total = m_body->size();
+    m_stall = new QTimer(this);
+    m_stall->setSingleShot(true);
+    m_stall->setInterval(TransferStall::timeoutMs());
+    connect(m_stall, &QTimer::timeout, this,
+            [this] { end(QStringLiteral("no byte moved for %1 ms").arg(m_stall->interval())); });
+    m_stall->start();
 
     if (m_tls) {
         if (!QSslSocket::supportsSsl()) {
@@ -134,6 +155,7 @@ void StreamedPost::fill()
 
 void StreamedPost::onBytesWritten(qint64 bytes)
 {
+    moved();
     m_written += bytes;
     reportProgress();
     fill();
@@ -155,6 +177,7 @@ void StreamedPost::onReadyRead()
 {
     if (m_done)
         return;
+    moved();
     const HttpAnswerReader::State state = m_answer.feed(m_socket->readAll());
     if (state == HttpAnswerReader::Complete)
         end(QString());
@@ -195,6 +218,8 @@ void StreamedPost::end(const QString &error)
     if (m_done)
         return;
     m_done = true;
+    if (m_stall)
+        m_stall->stop();
     if (m_socket) {
         disconnect(m_socket, nullptr, this, nullptr);
         m_socket->abort();

@@ -12,11 +12,14 @@
 
 class QAbstractSocket;
 class QIODevice;
+class QTimer;
 
 // One HTTP/1.1 POST over its own connection (TLS with certificate checks for https),
 // its body read from a device while it is sent: large pieces go to the socket, and no more
 // than a few of them wait there at a time, so a body of any size passes through bounded
 // memory at the speed of the connection. Runs on the thread it lives on; start() there.
+// A post during which no byte moves for TransferStall::timeoutMs() ends as failed, and an
+// answer larger than answerLimit() is a failure too.
 class StreamedPost : public QObject
 {
     Q_OBJECT
@@ -29,6 +32,9 @@ public:
     StreamedPost(const QUrl &url, const Headers &headers, QIODevice *body,
                  QObject *parent = nullptr);
     ~StreamedPost() override;
+
+    // Larger than any answer the OA server gives to an upload.
+    static qint64 answerLimit();
 
     // The request head as it goes on the wire.
     QByteArray requestHead() const;
@@ -52,11 +58,13 @@ private:
     void reportProgress();
     qint64 queued() const;
     void end(const QString &error);
+    void moved();
 
     QUrl m_url;
     Headers m_headers;
     QIODevice *m_body = nullptr;
     QAbstractSocket *m_socket = nullptr;
+    QTimer *m_stall = nullptr;
     bool m_tls = false;
     bool m_done = false;
     qint64 m_total = 0;

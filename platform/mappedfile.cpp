@@ -31,15 +31,23 @@ bool MappedFile::open(size_t size, const Prepare &prepare)
     close();
     const QByteArray native = QFile::encodeName(m_path);
     do {
-        m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     } while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0)
         return false;
-    int locked;
-    do {
-        locked = ::flock(m_fd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
     struct stat status;
+    if (::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+        close();
+        return false;
+    }
+    // A process stopped in its prepare step must not hold this one for ever.
+    int locked = -1;
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        locked = ::flock(m_fd, LOCK_EX | LOCK_NB);
+        if (locked == 0 || (errno != EWOULDBLOCK && errno != EINTR))
+            break;
+        ::usleep(10000);
+    }
     bool ready = locked == 0 && ::fstat(m_fd, &status) == 0 &&
                  (static_cast<size_t>(status.st_size) == size ||
                   ::ftruncate(m_fd, static_cast<off_t>(size)) == 0);

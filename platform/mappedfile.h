@@ -22,7 +22,8 @@ public:
     MappedFile &operator=(const MappedFile &) = delete;
 
     // Creates the file when missing. False when it cannot be opened, sized, mapped or
-    // prepared.
+    // prepared, when the path is a link or anything but a plain file of this user, or when
+    // another process stays in its prepare step for longer than a few seconds.
     bool open(size_t size, const Prepare &prepare);
     void *data() const { return m_data; }
     QString path() const { return m_path; }

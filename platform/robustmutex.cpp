@@ -5,6 +5,7 @@
 #include <csignal>
 #include <memory>
 #include <mutex>
+#include <time.h>
 
 namespace Platform {
 
@@ -67,6 +68,30 @@ bool RobustMutex::lock(bool *holderEnded)
         return false;
     }
     return result == 0;
+}
+
+RobustMutex::Wait RobustMutex::lockFor(int timeoutMs, bool *holderEnded)
+{
+    *holderEnded = false;
+    struct timespec deadline;
+    ::clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += timeoutMs / 1000;
+    deadline.tv_nsec += long(timeoutMs % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    const int result = ::pthread_mutex_timedlock(&m_mutex, &deadline);
+    if (result == ETIMEDOUT)
+        return Wait::TimedOut;
+    if (result == EOWNERDEAD) {
+        *holderEnded = true;
+        if (::pthread_mutex_consistent(&m_mutex) == 0)
+            return Wait::Locked;
+        ::pthread_mutex_unlock(&m_mutex);
+        return Wait::Unusable;
+    }
+    return result == 0 ? Wait::Locked : Wait::Unusable;
 }
 
 void RobustMutex::unlock()

@@ -17,6 +17,10 @@ public:
     // Waits for the mutex. *holderEnded tells that the previous holder ended while holding
     // it (what it guards may be half changed). False when the mutex is unusable.
     bool lock(bool *holderEnded);
+    // As lock(), waiting at most timeoutMs; TimedOut when a holder that still runs keeps it
+    // (a hung or stopped process) for that long.
+    enum class Wait { Locked, TimedOut, Unusable };
+    Wait lockFor(int timeoutMs, bool *holderEnded);
     void unlock();
     // Whether someone holds the mutex and still runs. A mutex whose holder has ended is
     // made free again, so the answer Ended is given once.

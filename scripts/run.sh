@@ -1,15 +1,42 @@
 #!/bin/bash
 # Installs what is needed, builds the client, starts the local server stack on loopback
-# (the OA test server on 8080, Prosody on 5222), points the client's settings at it and
-# runs the client. The stack stops when the client exits.
+# (the OA test server on 8080, Prosody on 5222, and the demo colleague 王五 who answers chat
+# messages), points the client's settings at it and runs the client with the sign-in window
+# filled for a demo user. The stack stops when the client exits.
+#
+# Usage: scripts/run.sh [--user LOGIN] [--second [LOGIN]] [--no-build] [-- CLIENT ARGS...]
+#   --user LOGIN     the demo user of the sign-in window (default zhangsan)
+#   --second LOGIN   also start a second client, as another demo user (default lisi), with a
+#                    home folder of its own under the stack's state folder
+#   --no-build       use the release build as it is
 # Demo accounts: zhangsan, lisi, wangwu, password demo123 (see devserver/README.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-bash scripts/install-deps.sh
-cmake --preset release
-cmake --build --preset release -j"$(nproc)"
+user=zhangsan
+second=
+build=1
+while [ $# -gt 0 ]; do
+    case $1 in
+    --user) user=${2:?--user needs a login}; shift 2 ;;
+    --second)
+        if [ $# -gt 1 ] && [ "${2#-}" = "$2" ]; then second=$2; shift 2; else second=lisi; shift; fi ;;
+    --no-build) build=; shift ;;
+    --) shift; break ;;
+    *) break ;;
+    esac
+done
+if [ -n "$second" ] && [ "$second" = "$user" ]; then
+    echo "the second client needs another user than $user" >&2
+    exit 2
+fi
+
+if [ -n "$build" ]; then
+    bash scripts/install-deps.sh
+    cmake --preset release
+    cmake --build --preset release -j"$(nproc)"
+fi
 
 state=${LUMORA_STACK_DIR:-$HOME/.local/share/lumora-devstack}
 mkdir -p "$state"
@@ -27,6 +54,7 @@ cleanup() {
     wait 2>/dev/null || true
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 bash devserver/start-oa.sh "$state" &
 pids+=($!)
@@ -46,46 +74,62 @@ wait_port() {
 wait_port "$oa_port"
 wait_port "$xmpp_port"
 
-# XMPP accounts of the demo users (node = organisation id + "pq" + user id).
+# XMPP accounts of the demo users (node = organisation id + "pq" + user id), each with the
+# chat secret the OA server hands that user at sign-in; registering again resets it.
 export LUMORA_XMPP_STATE=$state/xmpp
-for node in 1001pq1 1001pq2 1001pq3; do
-    prosodyctl --config devserver/xmpp/prosody.cfg.lua register "$node" "$domain" demo123 \
+colleague_secret=
+while read -r node secret; do
+    prosodyctl --config devserver/xmpp/prosody.cfg.lua register "$node" "$domain" "$secret" \
         >/dev/null 2>&1 || echo "could not create XMPP account $node" >&2
-done
+    if [ "$node" = 1001pq3 ]; then
+        colleague_secret=$secret
+    fi
+done < <(/usr/bin/python3 devserver/oaserver.py --data "$state/oa" --print-im-accounts)
 
-# The client's settings: the OA server address and the local CA of the XMPP server.
-/usr/bin/python3 - "$oa_port" "$state/xmpp/certs/ca.crt" <<'PY'
-import configparser, os, re, sys
+# The demo colleague 王五 (wangwu) answers every chat message.
+if [ -n "$colleague_secret" ] && [ "$user" != wangwu ] && [ "$second" != wangwu ]; then
+    LUMORA_COLLEAGUE_PASSWORD=$colleague_secret /usr/bin/python3 devserver/colleague.py \
+        --jid "1001pq3@$domain" --name 王五 --port "$xmpp_port" \
+        --ca "$state/xmpp/certs/ca.crt" &
+    pids+=($!)
+fi
 
-home = os.path.expanduser("~")
-config_home = os.environ.get("XDG_CONFIG_HOME") or os.path.join(home, ".config")
-documents = os.path.join(home, "Documents")
-try:
-    with open(os.path.join(config_home, "user-dirs.dirs"), encoding="utf-8") as dirs:
-        for line in dirs:
-            m = re.match(r'\s*XDG_DOCUMENTS_DIR="(.*)"', line)
-            if m:
-                documents = m.group(1).replace("$HOME", home)
-except OSError:
-    pass
-folder = os.path.join(documents, "lumora_kvt")
-os.makedirs(folder, exist_ok=True)
-path = os.path.join(folder, "setting.ini")
-ini = configparser.RawConfigParser(strict=False)
-ini.optionxform = str
-ini.read(path, encoding="utf-8")
-for group, key, value in (("login", "dnsip", "http://127.0.0.1:" + sys.argv[1]),
-                          ("IMLogin", "caFile", sys.argv[2])):
-    if not ini.has_section(group):
-        ini.add_section(group)
-    ini.set(group, key, value)
-with open(path, "w", encoding="utf-8") as out:
-    ini.write(out, space_around_delimiters=False)
-PY
+# A client's settings: the OA server, the XMPP server and its CA, the demo user's account;
+# with a keyring in this session, its demo password too, where the client reads it.
+prepare_client() {
+    local home=$1 login=$2
+    /usr/bin/python3 devserver/client-settings.py "$home" \
+        "login/dnsip=http://127.0.0.1:$oa_port" "login/lastAccount=$login" \
+        "IMLogin/serverAddress=127.0.0.1" "IMLogin/serverPort=$xmpp_port" \
+        "IMLogin/xmppDomain=$domain" "IMLogin/caFile=$state/xmpp/certs/ca.crt"
+    if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v secret-tool >/dev/null &&
+        printf demo123 | timeout 5 secret-tool store --label=Lumora user "$login" server Lumora \
+            type plaintext 2>/dev/null; then
+        /usr/bin/python3 devserver/client-settings.py "$home" "login/rememberPassword=true"
+    fi
+}
 
 # Qt WebEngine refuses to run as root unless its sandbox is off.
 if [ "$(id -u)" -eq 0 ]; then
     export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
+
+prepare_client "$HOME" "$user"
+if [ -n "$second" ]; then
+    home2=$state/homes/$second
+    mkdir -p "$home2/Documents" "$home2/.config" "$home2/.local/share" "$home2/.cache"
+    (
+        export HOME=$home2 XDG_CONFIG_HOME=$home2/.config XDG_DATA_HOME=$home2/.local/share \
+            XDG_CACHE_HOME=$home2/.cache
+        prepare_client "$home2" "$second"
+        cd "$root/build/release/bin"
+        exec ./lumora_kvt "$@"
+    ) &
+    pids+=($!)
+fi
+
 cd "$root/build/release/bin"
-./lumora_kvt "$@"
+./lumora_kvt "$@" &
+client=$!
+pids+=($client)
+wait "$client"

@@ -8,8 +8,17 @@ namespace ChatFileName {
 
 QString oneComponent(const QString &strName)
 {
-    const int cut = std::max(strName.lastIndexOf('/'), strName.lastIndexOf('\\'));
-    const QString name = strName.mid(cut + 1);
+    // The system ends a name at a zero character, and control characters have no place
+    // in a file name: all of them go before the name is looked at, so the name checked is
+    // the name opened.
+    QString plain;
+    plain.reserve(strName.size());
+    for (const QChar c : strName) {
+        if (c.category() != QChar::Other_Control)
+            plain += c;
+    }
+    const int cut = std::max(plain.lastIndexOf('/'), plain.lastIndexOf('\\'));
+    const QString name = plain.mid(cut + 1);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return QString();
     return name;

@@ -6,8 +6,9 @@
 // received-file check so both find a file under the same name.
 namespace ChatFileName {
 
-// The last component of a name sent by a peer (after the last "/" or backslash); empty
-// when that leaves nothing usable ("", "." or "..").
+// The last component of a name sent by a peer (after the last "/" or backslash), without
+// control characters (a zero character among them); empty when that leaves nothing
+// usable ("", "." or "..").
 QString oneComponent(const QString &strName);
 
 // A send time as seconds since 1970: decimal text, a longer text (milliseconds) reduced

@@ -1,6 +1,7 @@
 #include "shell/dialogs.h"
 
 #include <QAtomicPointer>
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -84,4 +85,37 @@ QString Dialogs::getOpenFileName(QWidget *parent, const QString &caption, const 
 QString Dialogs::getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)
 {
     return responder()->getExistingDirectory(parent, caption, dir);
+}
+
+int Dialogs::Responder::question(QWidget *parent, const QString &title, const QString &text,
+                                 int buttons, int defaultButton)
+{
+    return QMessageBox::question(parent, title, text, QMessageBox::StandardButtons(buttons),
+                                 QMessageBox::StandardButton(defaultButton));
+}
+
+void Dialogs::Responder::critical(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox::critical(parent, title, text);
+}
+
+int Dialogs::Responder::exec(QDialog *dialog)
+{
+    return dialog->exec();
+}
+
+int Dialogs::question(QWidget *parent, const QString &title, const QString &text, int buttons,
+                      int defaultButton)
+{
+    return responder()->question(parent, title, text, buttons, defaultButton);
+}
+
+void Dialogs::critical(QWidget *parent, const QString &title, const QString &text)
+{
+    responder()->critical(parent, title, text);
+}
+
+int Dialogs::exec(QDialog *dialog)
+{
+    return responder()->exec(dialog);
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QDialog;
 class QWidget;
 
 // Every modal message box and file dialog of the program goes through here, so that
@@ -16,12 +17,19 @@ public:
         virtual void about(QWidget *parent, const QString &title, const QString &text) = 0;
         virtual void warning(QWidget *parent, const QString &title, const QString &text) = 0;
         virtual void information(QWidget *parent, const QString &title, const QString &text) = 0;
-        virtual QString getSaveFileName(QWidget *parent, const QString &caption,
-                                        const QString &dir, const QString &filter) = 0;
-        virtual QString getOpenFileName(QWidget *parent, const QString &caption,
-                                        const QString &dir, const QString &filter) = 0;
+        virtual QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                        const QString &filter) = 0;
+        virtual QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                        const QString &filter) = 0;
         virtual QString getExistingDirectory(QWidget *parent, const QString &caption,
                                              const QString &dir) = 0;
+        // A Yes/No kind of question: buttons and the result are QMessageBox::StandardButton
+        // values. By default the real box is shown.
+        virtual int question(QWidget *parent, const QString &title, const QString &text,
+                             int buttons, int defaultButton);
+        virtual void critical(QWidget *parent, const QString &title, const QString &text);
+        // Runs a dialog the program built; the result is a QDialog::DialogCode.
+        virtual int exec(QDialog *dialog);
     };
 
     // Installs a responder for the whole process; nullptr brings back the real dialogs.
@@ -38,4 +46,8 @@ public:
                                    const QString &filter);
     static QString getExistingDirectory(QWidget *parent, const QString &caption,
                                         const QString &dir);
+    static int question(QWidget *parent, const QString &title, const QString &text, int buttons,
+                        int defaultButton);
+    static void critical(QWidget *parent, const QString &title, const QString &text);
+    static int exec(QDialog *dialog);
 };

@@ -85,10 +85,8 @@ public:
     // ---- end server address ---------------------------------------------------------
 
     // ---- desktop services -----------------------------------------------------------
-    // The register of users signed in by the client processes of this machine: a shared
-    // memory segment holding "----name" entries as GB2312 text. Each write holds the
-    // segment's lock across its whole read-change-write; an entry of a process that has
-    // ended is dropped at the next access (see fileio_desktop.cpp).
+    // The register of users signed in by this user's client processes (see
+    // SignedInRegister): "----name" entries as GB2312 text.
     Q_INVOKABLE void exesavesharememory(QString struser);
     Q_INVOKABLE void exequitsharememory(QString struser);
     Q_INVOKABLE QString exereadsharememory();
@@ -117,8 +115,8 @@ public:
     Q_INVOKABLE void setInit();
 
     static QString registerKey();
-    // The folder in the temporary location with the table that holds the register's
-    // cross-process lock and its liveness records.
+    // The user's own folder (in the runtime location) with the register's key file and the
+    // table that holds its cross-process lock and its liveness records.
     static QString registerRecordFolder();
     // ffmpeg/ffplay beside the executable, else ffplay on the PATH; empty when neither.
     static QString musicPlayerProgram();

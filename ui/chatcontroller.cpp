@@ -20,6 +20,47 @@
 
 namespace {
 
+int bodyKind(ChatRow::Kind kind)
+{
+    switch (kind) {
+    case ChatRow::Nudge:
+        return ChatBody::Shaking;
+    case ChatRow::File:
+        return ChatBody::File;
+    case ChatRow::Image:
+        return ChatBody::Img;
+    case ChatRow::Voice:
+        return ChatBody::Voice;
+    case ChatRow::Text:
+    case ChatRow::Notice:
+        break;
+    }
+    return ChatBody::Text;
+}
+
+bool isAttachment(ChatRow::Kind kind)
+{
+    return kind == ChatRow::File || kind == ChatRow::Image || kind == ChatRow::Voice;
+}
+
+QString typeName(ChatRow::Kind kind)
+{
+    switch (kind) {
+    case ChatRow::Nudge:
+        return QStringLiteral("shaking");
+    case ChatRow::File:
+        return QStringLiteral("file");
+    case ChatRow::Image:
+        return QStringLiteral("img");
+    case ChatRow::Voice:
+        return QStringLiteral("voice");
+    case ChatRow::Text:
+    case ChatRow::Notice:
+        break;
+    }
+    return QStringLiteral("text");
+}
+
 constexpr int kHistoryPage = 30;
 
 qint64 now()
@@ -28,8 +69,7 @@ qint64 now()
 }
 
 // Connects a signal the back end may not have yet, so the scene builds either way.
-void connectIfPresent(QObject *sender, const char *signature, QObject *receiver,
-                      const char *slot)
+void connectIfPresent(QObject *sender, const char *signature, QObject *receiver, const char *slot)
 {
     const QByteArray normalized = QMetaObject::normalizedSignature(signature);
     if (sender->metaObject()->indexOfSignal(normalized.constData()) < 0)
@@ -212,22 +252,40 @@ bool ChatController::nudge()
     return true;
 }
 
+void ChatController::showAttachment(const QString &key, bool isGroup, const QString &title,
+                                    const ChatRow &row)
+{
+    m_groups.insert(key, isGroup);
+    m_titles.insert(key, title);
+    MessageModel *target = model(key);
+    if (target->contains(row.uuid))
+        return;
+    target->addNewest(row);
+    emit messageAdded(key, title, isGroup, MessageRules::previewText(row), row.sendTime, false);
+}
+
+void ChatController::sendAttachment(const QString &key, const ChatRow &row)
+{
+    sendRow(key, m_groups.value(key), m_titles.value(key), row);
+}
+
 void ChatController::sendRow(const QString &key, bool isGroup, const QString &title,
                              const ChatRow &row)
 {
     MessageModel *target = model(key);
     if (!target->contains(row.uuid)) {
         target->addNewest(row);
-        emit messageAdded(key, title, isGroup, MessageRules::previewText(row), row.sendTime,
-                          false);
+        emit messageAdded(key, title, isGroup, MessageRules::previewText(row), row.sendTime, false);
     }
-    const int msgType = row.kind == ChatRow::Nudge ? ChatBody::Shaking : ChatBody::Text;
+    const int msgType = bodyKind(row.kind);
+    // Files, pictures and voice carry the upload's answer as their data.
+    const QString data =
+        msgType == ChatBody::Shaking || msgType == ChatBody::Text ? row.text : row.payload;
     if (isGroup) {
-        TalkRoomIntface::instance()->sendGroudRoomMsg(msgType, row.text, key, ownName(), title,
+        TalkRoomIntface::instance()->sendGroudRoomMsg(msgType, data, key, ownName(), title,
                                                       row.uuid);
     } else {
-        SingleChat::instance()->sendMsg(msgType, row.text, userJid(key), row.uuid, false,
-                                        ownName());
+        SingleChat::instance()->sendMsg(msgType, data, userJid(key), row.uuid, false, ownName());
         uploadToServer(key, row);
     }
     target->setState(row.uuid, ChatRow::Sent);
@@ -252,9 +310,8 @@ void ChatController::uploadToServer(const QString &key, const ChatRow &row)
         return;
     const QString query = oaQuery({
         {QStringLiteral("toUserId"), QString::number(ChatBody::userIdOfNode(key))},
-        {QStringLiteral("content"), row.text},
-        {QStringLiteral("type"),
-         row.kind == ChatRow::Nudge ? QStringLiteral("shaking") : QStringLiteral("text")},
+        {QStringLiteral("content"), isAttachment(row.kind) ? row.payload : row.text},
+        {QStringLiteral("type"), typeName(row.kind)},
         {QStringLiteral("uuid"), row.uuid},
         {QStringLiteral("sendTime"), QString::number(row.sendTime)},
     });
@@ -372,8 +429,7 @@ void ChatController::sendNextHistoryRequest()
     });
     m_historyInFlight = true;
     ChatMessageFromServer::instance()->getMsgServer(
-        m_session->sessionId(),
-        m_session->url(QStringLiteral("/oa/chat/messages?") + query));
+        m_session->sessionId(), m_session->url(QStringLiteral("/oa/chat/messages?") + query));
 }
 
 void ChatController::onHistoryAnswer(const QString &answer)
@@ -398,8 +454,7 @@ void ChatController::onHistoryAnswer(const QString &answer)
                 item.value(QStringLiteral("content")).toString());
             row.sendTime = item.value(QStringLiteral("sendTime")).toVariant().toLongLong();
             row.outgoing = item.value(QStringLiteral("fromUserId")).toVariant().toString() == ownId;
-            row.senderId = row.outgoing ? (m_session ? m_session->node() : QString())
-                                        : request.key;
+            row.senderId = row.outgoing ? (m_session ? m_session->node() : QString()) : request.key;
             row.senderName = row.outgoing ? ownName() : m_titles.value(request.key);
             row.state = row.outgoing ? ChatRow::Sent : ChatRow::Received;
             rows.append(row);

@@ -48,6 +48,10 @@ public:
     Q_INVOKABLE bool nudge();
     // Sends a failed message again, with the same uuid.
     Q_INVOKABLE void resend(const QString &uuid);
+    // A file, picture or voice message of a conversation: shown at once while its upload
+    // runs, sent with the OA server's answer as its data once the upload is done.
+    void showAttachment(const QString &key, bool isGroup, const QString &title, const ChatRow &row);
+    void sendAttachment(const QString &key, const ChatRow &row);
     // The JID of a user node.
     static QString userJid(const QString &node);
     bool isSeen(const QString &key) const;

@@ -110,3 +110,8 @@ void WebIEPlatform::setIeSilentMode(bool bSilentMode)
     m_silentMode = bSilentMode;
     IeHost::instance()->IemSetSilentMode(bSilentMode);
 }
+
+void WebIEPlatform::_vNewWindows_KVTbrowser(QString strurl, QString strwindowtext, bool fullScreen)
+{
+    m_browserHost.openBrowser(strurl, strwindowtext, fullScreen);
+}

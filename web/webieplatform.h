@@ -1,10 +1,12 @@
 #pragma once
 
+#include "web/browserhost.h"
+
 #include <QObject>
 #include <QString>
 
 // Decides how pages that need Internet Explorer open, and carries the decision out
-// through the platform's IeHost.
+// through the platform's IeHost. Each object also has a tabbed-browser host of its own.
 class WebIEPlatform : public QObject
 {
     Q_OBJECT
@@ -21,6 +23,7 @@ public:
 
     bool openIeMode() const { return m_openIeMode; }
     bool silentMode() const { return m_silentMode; }
+    BrowserHost &browserHost() { return m_browserHost; }
 
 public slots:
     // The major version of the installed engine, or empty.
@@ -31,8 +34,12 @@ public slots:
     void _vNewWindows_IE_quit();
     void setopenIemode(bool bopenwindow);
     void setIeSilentMode(bool bSilentMode);
+    // Opens the tabbed browser on strurl; its session id is the text after the first
+    // "JSESSIONID1=" of strurl.
+    void _vNewWindows_KVTbrowser(QString strurl, QString strwindowtext, bool fullScreen);
 
 private:
     bool m_openIeMode = true;
     bool m_silentMode = false;
+    BrowserHost m_browserHost;
 };

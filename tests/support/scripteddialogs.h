@@ -2,8 +2,10 @@
 
 #include "shell/dialogs.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace TestSupport {
 
@@ -41,6 +43,14 @@ public:
     QString directoryAnswer;
     // What the last file dialog of any kind was asked (a folder dialog has no filter).
     Question asked;
+    // Every file dialog asked since the last reset, oldest first.
+    QList<Question> allAsked;
+    // Answers to questions (QMessageBox::StandardButton values), used up in order; with
+    // none left a question is answered No. Questions are recorded in boxes too.
+    QList<int> questionAnswers;
+    // Answers a dialog the program built (it may fill the dialog's fields); by default the
+    // dialog is rejected. Each is recorded in boxes as "title|objectName".
+    std::function<int(QDialog *)> dialogAnswer;
 
     void about(QWidget *parent, const QString &title, const QString &text) override;
     void warning(QWidget *parent, const QString &title, const QString &text) override;
@@ -51,6 +61,10 @@ public:
                             const QString &filter) override;
     QString getExistingDirectory(QWidget *parent, const QString &caption,
                                  const QString &dir) override;
+    int question(QWidget *parent, const QString &title, const QString &text, int buttons,
+                 int defaultButton) override;
+    void critical(QWidget *parent, const QString &title, const QString &text) override;
+    int exec(QDialog *dialog) override;
 };
 
 } // namespace TestSupport

@@ -1,0 +1,174 @@
+#include "oaclient/streamedget.h"
+
+#include "oaclient/transferstall.h"
+
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+const int kReadPiece = 256 * 1024;
+const int kProgressIntervalMs = 100;
+
+} // namespace
+
+StreamedGet::StreamedGet(const QUrl &url, const HttpAnswerReader::BodySink &sink, QObject *parent)
+    : QObject(parent), m_url(url)
+{
+    m_answer.setBodySink(sink);
+}
+
+StreamedGet::~StreamedGet()
+{
+    if (m_socket) {
+        disconnect(m_socket, nullptr, this, nullptr);
+        m_socket->abort();
+    }
+}
+
+QByteArray StreamedGet::requestHead() const
+{
+    QByteArray target = m_url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty())
+        target = "/";
+    if (m_url.hasQuery())
+        target += '?' + m_url.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray host = m_url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    const int defaultPort = m_tls ? 443 : 80;
+    if (m_url.port() != -1 && m_url.port() != defaultPort)
+        host += ':' + QByteArray::number(m_url.port());
+    return "GET " + target + " HTTP/1.1\r\nHost: " + host +
+           "\r\nAccept: */*\r\nConnection: close\r\nUser-Agent: Mozilla/5.0\r\n\r\n";
+}
+
+void StreamedGet::start()
+{
+    if (m_socket || m_done)
+        return;
+    const QString scheme = m_url.scheme().toLower();
+    m_tls = scheme == QLatin1String("https");
+    if (!m_url.isValid() || m_url.host().isEmpty() || (!m_tls && scheme != QLatin1String("http"))) {
+        end(QStringLiteral("not an http or https address"));
+        return;
+    }
+    m_stall = new QTimer(this);
+    m_stall->setSingleShot(true);
+    m_stall->setInterval(TransferStall::timeoutMs());
+    connect(m_stall, &QTimer::timeout, this,
+            [this] { end(QStringLiteral("no byte arrived for %1 ms").arg(m_stall->interval())); });
+    m_stall->start();
+
+    if (m_tls) {
+        if (!QSslSocket::supportsSsl()) {
+            end(QStringLiteral("TLS is not available"));
+            return;
+        }
+        auto *socket = new QSslSocket(this);
+        m_socket = socket;
+        connect(socket, &QSslSocket::encrypted, this, &StreamedGet::sendHead);
+    } else {
+        m_socket = new QTcpSocket(this);
+        connect(m_socket, &QAbstractSocket::connected, this, &StreamedGet::sendHead);
+    }
+    // The body goes to the sink as it is read, so the socket never holds more than this.
+    m_socket->setReadBufferSize(4 * kReadPiece);
+    connect(m_socket, &QAbstractSocket::readyRead, this, &StreamedGet::onReadyRead);
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, &StreamedGet::onSocketError);
+    connect(m_socket, &QAbstractSocket::disconnected, this, &StreamedGet::onSocketError);
+    const quint16 port = quint16(m_url.port(m_tls ? 443 : 80));
+    if (m_tls)
+        static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(m_url.host(), port);
+    else
+        m_socket->connectToHost(m_url.host(), port);
+}
+
+void StreamedGet::cancel()
+{
+    m_done = true;
+    if (m_stall)
+        m_stall->stop();
+    if (m_socket) {
+        disconnect(m_socket, nullptr, this, nullptr);
+        m_socket->abort();
+    }
+}
+
+void StreamedGet::sendHead()
+{
+    m_sinceReport.start();
+    m_socket->write(requestHead());
+}
+
+void StreamedGet::onReadyRead()
+{
+    if (m_done)
+        return;
+    m_stall->start();
+    m_buffer.resize(kReadPiece);
+    HttpAnswerReader::State state = m_answer.state();
+    while (state == HttpAnswerReader::Reading) {
+        const qint64 got = m_socket->read(m_buffer.data(), kReadPiece);
+        if (got <= 0)
+            break;
+        state = m_answer.feed(m_buffer.constData(), got);
+    }
+    if (state == HttpAnswerReader::Complete)
+        end(QString());
+    else if (state == HttpAnswerReader::Failed)
+        end(QStringLiteral("malformed, oversized or unstorable answer"));
+    else
+        reportProgress(false);
+}
+
+void StreamedGet::onSocketError()
+{
+    if (m_done)
+        return;
+    onReadyRead();
+    if (m_done)
+        return;
+    const QAbstractSocket::SocketError error = m_socket->error();
+    const bool closedByPeer = error == QAbstractSocket::RemoteHostClosedError ||
+                              (error == QAbstractSocket::UnknownSocketError &&
+                               m_socket->state() == QAbstractSocket::UnconnectedState);
+    if (closedByPeer && m_answer.closed() == HttpAnswerReader::Complete) {
+        end(QString());
+        return;
+    }
+    end(closedByPeer ? QStringLiteral("connection closed before the answer was complete")
+                     : m_socket->errorString());
+}
+
+void StreamedGet::reportProgress(bool force)
+{
+    const qint64 received = m_answer.bodySize();
+    if (received == m_reported)
+        return;
+    if (!force && m_sinceReport.isValid() && m_sinceReport.elapsed() < kProgressIntervalMs)
+        return;
+    m_reported = received;
+    m_sinceReport.restart();
+    emit downloadProgress(received, m_answer.contentLength());
+}
+
+void StreamedGet::end(const QString &error)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (m_stall)
+        m_stall->stop();
+    if (m_socket) {
+        disconnect(m_socket, nullptr, this, nullptr);
+        m_socket->abort();
+    }
+    if (error.isEmpty()) {
+        reportProgress(true);
+        emit finished(m_answer.status(), m_answer.bodySize(), QString());
+    } else {
+        emit finished(0, 0, error);
+    }
+}

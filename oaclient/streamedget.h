@@ -1,0 +1,56 @@
+#pragma once
+
+#include "oaclient/httpanswerreader.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class QAbstractSocket;
+class QTimer;
+
+// One HTTP/1.1 GET over its own connection (TLS with certificate checks for https), its
+// body handed to a sink as it arrives, so an answer of any size passes through bounded
+// memory. It carries no cookie and follows no redirect. Runs on the thread it lives on;
+// start() there. A get during which no byte arrives for TransferStall::timeoutMs() ends as
+// failed, as does an answer cut short of its announced length or with bad framing.
+class StreamedGet : public QObject
+{
+    Q_OBJECT
+public:
+    // The sink is called on the get's thread; returning false ends the get as failed.
+    StreamedGet(const QUrl &url, const HttpAnswerReader::BodySink &sink, QObject *parent = nullptr);
+    ~StreamedGet() override;
+
+    QByteArray requestHead() const;
+
+public slots:
+    void start();
+    // Ends the get without a finished() signal.
+    void cancel();
+
+signals:
+    // Body bytes received and the announced length (-1 when none), at most every 100 ms.
+    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
+    // Emitted once: the answer's status and body size once the answer is complete, or
+    // status 0 and a reason when no complete answer came.
+    void finished(int status, qint64 bodyBytes, const QString &error);
+
+private:
+    void sendHead();
+    void onReadyRead();
+    void onSocketError();
+    void reportProgress(bool force);
+    void end(const QString &error);
+
+    QUrl m_url;
+    QAbstractSocket *m_socket = nullptr;
+    QTimer *m_stall = nullptr;
+    bool m_tls = false;
+    bool m_done = false;
+    qint64 m_reported = -1;
+    QElapsedTimer m_sinceReport;
+    QByteArray m_buffer;
+    HttpAnswerReader m_answer;
+};

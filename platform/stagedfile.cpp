@@ -1,0 +1,135 @@
+#include "platform/stagedfile.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A trailing "/" makes the system follow a link in the last place; without it, the entry
+// itself is what is looked at.
+QByteArray withoutTrailingSlash(const QString &strPath)
+{
+    QByteArray path = QFile::encodeName(strPath);
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+namespace Platform {
+
+StagedFile::~StagedFile()
+{
+    discard();
+}
+
+bool StagedFile::open(const QString &strFolder, const QString &strName, bool bFolderLinkAllowed,
+                      QString *error)
+{
+    discard();
+    if (strName.isEmpty() || strName.contains(QLatin1Char('/')) || strName == QLatin1String(".") ||
+        strName == QLatin1String("..")) {
+        *error = QStringLiteral("not a plain file name");
+        return false;
+    }
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    if (!bFolderLinkAllowed)
+        flags |= O_NOFOLLOW;
+    const QByteArray folder = withoutTrailingSlash(strFolder);
+    do {
+        m_folder = ::open(folder.constData(), flags);
+    } while (m_folder < 0 && errno == EINTR);
+    if (m_folder < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    m_name = QFile::encodeName(strName);
+    for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
+        m_tempName = "." + m_name.left(64) + ".part-" +
+                     QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        do {
+            m_fd = ::openat(m_folder, m_tempName.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        } while (m_fd < 0 && errno == EINTR);
+        if (m_fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (m_fd < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        closeAll();
+        return false;
+    }
+    m_written = 0;
+    return true;
+}
+
+bool StagedFile::write(const char *data, qint64 size)
+{
+    if (m_fd < 0)
+        return false;
+    while (size > 0) {
+        const ssize_t done = ::write(m_fd, data, size_t(size));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        data += done;
+        size -= done;
+        m_written += done;
+    }
+    return true;
+}
+
+bool StagedFile::commit()
+{
+    if (m_fd < 0)
+        return false;
+    const bool closed = ::close(m_fd) == 0;
+    m_fd = -1;
+    if (!closed ||
+        ::renameat(m_folder, m_tempName.constData(), m_folder, m_name.constData()) != 0) {
+        ::unlinkat(m_folder, m_tempName.constData(), 0);
+        closeAll();
+        return false;
+    }
+    closeAll();
+    return true;
+}
+
+void StagedFile::discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        ::unlinkat(m_folder, m_tempName.constData(), 0);
+    }
+    closeAll();
+}
+
+void StagedFile::closeAll()
+{
+    if (m_folder >= 0)
+        ::close(m_folder);
+    m_folder = -1;
+}
+
+bool StagedFile::entryExists(const QString &strPath)
+{
+    struct stat info;
+    return ::lstat(withoutTrailingSlash(strPath).constData(), &info) == 0;
+}
+
+bool StagedFile::isRealFolder(const QString &strPath)
+{
+    struct stat info;
+    return ::lstat(withoutTrailingSlash(strPath).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace Platform

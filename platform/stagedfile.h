@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+namespace Platform {
+
+// A file written under a temporary name in a folder and put in place under its own name
+// only when complete, so a reader never sees it half written and an interrupted write
+// leaves the old file as it was. Nothing is ever written through a link: the temporary
+// file is created new (never opened when something is already there), and putting it in
+// place replaces the entry of the name, whatever it is, without following it. The folder
+// is opened once and every name is taken inside that open folder, so the folder cannot be
+// swapped for another one in between.
+class StagedFile
+{
+public:
+    StagedFile() = default;
+    ~StagedFile();
+    StagedFile(const StagedFile &) = delete;
+    StagedFile &operator=(const StagedFile &) = delete;
+
+    // Opens the folder (refusing a link in its place when bFolderLinkAllowed is false) and
+    // creates the temporary file there for the one-component name. False, with the reason
+    // in *error, when either fails.
+    bool open(const QString &strFolder, const QString &strName, bool bFolderLinkAllowed,
+              QString *error);
+    bool isOpen() const { return m_fd >= 0; }
+    // Appends the bytes; false when they could not all be written.
+    bool write(const char *data, qint64 size);
+    qint64 written() const { return m_written; }
+    // Puts the file in place under its name; false (and the temporary file removed) when
+    // it could not be completed.
+    bool commit();
+    // Removes the temporary file; nothing else is touched.
+    void discard();
+
+    // Whether the folder holds an entry of that name: a file, a folder or a link, even one
+    // whose target is missing.
+    static bool entryExists(const QString &strPath);
+    // Whether the path is a folder itself, not a link to one.
+    static bool isRealFolder(const QString &strPath);
+
+private:
+    void closeAll();
+
+    int m_folder = -1;
+    int m_fd = -1;
+    qint64 m_written = 0;
+    QByteArray m_name;
+    QByteArray m_tempName;
+};
+
+} // namespace Platform

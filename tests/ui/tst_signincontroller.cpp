@@ -1,0 +1,390 @@
+#include "shell/fileio.h"
+#include "tests/support/capturedlog.h"
+#include "tests/support/freeport.h"
+#include "tests/ui/signinstack.h"
+#include "ui/session.h"
+#include "ui/signincontroller.h"
+#include "ui/signinrules.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QString kLogin = QStringLiteral("login");
+const QString kIm = QStringLiteral("IMLogin");
+
+bool registered(const QString &account)
+{
+    return FileIo().findstrusersharememory(account);
+}
+
+// The paths of the OA requests since the last clear, in order.
+QStringList requestPaths(TestSupport::OaServer &oa)
+{
+    QStringList paths;
+    for (const QJsonValue &request : oa.requests())
+        paths << request.toObject().value(QStringLiteral("path")).toString();
+    return paths;
+}
+
+QString settingsText()
+{
+    QFile file(FileIo::settingsFilePath());
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+class TestSignInController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void serverAddress_data();
+    void serverAddress();
+    void readAnswer_data();
+    void readAnswer();
+
+    void goodRoad();
+    void failures_data();
+    void failures();
+    void secondSignInOfTheSameUser();
+    void reloginAndSwitchUser();
+    void noKeyring();
+    void networkSettings();
+
+private:
+    // Signs in and waits for the outcome; true when signed in.
+    bool signIn(SignInController &controller, const QString &account,
+                const QString &password = QStringLiteral("demo123"), bool remember = false);
+    bool signOut(SignInController &controller);
+
+    SignInStack m_stack;
+};
+
+void TestSignInController::initTestCase()
+{
+    TestSupport::installLogCapture();
+    QVERIFY2(m_stack.start(), qPrintable(m_stack.errorText()));
+}
+
+void TestSignInController::init()
+{
+    m_stack.writeSettings();
+    m_stack.oa.clearRequests();
+    TestSupport::clearCapturedLog();
+}
+
+void TestSignInController::cleanup()
+{
+    for (const char *user : {"zhangsan", "lisi", "wangwu"})
+        FileIo().exequitsharememory(QString::fromLatin1(user));
+}
+
+bool TestSignInController::signIn(SignInController &controller, const QString &account,
+                                  const QString &password, bool remember)
+{
+    QSignalSpy done(&controller, &SignInController::signedIn);
+    QSignalSpy failed(&controller, &SignInController::signInFailed);
+    controller.signIn(account, password, remember, false);
+    const bool ended =
+        QTest::qWaitFor([&]() { return !done.isEmpty() || !failed.isEmpty(); }, 40000);
+    return ended && !done.isEmpty();
+}
+
+bool TestSignInController::signOut(SignInController &controller)
+{
+    QSignalSpy out(&controller, &SignInController::signedOut);
+    controller.signOut();
+    return !out.isEmpty();
+}
+
+void TestSignInController::serverAddress_data()
+{
+    QTest::addColumn<QString>("dnsip");
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("dnsip wins") << "http://10.1.2.3:8080/"
+                                << "0"
+                                << "http://10.1.2.3:8080";
+    QTest::newRow("inner") << ""
+                           << "0"
+                           << "http://inner:80";
+    QTest::newRow("outer") << ""
+                           << "1"
+                           << "http://outer";
+    QTest::newRow("test when missing") << ""
+                                       << ""
+                                       << "https://test";
+    QTest::newRow("bare host") << "10.9.9.9:8080"
+                               << "1"
+                               << "http://10.9.9.9:8080";
+}
+
+void TestSignInController::serverAddress()
+{
+    QFETCH(QString, dnsip);
+    QFETCH(QString, network);
+    QFETCH(QString, address);
+    QCOMPARE(SignInRules::serverAddress(dnsip, network, QStringLiteral("http://inner:80"),
+                                        QStringLiteral("outer"), QStringLiteral("https://test/")),
+             address);
+}
+
+void TestSignInController::readAnswer_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("secret");
+    using A = SignInRules::Answer;
+    QTest::newRow("good") << R"({"flag":true,"sessionId":"S","object":{"userId":"1"},)"
+                             R"("imPassword":"k"})"
+                          << int(A::SignedIn) << "k";
+    QTest::newRow("numeric id, no secret")
+        << R"({"flag":true,"sessionId":"S","object":{"userId":7}})" << int(A::SignedIn) << "";
+    QTest::newRow("refused") << R"({"flag":false,"msg":"用户名或密码错误"})" << int(A::Refused)
+                             << "";
+    QTest::newRow("empty") << "" << int(A::Unreachable) << "";
+    QTest::newRow("error page") << "<html>502</html>" << int(A::Unreadable) << "";
+    QTest::newRow("no session id")
+        << R"({"flag":true,"object":{"userId":"1"}})" << int(A::Unreadable) << "";
+    QTest::newRow("no user") << R"({"flag":true,"sessionId":"S"})" << int(A::Unreadable) << "";
+    QTest::newRow("flag as text") << R"({"flag":"true","sessionId":"S","object":{"userId":"1"}})"
+                                  << int(A::Unreadable) << "";
+}
+
+void TestSignInController::readAnswer()
+{
+    QFETCH(QString, body);
+    QFETCH(int, outcome);
+    QFETCH(QString, secret);
+    const SignInRules::Answer answer = SignInRules::readAnswer(body);
+    QCOMPARE(int(answer.outcome), outcome);
+    QCOMPARE(answer.imPassword, secret);
+}
+
+void TestSignInController::goodRoad()
+{
+    SignInController controller;
+    QSignalSpy states(&controller, &SignInController::stateChanged);
+    QVERIFY2(signIn(controller, QStringLiteral("zhangsan")), qPrintable(controller.statusText()));
+    QCOMPARE(controller.state(), SignInController::SignedIn);
+    QVERIFY(!controller.busy());
+    QCOMPARE(controller.connectionState(), QStringLiteral("在线"));
+    Session *session = controller.session();
+    QVERIFY(session->signedIn());
+    QCOMPARE(session->userId(), QStringLiteral("1"));
+    QCOMPARE(session->displayName(), QStringLiteral("张三"));
+    QCOMPARE(session->node(), QStringLiteral("1001pq1"));
+    QCOMPARE(session->serverAddress(), m_stack.oa.baseUrl());
+    // The session is good for the scene's later requests.
+    int status = 0;
+    m_stack.oa.get(QStringLiteral("/oa/user/info"), session->sessionId(), &status);
+    QCOMPARE(status, 200);
+    QVERIFY(registered(QStringLiteral("zhangsan")));
+
+    const QString log = TestSupport::capturedLog();
+    QVERIFY2(log.contains(QStringLiteral("开始保存到共享内存账号: zhangsan")), qPrintable(log));
+    // The account was missing on the XMPP server: it was made with the user's own secret.
+    const QJsonObject answer =
+        QJsonDocument::fromJson(
+            m_stack.oa.get(QStringLiteral("/oa/login?loginName=zhangsan&password=demo123")))
+            .object();
+    const QString secret = answer.value(QStringLiteral("imPassword")).toString();
+    QVERIFY(!secret.isEmpty());
+    QVERIFY(!log.contains(QStringLiteral("demo123")));
+    QVERIFY(!log.contains(secret));
+    QVERIFY(!log.contains(session->sessionId()));
+    QVERIFY(!log.contains(QStringLiteral("123456")));
+
+    const QString sessionId = session->sessionId();
+    m_stack.oa.clearRequests();
+    QVERIFY(signOut(controller));
+    QCOMPARE(controller.state(), SignInController::Idle);
+    QVERIFY(controller.password().isEmpty());
+    QCOMPARE(controller.connectionState(), QStringLiteral("离线"));
+    QVERIFY(!session->signedIn());
+    QVERIFY(!registered(QStringLiteral("zhangsan")));
+    QTRY_VERIFY_WITH_TIMEOUT(requestPaths(m_stack.oa).contains(QStringLiteral("/oa/logout")),
+                             10000);
+    m_stack.oa.get(QStringLiteral("/oa/user/info"), sessionId, &status);
+    QCOMPARE(status, 401);
+}
+
+void TestSignInController::failures_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("breakage");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("webSessionOpened");
+    QTest::newRow("wrong password") << "zhangsan"
+                                    << "wrong"
+                                    << ""
+                                    << "密码错误" << false;
+    QTest::newRow("unknown user") << "nobody"
+                                  << "demo123"
+                                  << ""
+                                  << "密码错误" << false;
+    QTest::newRow("OA server unreachable") << "zhangsan"
+                                           << "demo123"
+                                           << "oa"
+                                           << "无法连接服务器" << false;
+    QTest::newRow("XMPP refuses") << "lisi"
+                                  << "demo123"
+                                  << "account"
+                                  << "即时通讯服务拒绝登录" << true;
+    QTest::newRow("XMPP unreachable") << "zhangsan"
+                                      << "demo123"
+                                      << "xmpp"
+                                      << "无法连接即时通讯服务器" << true;
+    QTest::newRow("empty password") << "zhangsan"
+                                    << ""
+                                    << ""
+                                    << "请输入密码" << false;
+}
+
+void TestSignInController::failures()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, password);
+    QFETCH(QString, breakage);
+    QFETCH(QString, text);
+    QFETCH(bool, webSessionOpened);
+    const QString freePort = QString::number(TestSupport::freePort());
+    if (breakage == QLatin1String("oa"))
+        FileIo().writeIniFile(kLogin, QStringLiteral("dnsip"),
+                              QStringLiteral("http://127.0.0.1:") + freePort);
+    else if (breakage == QLatin1String("xmpp"))
+        FileIo().writeIniFile(kIm, QStringLiteral("serverPort"), freePort);
+    else if (breakage == QLatin1String("account"))
+        // The account exists with a password that is not the user's secret.
+        QVERIFY(m_stack.xmpp.createAccount(QStringLiteral("1001pq2"), QStringLiteral("other")));
+
+    SignInController controller;
+    QSignalSpy failed(&controller, &SignInController::signInFailed);
+    QVERIFY(!signIn(controller, account, password));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), text);
+    QCOMPARE(controller.statusText(), text);
+    QCOMPARE(controller.state(), SignInController::Failed);
+    QVERIFY(!controller.busy());
+    QCOMPARE(controller.connectionState(), QStringLiteral("离线"));
+    QVERIFY(!controller.session()->signedIn());
+    QVERIFY(!registered(account));
+    // A web session opened on the way is closed again.
+    if (webSessionOpened)
+        QTRY_VERIFY_WITH_TIMEOUT(requestPaths(m_stack.oa).contains(QStringLiteral("/oa/logout")),
+                                 10000);
+    QVERIFY(!TestSupport::capturedLog().contains(QStringLiteral("demo123")));
+}
+
+void TestSignInController::secondSignInOfTheSameUser()
+{
+    SignInController first;
+    QVERIFY2(signIn(first, QStringLiteral("zhangsan")), qPrintable(first.statusText()));
+    m_stack.oa.clearRequests();
+
+    SignInController second;
+    QSignalSpy failed(&second, &SignInController::signInFailed);
+    QVERIFY(!signIn(second, QStringLiteral("zhangsan")));
+    QCOMPARE(second.statusText(), QStringLiteral("该用户已在本机登录"));
+    QCOMPARE(second.state(), SignInController::Failed);
+    // Refused before anything reached the server; the first stays signed in.
+    QVERIFY(requestPaths(m_stack.oa).isEmpty());
+    QCOMPARE(first.state(), SignInController::SignedIn);
+    QVERIFY(registered(QStringLiteral("zhangsan")));
+
+    QVERIFY(signOut(first));
+    QVERIFY2(signIn(second, QStringLiteral("zhangsan")), qPrintable(second.statusText()));
+    QVERIFY(signOut(second));
+}
+
+void TestSignInController::reloginAndSwitchUser()
+{
+    SignInController controller;
+    QVERIFY2(signIn(controller, QStringLiteral("zhangsan")), qPrintable(controller.statusText()));
+    const QString firstSession = controller.session()->sessionId();
+
+    QSignalSpy out(&controller, &SignInController::signedOut);
+    QSignalSpy in(&controller, &SignInController::signedIn);
+    controller.relogin();
+    QVERIFY(in.wait(40000));
+    QCOMPARE(out.count(), 1);
+    QCOMPARE(controller.state(), SignInController::SignedIn);
+    QVERIFY(controller.session()->sessionId() != firstSession);
+    QVERIFY(registered(QStringLiteral("zhangsan")));
+    QVERIFY(TestSupport::capturedLog().contains(QStringLiteral("点击了重新登录")));
+
+    controller.switchUser();
+    QCOMPARE(out.count(), 2);
+    QCOMPARE(controller.state(), SignInController::Idle);
+    QVERIFY(controller.password().isEmpty());
+    QVERIFY(!registered(QStringLiteral("zhangsan")));
+    QVERIFY2(signIn(controller, QStringLiteral("wangwu")), qPrintable(controller.statusText()));
+    QCOMPARE(controller.session()->displayName(), QStringLiteral("王五"));
+    QVERIFY(signOut(controller));
+}
+
+void TestSignInController::noKeyring()
+{
+    SignInController controller;
+    QVERIFY(!controller.keyringAvailable());
+    QVERIFY(!controller.rememberStatus().isEmpty());
+    QVERIFY2(signIn(controller, QStringLiteral("wangwu"), QStringLiteral("demo123"), true),
+             qPrintable(controller.statusText()));
+    QVERIFY(!controller.rememberStatus().isEmpty());
+    QVERIFY(signOut(controller));
+    // Nothing of the password reached the settings, neither clear nor in Base64.
+    const QString settings = settingsText();
+    QVERIFY(!settings.contains(QStringLiteral("demo123")));
+    QVERIFY(!settings.contains(QStringLiteral("ZGVtbzEyMw")));
+    QCOMPARE(FileIo().readIniFile(kLogin, QStringLiteral("rememberPassword")),
+             QStringLiteral("false"));
+    QCOMPARE(FileIo().readIniFile(kLogin, QStringLiteral("lastAccount")), QStringLiteral("wangwu"));
+
+    SignInController next;
+    QCOMPARE(next.account(), QStringLiteral("wangwu"));
+    QVERIFY(next.password().isEmpty());
+}
+
+void TestSignInController::networkSettings()
+{
+    SignInController controller;
+    QVariantMap settings = controller.networkSettings();
+    QCOMPARE(settings.value(QStringLiteral("dnsip")).toString(), m_stack.oa.baseUrl());
+    QCOMPARE(settings.value(QStringLiteral("imServerDefault")).toString(),
+             QStringLiteral("127.0.0.1"));
+    QCOMPARE(settings.value(QStringLiteral("imPortDefault")).toString(), QStringLiteral("5222"));
+
+    settings.insert(QStringLiteral("oainnet"), QStringLiteral("http://10.0.0.1:8080\n"));
+    settings.insert(QStringLiteral("useroutnetlogin"), QStringLiteral("0"));
+    QVERIFY(controller.saveNetworkSettings(settings));
+    QCOMPARE(FileIo().readIniFile(kLogin, QStringLiteral("oainnet")),
+             QStringLiteral("http://10.0.0.1:8080"));
+    QCOMPARE(FileIo().readIniFile(kLogin, QStringLiteral("useroutnetlogin")), QStringLiteral("0"));
+    settings.insert(QStringLiteral("oainnet"), QStringLiteral("http://10.0.0.1:8080"));
+    QCOMPARE(controller.networkSettings(), settings);
+
+    for (const char *port : {"0", "65536", "52x"}) {
+        QVariantMap bad = settings;
+        bad.insert(QStringLiteral("imPort"), QString::fromLatin1(port));
+        bad.insert(QStringLiteral("dnsip"), QStringLiteral("http://elsewhere"));
+        QVERIFY(!controller.saveNetworkSettings(bad));
+        QVERIFY(!controller.statusText().isEmpty());
+        QCOMPARE(FileIo().readIniFile(kLogin, QStringLiteral("dnsip")), m_stack.oa.baseUrl());
+    }
+}
+
+QTEST_MAIN(TestSignInController)
+#include "tst_signincontroller.moc"

@@ -1,0 +1,377 @@
+#include "shell/fileio.h"
+#include "tests/support/capturedlog.h"
+#include "tests/support/oaserver.h"
+#include "tests/web/webtestkit.h"
+#include "web/transdata.h"
+#include "web/webrunplatform.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QWebEngineView>
+#include <QtTest>
+
+using WebTestKit::runJs;
+using WebTestKit::topLevelViews;
+using WebTestKit::waitForJs;
+using WebTestKit::waitForUrl;
+
+// Bridged web windows: what pages of the OA test server send through "interface", and how
+// the windows and the launcher act on it.
+class TestWebWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void urlAloneOpensAMaximizedWindowTitledByItsPage();
+    void sendMessageReachesEveryBridgedWindow_data();
+    void sendMessageReachesEveryBridgedWindow();
+    void closeWindowsMatchesTheWindowUrl_data();
+    void closeWindowsMatchesTheWindowUrl();
+    void groupMemberWords_data();
+    void groupMemberWords();
+    void childWindowUrlHead_data();
+    void childWindowUrlHead();
+    void maxshowFollowsRestoreAndMinimize();
+    void lateTitleLeavesTheWindowTitle();
+    void commandsFromPagesOffTheOaServerAreIgnored_data();
+    void commandsFromPagesOffTheOaServerAreIgnored();
+    void sessionIdStaysOutOfLogAndTitles();
+
+private:
+    QString page(const QString &query = QString()) const
+    {
+        return m_oa.url(QStringLiteral("/oa/pages/bridge.html") + query);
+    }
+    // Opens a launcher window and waits until its page's bridge is ready.
+    QWebEngineView *open(WebRunPlatform &launcher, const QString &url, bool maxshow = true,
+                         const QString &urlHead = QString());
+    void setOaAddress(const QString &address)
+    {
+        m_io.writeIniFile(QStringLiteral("login"), QStringLiteral("dnsip"), address);
+    }
+
+    TestSupport::OaServer m_oa;
+    FileIo m_io;
+};
+
+void TestWebWindows::initTestCase()
+{
+    TestSupport::installLogCapture();
+    QVERIFY2(m_oa.start(), qPrintable(m_oa.errorText()));
+    m_io.initDataFolder();
+}
+
+void TestWebWindows::init()
+{
+    setOaAddress(m_oa.baseUrl());
+}
+
+void TestWebWindows::cleanup()
+{
+    for (QWebEngineView *view : topLevelViews("sigWebEngnie"))
+        view->close();
+    QTRY_VERIFY_WITH_TIMEOUT(topLevelViews("sigWebEngnie").isEmpty(), 10000);
+}
+
+QWebEngineView *TestWebWindows::open(WebRunPlatform &launcher, const QString &url, bool maxshow,
+                                     const QString &urlHead)
+{
+    const QList<QWebEngineView *> before = topLevelViews("sigWebEngnie");
+    launcher._vNewWindows(url, QStringLiteral("标题"), maxshow, urlHead);
+    QWebEngineView *opened = nullptr;
+    for (QWebEngineView *view : topLevelViews("sigWebEngnie")) {
+        if (!before.contains(view))
+            opened = view;
+    }
+    if (opened && !waitForJs(opened, QStringLiteral("document.body && "
+                                                    "document.body.getAttribute('data-ready') "
+                                                    "=== '1'")))
+        return nullptr;
+    return opened;
+}
+
+void TestWebWindows::urlAloneOpensAMaximizedWindowTitledByItsPage()
+{
+    WebRunPlatform launcher;
+    launcher._vNewWindows(m_oa.url(QStringLiteral("/oa/pages/latetitle.html")));
+    const QList<QWebEngineView *> views = topLevelViews("sigWebEngnie");
+    QCOMPARE(views.size(), 1);
+    QWebEngineView *view = views.first();
+    QCOMPARE(view->windowTitle(), QStringLiteral("oa办公"));
+    QVERIFY(view->windowState() & Qt::WindowMaximized);
+    QCOMPARE(view->property("maxshow").toBool(), true);
+    QCOMPARE(view->property("urlHead").toString(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(view->windowTitle(), QStringLiteral("首次标题"), 20000);
+}
+
+void TestWebWindows::sendMessageReachesEveryBridgedWindow_data()
+{
+    QTest::addColumn<QString>("msg1");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("message") << "sendMessage" << true;
+    QTest::newRow("room name") << "a clickRoomNameWeb b" << false;
+    QTest::newRow("dismiss") << "dismissRoom" << false;
+    QTest::newRow("recover") << "recoverRoom" << false;
+}
+
+void TestWebWindows::sendMessageReachesEveryBridgedWindow()
+{
+    QFETCH(QString, msg1);
+    QFETCH(bool, closes);
+    WebRunPlatform launcher;
+    QWebEngineView *first = open(launcher, page(QStringLiteral("?n=1")));
+    QWebEngineView *second = open(launcher, page(QStringLiteral("?n=2")));
+    QVERIFY(first && second);
+    runJs(first, QStringLiteral("window.open('/oa/pages/bridge.html?n=3')"));
+    QTRY_COMPARE_WITH_TIMEOUT(topLevelViews("sigWebEngnie").size(), 3, 10000);
+    QWebEngineView *popUp = nullptr;
+    for (QWebEngineView *view : topLevelViews("sigWebEngnie")) {
+        if (view != first && view != second)
+            popUp = view;
+    }
+    QVERIFY(waitForJs(popUp, QStringLiteral("document.body.getAttribute('data-ready') === '1'")));
+    QCOMPARE(popUp->windowTitle(), QStringLiteral("OA 桥接页面"));
+
+    QSignalSpy triggered(TransData::instance(), &TransData::_sig_trigger);
+    QSignalSpy reported(&launcher, &WebRunPlatform::_sig_webgetDatal);
+    runJs(second, QStringLiteral("send('%1', '{}', 'SEND_MSG')").arg(msg1));
+    QTRY_COMPARE_WITH_TIMEOUT(triggered.count(), 3, 10000);
+    for (const QVariantList &arguments : qAsConst(triggered))
+        QCOMPARE(arguments, QVariantList({msg1, "{}", "SEND_MSG"}));
+    if (closes) {
+        QTRY_VERIFY_WITH_TIMEOUT(topLevelViews("sigWebEngnie").isEmpty(), 10000);
+    } else {
+        QTest::qWait(200);
+        QCOMPARE(topLevelViews("sigWebEngnie").size(), 3);
+    }
+    QCOMPARE(triggered.count(), 3);
+    QCOMPARE(reported.count(), 0);
+}
+
+void TestWebWindows::closeWindowsMatchesTheWindowUrl_data()
+{
+    QTest::addColumn<bool>("matching");
+    QTest::newRow("one window's URL") << true;
+    QTest::newRow("no window's URL") << false;
+}
+
+void TestWebWindows::closeWindowsMatchesTheWindowUrl()
+{
+    QFETCH(bool, matching);
+    WebRunPlatform launcher;
+    QPointer<QWebEngineView> first = open(launcher, page(QStringLiteral("?n=1")));
+    QPointer<QWebEngineView> second = open(launcher, page(QStringLiteral("?n=2")));
+    QVERIFY(first && second);
+    const QString target = matching ? second->url().toString() : page(QStringLiteral("?n=9"));
+    QSignalSpy closed(&launcher, &WebRunPlatform::_sig_close);
+    runJs(first, QStringLiteral("send('', '%1', 'CLOSEWINDOWS')").arg(target));
+    if (matching) {
+        QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), 10000);
+        QCOMPARE(closed.count(), 1);
+    } else {
+        // The page's own echo of the command is the sign the dispatch is over.
+        QVERIFY(waitForJs(first, QStringLiteral("heard.length === 1")));
+        QTest::qWait(100);
+        QVERIFY(second);
+    }
+    QVERIFY(first);
+}
+
+void TestWebWindows::groupMemberWords_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("add") << "ADD_GROUPUSER_LIST" << true;
+    QTest::newRow("remove") << "DEL_GROUPUSER_LIST" << false;
+}
+
+void TestWebWindows::groupMemberWords()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, closes);
+    WebRunPlatform launcher;
+    QWebEngineView *first = open(launcher, page(QStringLiteral("?n=1")));
+    QWebEngineView *second = open(launcher, page(QStringLiteral("?n=2")));
+    QVERIFY(first && second);
+    QSignalSpy reported(&launcher, &WebRunPlatform::_sig_webgetDatal);
+    QSignalSpy replies(&launcher, &WebRunPlatform::sigReplyMessage);
+    QSignalSpy triggered(TransData::instance(), &TransData::_sig_trigger);
+    QSignalSpy closed(&launcher, &WebRunPlatform::_sig_close);
+    launcher._slot_setStat(false);
+    runJs(first, QStringLiteral("send('groupId=1001', '2,3', '%1')").arg(word));
+    QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 2, 10000);
+    for (const QVariantList &arguments : qAsConst(reported))
+        QCOMPARE(arguments, QVariantList({"groupId=1001", "2,3", word}));
+    QCOMPARE(replies.count(), 2);
+    QCOMPARE(replies.first().first().toString(), QStringLiteral("groupId=1001"));
+    QCOMPARE(triggered.count(), 2);
+    if (closes) {
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 2, 10000);
+        QVERIFY(launcher._slot_returnStat());
+        QVERIFY(topLevelViews("sigWebEngnie").isEmpty());
+    } else {
+        QTest::qWait(200);
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(!launcher._slot_returnStat());
+        QCOMPARE(topLevelViews("sigWebEngnie").size(), 2);
+    }
+}
+
+void TestWebWindows::childWindowUrlHead_data()
+{
+    QTest::addColumn<bool>("fromPopUp");
+    QTest::newRow("launcher with a head") << false;
+    QTest::newRow("pop-up, empty head") << true;
+}
+
+void TestWebWindows::childWindowUrlHead()
+{
+    QFETCH(bool, fromPopUp);
+    WebRunPlatform launcher;
+    const QString head = m_oa.url(QStringLiteral("/oa/pages/"));
+    QWebEngineView *opener = open(launcher, page(), !fromPopUp, head);
+    QVERIFY(opener);
+    QCOMPARE(opener->property("urlHead").toString(), head);
+    if (fromPopUp) {
+        runJs(opener, QStringLiteral("window.open('/oa/pages/bridge.html?popup=1')"));
+        QTRY_COMPARE_WITH_TIMEOUT(topLevelViews("sigWebEngnie").size(), 2, 10000);
+        for (QWebEngineView *view : topLevelViews("sigWebEngnie")) {
+            if (view != opener)
+                opener = view;
+        }
+        QVERIFY(waitForJs(opener, QStringLiteral("document.body.getAttribute('data-ready') "
+                                                 "=== '1'")));
+    }
+    // The child's own page sends a message at once; child windows are bridged to an object
+    // no window listens to, so it has no effect.
+    const QString relative = QStringLiteral("bridge.html?child=1&word=SEND_MSG&msg1=fromChild");
+    const QString msg1 = fromPopUp ? head + relative : relative;
+    QSignalSpy triggered(TransData::instance(), &TransData::_sig_trigger);
+    const QList<QWebEngineView *> before = topLevelViews("sigWebEngnie");
+    runJs(opener, QStringLiteral("send('%1', '子窗口', 'web_child_url')").arg(msg1));
+    // Every window bridged to the shared object acts on the command: from the pop-up, its
+    // opener opens a child too (with its own head in front).
+    const int children = fromPopUp ? 2 : 1;
+    QTRY_COMPARE_WITH_TIMEOUT(topLevelViews("sigWebEngnie").size(), before.size() + children,
+                              10000);
+    QWebEngineView *child = nullptr;
+    for (QWebEngineView *view : topLevelViews("sigWebEngnie")) {
+        if (!before.contains(view) && waitForUrl(view, QStringLiteral("child=1")) &&
+            view->url().toString() == head + relative)
+            child = view;
+    }
+    QVERIFY(child);
+    QVERIFY(waitForJs(child, QStringLiteral("document.body.getAttribute('data-ready') === '1'")));
+    QCOMPARE(child->windowTitle(), QStringLiteral("子窗口"));
+    // The opener's maxshow decides: the launcher was maximized, the pop-up's opener not.
+    QCOMPARE(bool(child->windowState() & Qt::WindowMaximized), !fromPopUp);
+    QTest::qWait(200);
+    QCOMPARE(triggered.count(), 0);
+    QVERIFY(child->isVisible());
+}
+
+void TestWebWindows::maxshowFollowsRestoreAndMinimize()
+{
+    WebRunPlatform launcher;
+    QWebEngineView *view = open(launcher, page(), true);
+    QVERIFY(view);
+    QVERIFY(view->property("maxshow").toBool());
+    view->setWindowState(Qt::WindowNoState);
+    QVERIFY(view->property("maxshow").toBool());
+    view->setWindowState(Qt::WindowMinimized);
+    QVERIFY(!view->property("maxshow").toBool());
+    view->setWindowState(Qt::WindowMaximized);
+    QVERIFY(view->property("maxshow").toBool());
+    view->setWindowState(Qt::WindowMinimized);
+
+    const QList<QWebEngineView *> before = topLevelViews("sigWebEngnie");
+    runJs(view, QStringLiteral("send('/oa/pages/latetitle.html', '子窗口', 'web_child_url')"));
+    QTRY_COMPARE_WITH_TIMEOUT(topLevelViews("sigWebEngnie").size(), 2, 10000);
+    for (QWebEngineView *other : topLevelViews("sigWebEngnie")) {
+        if (!before.contains(other))
+            QVERIFY(!(other->windowState() & Qt::WindowMaximized));
+    }
+}
+
+void TestWebWindows::lateTitleLeavesTheWindowTitle()
+{
+    WebRunPlatform launcher;
+    launcher._vNewWindows(m_oa.url(QStringLiteral("/oa/pages/latetitle.html")),
+                          QStringLiteral("标题"), false);
+    QWebEngineView *view = topLevelViews("sigWebEngnie").value(0);
+    QVERIFY(view);
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("后来的标题"), 20000);
+    QCOMPARE(view->windowTitle(), QStringLiteral("首次标题"));
+}
+
+void TestWebWindows::commandsFromPagesOffTheOaServerAreIgnored_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("accepted");
+    const QString port = QString::number(m_oa.port());
+    QTest::newRow("OA origin") << "http://127.0.0.1:" + port << "127.0.0.1" << true;
+    QTest::newRow("bare address") << "127.0.0.1:" + port << "127.0.0.1" << true;
+    QTest::newRow("other host name") << "http://127.0.0.1:" + port << "localhost" << false;
+    QTest::newRow("other port") << QStringLiteral("http://127.0.0.1:1") << "127.0.0.1" << false;
+}
+
+void TestWebWindows::commandsFromPagesOffTheOaServerAreIgnored()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, host);
+    QFETCH(bool, accepted);
+    setOaAddress(address);
+    TestSupport::clearCapturedLog();
+    WebRunPlatform launcher;
+    QString url = page(QStringLiteral("?word=SEND_MSG&msg1=fromPage"));
+    url.replace(QStringLiteral("127.0.0.1"), host);
+    QSignalSpy triggered(TransData::instance(), &TransData::_sig_trigger);
+    launcher._vNewWindows(url, QStringLiteral("标题"), false);
+    QPointer<QWebEngineView> view = topLevelViews("sigWebEngnie").value(0);
+    QVERIFY(view);
+    if (accepted) {
+        QTRY_COMPARE_WITH_TIMEOUT(triggered.count(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 10000);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            TestSupport::capturedLog().contains(QLatin1String("off the OA server ignored")), 10000);
+        QCOMPARE(triggered.count(), 0);
+        QVERIFY(view);
+    }
+}
+
+void TestWebWindows::sessionIdStaysOutOfLogAndTitles()
+{
+    TestSupport::clearCapturedLog();
+    WebRunPlatform launcher;
+    // A page without a title: the engine gives its address as the title.
+    launcher._vNewWindows(m_oa.url(QStringLiteral("/oa/pages/none?JSESSIONID1=secret77")),
+                          QStringLiteral("JSESSIONID1=secret77"), false,
+                          m_oa.url(QStringLiteral("/oa/?JSESSIONID1=secret77")));
+    QWebEngineView *bare = topLevelViews("sigWebEngnie").value(0);
+    QVERIFY(bare);
+    QTRY_VERIFY_WITH_TIMEOUT(bare->title().contains(QLatin1String("/oa/pages/none")), 20000);
+    QVERIFY(!bare->windowTitle().contains(QLatin1String("secret77")));
+    QWebEngineView *bridged = open(launcher, page(QStringLiteral("?JSESSIONID1=secret77")));
+    QVERIFY(bridged);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        TestSupport::capturedLog().contains(QLatin1String("bridge page opened at")), 10000);
+    QVERIFY(!TestSupport::capturedLog().contains(QLatin1String("secret77")));
+    QVERIFY(!bridged->windowTitle().contains(QLatin1String("secret77")));
+}
+
+int main(int argc, char **argv)
+{
+    WebTestKit::prepareProcess();
+    QApplication app(argc, argv);
+    TestWebWindows test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_webwindows.moc"

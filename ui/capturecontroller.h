@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class ScreenShot;
+class TransferController;
+
+// Pictures offered to the chat input before they are sent: a screen capture (through the
+// one ScreenShot window) or a picture pasted from the clipboard. The scene shows the offer
+// and sends it or throws it away.
+class CaptureController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool offered READ offered NOTIFY offerChanged)
+    Q_PROPERTY(QString offeredPath READ offeredPath NOTIFY offerChanged)
+    Q_PROPERTY(QString offeredUrl READ offeredUrl NOTIFY offerChanged)
+    Q_PROPERTY(QString offeredPeer READ offeredPeer NOTIFY offerChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+
+public:
+    static CaptureController *instance();
+    explicit CaptureController(TransferController *transfers = nullptr, QObject *parent = nullptr);
+
+    // The capture window, made on first use; the scene's context property "screenshot".
+    ScreenShot *screenShot();
+    // Uses a capture window made elsewhere (tests).
+    void setScreenShot(ScreenShot *screenShot);
+
+    bool offered() const { return !m_path.isEmpty(); }
+    QString offeredPath() const { return m_path; }
+    QString offeredUrl() const;
+    QString offeredPeer() const { return m_peer; }
+    QString errorText() const { return m_errorText; }
+
+    // Starts a capture for the conversation peer.
+    Q_INVOKABLE void start(const QString &peer);
+    // Offers the clipboard's picture for the peer; false when the clipboard holds none.
+    Q_INVOKABLE bool pasteImage(const QString &peer);
+    // Whether the clipboard holds a picture now.
+    Q_INVOKABLE bool clipboardHasImage() const;
+    // Sends the offered picture as an upload of the chat.
+    Q_INVOKABLE bool send();
+    // Throws the offered picture away (its file too: it was made for this offer).
+    Q_INVOKABLE void discard();
+
+    // Offers a picture file made for the peer.
+    void offer(const QString &path, const QString &peer);
+
+signals:
+    void offerChanged();
+    void errorTextChanged();
+
+private:
+    void setError(const QString &text);
+    TransferController *transfers() const;
+
+    TransferController *m_transfers = nullptr;
+    QPointer<ScreenShot> m_screenShot;
+    QString m_path;
+    QString m_peer;
+    QString m_errorText;
+};

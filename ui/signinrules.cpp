@@ -1,0 +1,116 @@
+#include "ui/signinrules.h"
+
+#include <gloox/gloox.h>
+
+#include <QJsonDocument>
+#include <QObject>
+#include <QUrl>
+
+namespace SignInRules {
+
+QString serverAddress(const QString &dnsip, const QString &network, const QString &inner,
+                      const QString &outer, const QString &test)
+{
+    QString address = dnsip.trimmed();
+    if (address.isEmpty()) {
+        if (network == QLatin1String("0"))
+            address = inner.trimmed();
+        else if (network == QLatin1String("1"))
+            address = outer.trimmed();
+        else
+            address = test.trimmed();
+    }
+    if (address.isEmpty())
+        return QString();
+    if (!address.contains(QLatin1String("://")))
+        address.prepend(QStringLiteral("http://"));
+    while (address.endsWith(QLatin1Char('/')))
+        address.chop(1);
+    return address;
+}
+
+QString hostOf(const QString &address)
+{
+    return QUrl(address, QUrl::TolerantMode).host();
+}
+
+QString signInUrl(const QString &address, const QString &account, const QString &password)
+{
+    return address + QStringLiteral("/oa/login?loginName=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(account)) + QStringLiteral("&password=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(password));
+}
+
+QString signOutUrl(const QString &address)
+{
+    return address + QStringLiteral("/oa/logout");
+}
+
+Answer readAnswer(const QString &body)
+{
+    Answer answer;
+    if (body.trimmed().isEmpty()) {
+        answer.outcome = Answer::Unreachable;
+        return answer;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8());
+    if (!document.isObject())
+        return answer;
+    const QJsonObject object = document.object();
+    const QJsonValue flag = object.value(QStringLiteral("flag"));
+    if (flag.isBool() && !flag.toBool()) {
+        answer.outcome = Answer::Refused;
+        return answer;
+    }
+    const QString sessionId = object.value(QStringLiteral("sessionId")).toString();
+    const QJsonObject user = object.value(QStringLiteral("object")).toObject();
+    const QString userId = user.value(QStringLiteral("userId")).toVariant().toString();
+    if (!flag.toBool() || sessionId.isEmpty() || userId.isEmpty())
+        return answer;
+    answer.outcome = Answer::SignedIn;
+    answer.sessionId = sessionId;
+    answer.user = user;
+    answer.imPassword = object.value(QStringLiteral("imPassword")).toString();
+    return answer;
+}
+
+QString outcomeText(Answer::Outcome outcome)
+{
+    switch (outcome) {
+    case Answer::SignedIn:
+        return QString();
+    case Answer::Refused:
+        return QObject::tr("密码错误");
+    case Answer::Unreachable:
+        return QObject::tr("无法连接服务器");
+    case Answer::Unreadable:
+        break;
+    }
+    return QObject::tr("服务器应答无法识别");
+}
+
+QString xmppFailureText(int connectionError)
+{
+    switch (connectionError) {
+    case gloox::ConnConnectionRefused:
+    case gloox::ConnDnsError:
+    case gloox::ConnIoError:
+    case gloox::ConnNotConnected:
+    case gloox::ConnStreamClosed:
+        return QObject::tr("无法连接即时通讯服务器");
+    default:
+        break;
+    }
+    return QObject::tr("即时通讯服务拒绝登录");
+}
+
+bool validPort(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return true;
+    bool ok = false;
+    const int port = text.trimmed().toInt(&ok, 10);
+    return ok && port >= 1 && port <= 65535;
+}
+
+} // namespace SignInRules

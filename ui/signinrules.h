@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+// The decisions of the sign-in road, apart from its network and its objects.
+namespace SignInRules {
+
+// The OA server address in force: dnsip when set, else the address of the chosen network
+// ("0" inner, "1" outer, anything else test). A bare host gets "http://"; trailing slashes
+// go. Empty when nothing is configured.
+QString serverAddress(const QString &dnsip, const QString &network, const QString &inner,
+                      const QString &outer, const QString &test);
+
+// The host part of an OA server address ("http://10.1.2.3:8080/oa" gives 10.1.2.3).
+QString hostOf(const QString &address);
+
+// The web sign-in URL, with the account and the password percent-encoded as query values.
+QString signInUrl(const QString &address, const QString &account, const QString &password);
+QString signOutUrl(const QString &address);
+
+struct Answer
+{
+    enum Outcome { SignedIn, Refused, Unreachable, Unreadable };
+    Outcome outcome = Unreadable;
+    QString sessionId;
+    QJsonObject user;
+    // The user's own chat secret; empty when the server sends none.
+    QString imPassword;
+};
+
+// Reads the web sign-in answer: an empty body is an unreachable server, "flag" false a
+// refusal, and a good answer must carry a session id and a user with its id.
+Answer readAnswer(const QString &body);
+
+// The text the sign-in window shows for an outcome.
+QString outcomeText(Answer::Outcome outcome);
+
+// What a failed XMPP sign-in means for the person signing in, from the library's reason
+// (gloox::ConnectionError): a server that cannot be reached, or one that refuses.
+QString xmppFailureText(int connectionError);
+
+// A port setting: a decimal number from 1 to 65535, or empty for the default.
+bool validPort(const QString &text);
+
+} // namespace SignInRules

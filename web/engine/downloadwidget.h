@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QFrame>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QWebEngineDownloadItem;
+
+// One row of the download list: name, source, progress and a stop or remove button.
+class DownloadWidget : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit DownloadWidget(QWebEngineDownloadItem *download, QWidget *parent = nullptr);
+
+    QProgressBar *progressBar() const { return m_progressBar; }
+    QPushButton *cancelButton() const { return m_cancelButton; }
+    QWebEngineDownloadItem *download() const { return m_download; }
+    // Where the download is saved.
+    QString path() const;
+
+signals:
+    void removeClicked(DownloadWidget *self);
+
+public slots:
+    void updateWidget();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    QLabel *m_dstName;
+    QPushButton *m_cancelButton;
+    QLabel *m_srcUrl;
+    QProgressBar *m_progressBar;
+    QWebEngineDownloadItem *m_download;
+    QElapsedTimer m_timeAdded;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// Texts and values of the browser's download list.
+class DownloadText
+{
+public:
+    enum class State { InProgress, Completed, Cancelled, Interrupted };
+    struct Progress
+    {
+        int value;
+        bool enabled;
+        QString format;
+    };
+
+    // Bytes in B, KB, MB or GB, with the locale's digit grouping.
+    static QString size(double bytes);
+    // The file-name part of a suggested download path (either separator).
+    static QString fileNameOf(const QString &suggestedPath);
+    // The save dialog's proposal: the remembered location (without "file:///") with its
+    // last "/"-separated part replaced by name.
+    static QString proposal(const QString &remembered, const QString &name);
+    // The progress bar of a row; speed in bytes per second.
+    static Progress progress(State state, qint64 received, qint64 total, double speed,
+                             const QString &interruptReason);
+};
