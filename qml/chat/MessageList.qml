@@ -26,16 +26,18 @@ ListView {
     onCountChanged: Qt.callLater(fetchOlderIfAtTop)
 
     header: Item { height: Theme.gap; width: 1 }
-    footer: Item {
+    // At the top while older history is being fetched.
+    footer: Loader {
         width: list.width
-        height: busy.visible ? busy.height + Theme.gap * 2 : Theme.gap
-        BusyIndicator {
-            id: busy
-            anchors.centerIn: parent
-            height: Theme.em * 1.6
-            width: height
-            visible: !!(list.model && list.model.loadingOlder)
-            running: visible
+        active: !!(list.model && list.model.loadingOlder)
+        height: active ? Theme.em * 1.6 + Theme.gap * 2 : Theme.gap
+        sourceComponent: Item {
+            BusyIndicator {
+                anchors.centerIn: parent
+                height: Theme.em * 1.6
+                width: height
+                running: true
+            }
         }
     }
 
