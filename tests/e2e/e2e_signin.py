@@ -8,6 +8,7 @@ Exit status: 0 passed, 1 failed, 77 when only steps listed in PENDING (work unde
 elsewhere, each with its reason) failed; a failed step that is not pending ends the run.
 """
 import os
+import shutil
 import sys
 import time
 import traceback
@@ -26,12 +27,7 @@ TIMEOUT = 20
 
 # Steps that need work still under way elsewhere: a failure there is expected, is reported
 # as such, and the later steps still run.
-PENDING = {
-    "xmpp-server-stops": "a message sent while the XMPP server is down is dropped by the "
-                         "one-to-one chat (\"no connection, message not sent\") and yet shown "
-                         "as 已发送; it needs the chat's delivery-failure signal, marked "
-                         "发送失败 with 重新发送 in the scene",
-}
+PENDING = {}
 
 
 class Client:
@@ -112,7 +108,8 @@ def row(client, text, description=None):
 
 def main():
     source, bin_dir, out = sys.argv[1:4]
-    os.makedirs(out, exist_ok=True)
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
     if not os.path.isdir(os.path.join(bin_dir, "qml", "signin")):
         print("XFAIL: the scene's sign-in window (qml/signin/) is not in the build yet")
         return 77
