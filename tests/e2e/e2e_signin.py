@@ -27,7 +27,11 @@ TIMEOUT = 20
 
 # Steps that need work still under way elsewhere: a failure there is expected, is reported
 # as such, and the later steps still run.
-PENDING = {}
+PENDING = {
+    "offline-message-marked": "the chat shows a message queued while the XMPP server is down "
+                              "as 已发送 before it has gone out; it should say 发送中 (or "
+                              "发送失败) until then",
+}
 
 
 class Client:
@@ -219,6 +223,14 @@ def main():
         a.press("发送")
         row(a, "服务器停了也不丢")
         shot("xmpp-stopped", a)
+
+    def step_offline_message_marked():
+        a = clients["a"]
+        wait(lambda: a11y._try(lambda: row(a, "服务器停了也不丢").description) in
+             ("发送中", "发送失败"), "the message typed while offline marked unsent", timeout=5)
+
+    def step_xmpp_back():
+        a, b = clients["a"], clients["b"]
         stack.start_xmpp()
         a.wait_label("连接状态", "在线", timeout=90)
 
@@ -252,6 +264,8 @@ def main():
         ("nudge", step_nudge),
         ("group", step_group),
         ("xmpp-server-stops", step_xmpp_server_stops),
+        ("offline-message-marked", step_offline_message_marked),
+        ("xmpp-back", step_xmpp_back),
         ("sign-out", step_sign_out),
     ]
     status = 0
