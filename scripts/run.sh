@@ -54,6 +54,7 @@ cleanup() {
     wait 2>/dev/null || true
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 bash devserver/start-oa.sh "$state" &
 pids+=($!)
@@ -128,4 +129,7 @@ if [ -n "$second" ]; then
 fi
 
 cd "$root/build/release/bin"
-./lumora_kvt "$@"
+./lumora_kvt "$@" &
+client=$!
+pids+=($client)
+wait "$client"

@@ -83,6 +83,11 @@ SignInController::SignInController(QObject *parent)
     m_account = setting(kLogin, QStringLiteral("lastAccount"));
     m_remember = setting(kLogin, QStringLiteral("rememberPassword")) == QLatin1String("true");
     m_autoSignIn = setting(kLogin, QStringLiteral("autoLogin")) == QLatin1String("true");
+    // A start as "switchUser" waits for the person instead of signing in by itself; the
+    // flag is for this start only.
+    m_startedToSwitch = setting(kLogin, QStringLiteral("switchUser")) == QLatin1String("1");
+    if (m_startedToSwitch)
+        writeSetting(kLogin, QStringLiteral("switchUser"), QString());
     refreshKeyring();
     if (m_remember && m_keyringAvailable && !m_account.isEmpty())
         keyring->readPassword(m_account);
@@ -156,8 +161,10 @@ void SignInController::signIn(const QString &account, const QString &password, b
     setPassword(password);
     setRememberPassword(remember);
     setAutoSignIn(autoSignIn);
-    if (m_state == SignedIn)
+    if (m_state == SignedIn) {
         closeSession();
+        emit signedOut();
+    }
     refreshKeyring();
 
     if (m_account.isEmpty()) {
@@ -468,11 +475,7 @@ void SignInController::onPasswordRead(const QString &account, const QString &pas
     if (!ok || account != m_account || m_state != Idle || !m_password.isEmpty())
         return;
     setPassword(password);
-    // A start as "switchUser" waits for the person; it is said once.
-    const bool switching = setting(kLogin, QStringLiteral("switchUser")) == QLatin1String("1");
-    if (switching)
-        writeSetting(kLogin, QStringLiteral("switchUser"), QString());
-    if (m_autoSignIn && !switching)
+    if (m_autoSignIn && !m_startedToSwitch)
         signIn(m_account, m_password, m_remember, m_autoSignIn);
 }
 

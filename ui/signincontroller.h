@@ -134,6 +134,7 @@ private:
     QString m_password;
     bool m_remember = false;
     bool m_autoSignIn = false;
+    bool m_startedToSwitch = false;
     bool m_keyringAvailable = false;
     QString m_rememberStatus;
     State m_state = Idle;

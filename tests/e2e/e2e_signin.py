@@ -8,6 +8,7 @@ Exit status: 0 passed, 1 failed, 77 when only steps listed in PENDING (work unde
 elsewhere, each with its reason) failed; a failed step that is not pending ends the run.
 """
 import os
+import shutil
 import sys
 import time
 import traceback
@@ -27,10 +28,9 @@ TIMEOUT = 20
 # Steps that need work still under way elsewhere: a failure there is expected, is reported
 # as such, and the later steps still run.
 PENDING = {
-    "xmpp-server-stops": "a message sent while the XMPP server is down is dropped by the "
-                         "one-to-one chat (\"no connection, message not sent\") and yet shown "
-                         "as 已发送; it needs the chat's delivery-failure signal, marked "
-                         "发送失败 with 重新发送 in the scene",
+    "offline-message-marked": "the chat shows a message queued while the XMPP server is down "
+                              "as 已发送 before it has gone out; it should say 发送中 (or "
+                              "发送失败) until then",
 }
 
 
@@ -112,7 +112,8 @@ def row(client, text, description=None):
 
 def main():
     source, bin_dir, out = sys.argv[1:4]
-    os.makedirs(out, exist_ok=True)
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
     if not os.path.isdir(os.path.join(bin_dir, "qml", "signin")):
         print("XFAIL: the scene's sign-in window (qml/signin/) is not in the build yet")
         return 77
@@ -222,6 +223,14 @@ def main():
         a.press("发送")
         row(a, "服务器停了也不丢")
         shot("xmpp-stopped", a)
+
+    def step_offline_message_marked():
+        a = clients["a"]
+        wait(lambda: a11y._try(lambda: row(a, "服务器停了也不丢").description) in
+             ("发送中", "发送失败"), "the message typed while offline marked unsent", timeout=5)
+
+    def step_xmpp_back():
+        a, b = clients["a"], clients["b"]
         stack.start_xmpp()
         a.wait_label("连接状态", "在线", timeout=90)
 
@@ -255,6 +264,8 @@ def main():
         ("nudge", step_nudge),
         ("group", step_group),
         ("xmpp-server-stops", step_xmpp_server_stops),
+        ("offline-message-marked", step_offline_message_marked),
+        ("xmpp-back", step_xmpp_back),
         ("sign-out", step_sign_out),
     ]
     status = 0

@@ -209,6 +209,8 @@ QJsonObject runScenario(const Scenario &s)
     result.insert("msToOnline", returnedAt >= 0 && onlineAgainAt >= 0
                                     ? double(onlineAgainAt - returnedAt)
                                     : -1.0);
+    if (client.lost(s.count) > 0 || peer.tally.lost(s.count) > 0)
+        std::fputs(qPrintable("server log:\n" + server.log().right(20000)), stderr);
     LoginServer::instance()->shutdown();
     return result;
 }
@@ -281,6 +283,9 @@ void TestOutage::outageMatrix()
         err.open(QIODevice::ReadOnly);
         const QByteArray log = err.readAll().right(6000);
         QVERIFY2(!r.isEmpty() && !r.contains("error"), out.constData());
+        // A sanitizer's report in the scenario's process makes it end with another code.
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 log.constData());
         qInfo().noquote() << QJsonDocument(r).toJson(QJsonDocument::Compact);
         QVERIFY2(r.value("clientLost").toInt() == 0, log.constData());
         QVERIFY2(r.value("peerLost").toInt() == 0, log.constData());
