@@ -69,8 +69,10 @@ void TestChats::initTestCase()
 
 void TestChats::init()
 {
-    const QJsonObject answer = QJsonDocument::fromJson(
-        m_oa.get(QStringLiteral("/oa/login?loginName=zhangsan&password=demo123"))).object();
+    const QJsonObject answer =
+        QJsonDocument::fromJson(
+            m_oa.get(QStringLiteral("/oa/login?loginName=zhangsan&password=demo123")))
+            .object();
     QVERIFY(answer.value(QStringLiteral("flag")).toBool());
     m_session = new Session;
     m_session->begin(QStringLiteral("zhangsan"), m_oa.baseUrl(),
@@ -94,11 +96,12 @@ void TestChats::seedFromLisi(const QString &text, const QString &uuid, qint64 se
 {
     QSignalSpy answered(ChatMessageToServer::instance(), &ChatMessageToServer::sigReplyMessage);
     ChatMessageToServer::instance()->sendMsgServer(
-        m_lisiSession, m_oa.url(QStringLiteral("/oa/chat/message?") +
-                                oaQuery({{QStringLiteral("toUserId"), QStringLiteral("1")},
-                                         {QStringLiteral("content"), text},
-                                         {QStringLiteral("uuid"), uuid},
-                                         {QStringLiteral("sendTime"), QString::number(sendTime)}})));
+        m_lisiSession,
+        m_oa.url(QStringLiteral("/oa/chat/message?") +
+                 oaQuery({{QStringLiteral("toUserId"), QStringLiteral("1")},
+                          {QStringLiteral("content"), text},
+                          {QStringLiteral("uuid"), uuid},
+                          {QStringLiteral("sendTime"), QString::number(sendTime)}})));
     QVERIFY(answered.wait(5000));
 }
 
@@ -225,7 +228,8 @@ void TestChats::incomingMessageIsUnreadUntilSeen()
     m_chats->open(kLisi, QStringLiteral("李四"), false);
     m_chats->setViewActive(true);
     QVERIFY(read.count() >= 1);
-    m_chats->onSingleMessage(QString(body).replace(QStringLiteral("in-1"), QStringLiteral("in-2")), 2);
+    m_chats->onSingleMessage(QString(body).replace(QStringLiteral("in-1"), QStringLiteral("in-2")),
+                             2);
     QCOMPARE(added.count(), 2);
     QCOMPARE(added.at(1).at(5).toBool(), false);
 }
@@ -259,7 +263,8 @@ void TestChats::roomReflectionMarksOwnMessage()
     MessageModel *model = m_chats->current();
     const QString uuid = model->at(0).uuid;
     const QString own =
-        QStringLiteral(R"({"type":"text","data":"大家好","send_time":"1","uuid":"%1","name":"张三","groupname":"研发群"})")
+        QStringLiteral(
+            R"({"type":"text","data":"大家好","send_time":"1","uuid":"%1","name":"张三","groupname":"研发群"})")
             .arg(uuid);
     m_chats->onGroupMessage(own, room + QStringLiteral("/1001pq1/1001pq1@lumora.localhost/r/id1"));
     QCOMPARE(model->rowCount(), 1);
@@ -268,7 +273,8 @@ void TestChats::roomReflectionMarksOwnMessage()
     const QString other = QString::fromUtf8(
         R"({"type":"text","data":"你好","send_time":"2","uuid":"g-2","name":"李四","groupname":"研发群"})");
     // The first message of a room comes with the routing text first.
-    m_chats->onGroupMessage(room + QStringLiteral("/1001pq2/1001pq1@lumora.localhost/r/id2"), other);
+    m_chats->onGroupMessage(room + QStringLiteral("/1001pq2/1001pq1@lumora.localhost/r/id2"),
+                            other);
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(model->at(0).senderName, QStringLiteral("李四"));
     QVERIFY(!model->at(0).outgoing);
