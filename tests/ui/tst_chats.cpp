@@ -4,8 +4,10 @@
 #include "oaclient/chatmessagetoserver.h"
 #include "tests/support/oaserver.h"
 #include "ui/chatcontroller.h"
+#include "ui/groupcontroller.h"
 #include "ui/messagemodel.h"
 #include "ui/oaquery.h"
+#include "ui/profilecontroller.h"
 #include "ui/session.h"
 
 #include <QAbstractItemModelTester>
@@ -47,6 +49,10 @@ private slots:
     void failedMessageCanBeSentAgain();
     void roomReflectionMarksOwnMessage();
     void anotherUserStartsClean();
+    void signatureReachesTheServer_data();
+    void signatureReachesTheServer();
+    void groupNeedsNameAndMembers_data();
+    void groupNeedsNameAndMembers();
 
 private:
     // Stores a message from lisi to zhangsan on the server, as lisi's client does.
@@ -295,6 +301,57 @@ void TestChats::anotherUserStartsClean()
     QVERIFY(!m_chats->current());
     QCOMPARE(m_chats->model(kLisi)->rowCount(), 0);
     m_chats->setSession(nullptr);
+}
+
+void TestChats::signatureReachesTheServer_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << QStringLiteral("在会议室");
+    QTest::newRow("query characters") << QStringLiteral("忙 & 勿扰 #3 100%");
+}
+
+void TestChats::signatureReachesTheServer()
+{
+    QFETCH(QString, text);
+    ChatController::instance()->setSession(m_session);
+    ProfileController profile;
+    QSignalSpy changed(&profile, &ProfileController::signatureChanged);
+    profile.saveSignature(text);
+    QVERIFY(profile.saving());
+    QTRY_VERIFY(!profile.saving());
+    QCOMPARE(profile.errorText(), QString());
+    QCOMPARE(profile.signature(), text);
+    const QJsonObject info =
+        QJsonDocument::fromJson(m_oa.get(QStringLiteral("/oa/user/info"), m_session->sessionId()))
+            .object();
+    QCOMPARE(info.value(QStringLiteral("object"))
+                 .toObject()
+                 .value(QStringLiteral("signature"))
+                 .toString(),
+             text);
+    ChatController::instance()->setSession(nullptr);
+}
+
+void TestChats::groupNeedsNameAndMembers_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no name") << QStringLiteral("  ") << QStringList({"2"})
+                             << QStringLiteral("请输入群组名称");
+    QTest::newRow("no members") << QStringLiteral("研发") << QStringList()
+                                << QStringLiteral("请选择群成员");
+}
+
+void TestChats::groupNeedsNameAndMembers()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, ids);
+    QFETCH(QString, error);
+    GroupController groups;
+    QVERIFY(!groups.create(name, ids, ids));
+    QCOMPARE(groups.errorText(), error);
+    QVERIFY(!groups.creating());
 }
 
 QTEST_GUILESS_MAIN(TestChats)
