@@ -32,5 +32,4 @@ struct GroupRouting
 
 // The two texts of a group-message signal come in either order: the one that holds a JSON
 // object is the body. Returns false when neither does and neither looks like a routing text.
-bool splitGroupSignal(const QString &first, const QString &second, QString *body,
-                      QString *routing);
+bool splitGroupSignal(const QString &first, const QString &second, QString *body, QString *routing);

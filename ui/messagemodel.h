@@ -88,7 +88,7 @@ private:
     static Derived derive(const ChatRow &row);
     bool showDayAt(int row) const;
 
-    QVector<ChatRow> m_rows; // newest first
+    QVector<ChatRow> m_rows;    // newest first
     QVector<Derived> m_derived; // parallel to m_rows
     QSet<QString> m_uuids;
     QDateTime m_now;

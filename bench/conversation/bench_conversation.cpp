@@ -36,10 +36,13 @@ struct Figures
 
 QString textOf(int i)
 {
-    static const QStringList words = {
-        QStringLiteral("好的"), QStringLiteral("明天上午十点开会"), QStringLiteral("收到 👍"),
-        QStringLiteral("报告已经发到邮箱了，请查收"), QStringLiteral("下午有空吗？"),
-        QStringLiteral("这个需求我们再讨论一下\n先把接口定下来"), QStringLiteral("OK")};
+    static const QStringList words = {QStringLiteral("好的"),
+                                      QStringLiteral("明天上午十点开会"),
+                                      QStringLiteral("收到 👍"),
+                                      QStringLiteral("报告已经发到邮箱了，请查收"),
+                                      QStringLiteral("下午有空吗？"),
+                                      QStringLiteral("这个需求我们再讨论一下\n先把接口定下来"),
+                                      QStringLiteral("OK")};
     return words.at(i % words.size()) + QLatin1Char(' ') + QString::number(i);
 }
 
@@ -149,18 +152,19 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dir;
     const QString chat = QStringLiteral(LUMORA_BIN_DIR "/qml/chat");
-    const QUrl scene = QUrl::fromLocalFile(writeFile(
-        dir, QStringLiteral("scene.qml"),
-        QStringLiteral("import QtQuick 2.15\nimport \"file://%1\"\n"
-                       "MessageList { width: 800; height: 700; model: null }\n")
-            .arg(chat)));
+    const QUrl scene = QUrl::fromLocalFile(
+        writeFile(dir, QStringLiteral("scene.qml"),
+                  QStringLiteral("import QtQuick 2.15\nimport \"file://%1\"\n"
+                                 "MessageList { width: 800; height: 700; model: null }\n")
+                      .arg(chat)));
     const QUrl bare = QUrl::fromLocalFile(writeFile(
         dir, QStringLiteral("bare.qml"),
-        QStringLiteral("import QtQuick 2.15\n"
-                       "ListView { width: 800; height: 700; model: null\n"
-                       "  verticalLayoutDirection: ListView.BottomToTop\n"
-                       "  delegate: Text { width: ListView.view.width; text: display; wrapMode: Text.Wrap }\n"
-                       "}\n")));
+        QStringLiteral(
+            "import QtQuick 2.15\n"
+            "ListView { width: 800; height: 700; model: null\n"
+            "  verticalLayoutDirection: ListView.BottomToTop\n"
+            "  delegate: Text { width: ListView.view.width; text: display; wrapMode: Text.Wrap }\n"
+            "}\n")));
 
     MessageModel messages;
     fill(&messages);
@@ -170,7 +174,8 @@ int main(int argc, char *argv[])
     QStringListModel texts(list);
 
     QVector<double> openRatio, frameRatio, sceneOpen, bareOpen, sceneFrame, bareFrame;
-    std::printf("round  scene open ms  bare open ms  scene frame ms (frames)  bare frame ms (frames)\n");
+    std::printf(
+        "round  scene open ms  bare open ms  scene frame ms (frames)  bare frame ms (frames)\n");
     for (int round = 0; round <= kRounds; ++round) {
         Figures s, b;
         // Alternate which one goes first, so neither always meets a warmer cache.
@@ -203,7 +208,8 @@ int main(int argc, char *argv[])
     };
     std::printf("\nopen to first frame: scene %.1f ms, bare %.1f ms (medians): ratio %.2f "
                 "(rounds %s), target <= 2\n",
-                median(sceneOpen), median(bareOpen), median(openRatio), qPrintable(range(openRatio)));
+                median(sceneOpen), median(bareOpen), median(openRatio),
+                qPrintable(range(openRatio)));
     std::printf("mean frame time of the flick: scene %.2f ms, bare %.2f ms (medians): ratio %.2f "
                 "(rounds %s), target <= 1.5\n",
                 median(sceneFrame), median(bareFrame), median(frameRatio),

@@ -96,10 +96,13 @@ Pane {
 
         Label {
             objectName: "keyringHint"
-            visible: form.controller && !form.controller.keyringAvailable
+            visible: text.length > 0
             Layout.fillWidth: true
             wrapMode: Text.Wrap
-            text: qsTr("系统钥匙环不可用，无法记住密码")
+            // The road's own words when it has them, else the reason of a missing keyring.
+            text: !form.controller ? ""
+                : form.controller.rememberStatus ? form.controller.rememberStatus
+                : !form.controller.keyringAvailable ? qsTr("系统钥匙环不可用，无法记住密码") : ""
             color: Theme.textFaint
             font.pixelSize: Theme.em * 0.7
         }

@@ -4,8 +4,10 @@
 #include "oaclient/chatmessagetoserver.h"
 #include "tests/support/oaserver.h"
 #include "ui/chatcontroller.h"
+#include "ui/groupcontroller.h"
 #include "ui/messagemodel.h"
 #include "ui/oaquery.h"
+#include "ui/profilecontroller.h"
 #include "ui/session.h"
 
 #include <QAbstractItemModelTester>
@@ -47,6 +49,10 @@ private slots:
     void failedMessageCanBeSentAgain();
     void roomReflectionMarksOwnMessage();
     void anotherUserStartsClean();
+    void signatureReachesTheServer_data();
+    void signatureReachesTheServer();
+    void groupNeedsNameAndMembers_data();
+    void groupNeedsNameAndMembers();
 
 private:
     // Stores a message from lisi to zhangsan on the server, as lisi's client does.
@@ -69,8 +75,10 @@ void TestChats::initTestCase()
 
 void TestChats::init()
 {
-    const QJsonObject answer = QJsonDocument::fromJson(
-        m_oa.get(QStringLiteral("/oa/login?loginName=zhangsan&password=demo123"))).object();
+    const QJsonObject answer =
+        QJsonDocument::fromJson(
+            m_oa.get(QStringLiteral("/oa/login?loginName=zhangsan&password=demo123")))
+            .object();
     QVERIFY(answer.value(QStringLiteral("flag")).toBool());
     m_session = new Session;
     m_session->begin(QStringLiteral("zhangsan"), m_oa.baseUrl(),
@@ -94,11 +102,12 @@ void TestChats::seedFromLisi(const QString &text, const QString &uuid, qint64 se
 {
     QSignalSpy answered(ChatMessageToServer::instance(), &ChatMessageToServer::sigReplyMessage);
     ChatMessageToServer::instance()->sendMsgServer(
-        m_lisiSession, m_oa.url(QStringLiteral("/oa/chat/message?") +
-                                oaQuery({{QStringLiteral("toUserId"), QStringLiteral("1")},
-                                         {QStringLiteral("content"), text},
-                                         {QStringLiteral("uuid"), uuid},
-                                         {QStringLiteral("sendTime"), QString::number(sendTime)}})));
+        m_lisiSession,
+        m_oa.url(QStringLiteral("/oa/chat/message?") +
+                 oaQuery({{QStringLiteral("toUserId"), QStringLiteral("1")},
+                          {QStringLiteral("content"), text},
+                          {QStringLiteral("uuid"), uuid},
+                          {QStringLiteral("sendTime"), QString::number(sendTime)}})));
     QVERIFY(answered.wait(5000));
 }
 
@@ -225,7 +234,8 @@ void TestChats::incomingMessageIsUnreadUntilSeen()
     m_chats->open(kLisi, QStringLiteral("李四"), false);
     m_chats->setViewActive(true);
     QVERIFY(read.count() >= 1);
-    m_chats->onSingleMessage(QString(body).replace(QStringLiteral("in-1"), QStringLiteral("in-2")), 2);
+    m_chats->onSingleMessage(QString(body).replace(QStringLiteral("in-1"), QStringLiteral("in-2")),
+                             2);
     QCOMPARE(added.count(), 2);
     QCOMPARE(added.at(1).at(5).toBool(), false);
 }
@@ -259,7 +269,8 @@ void TestChats::roomReflectionMarksOwnMessage()
     MessageModel *model = m_chats->current();
     const QString uuid = model->at(0).uuid;
     const QString own =
-        QStringLiteral(R"({"type":"text","data":"大家好","send_time":"1","uuid":"%1","name":"张三","groupname":"研发群"})")
+        QStringLiteral(
+            R"({"type":"text","data":"大家好","send_time":"1","uuid":"%1","name":"张三","groupname":"研发群"})")
             .arg(uuid);
     m_chats->onGroupMessage(own, room + QStringLiteral("/1001pq1/1001pq1@lumora.localhost/r/id1"));
     QCOMPARE(model->rowCount(), 1);
@@ -268,7 +279,8 @@ void TestChats::roomReflectionMarksOwnMessage()
     const QString other = QString::fromUtf8(
         R"({"type":"text","data":"你好","send_time":"2","uuid":"g-2","name":"李四","groupname":"研发群"})");
     // The first message of a room comes with the routing text first.
-    m_chats->onGroupMessage(room + QStringLiteral("/1001pq2/1001pq1@lumora.localhost/r/id2"), other);
+    m_chats->onGroupMessage(room + QStringLiteral("/1001pq2/1001pq1@lumora.localhost/r/id2"),
+                            other);
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(model->at(0).senderName, QStringLiteral("李四"));
     QVERIFY(!model->at(0).outgoing);
@@ -289,6 +301,57 @@ void TestChats::anotherUserStartsClean()
     QVERIFY(!m_chats->current());
     QCOMPARE(m_chats->model(kLisi)->rowCount(), 0);
     m_chats->setSession(nullptr);
+}
+
+void TestChats::signatureReachesTheServer_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << QStringLiteral("在会议室");
+    QTest::newRow("query characters") << QStringLiteral("忙 & 勿扰 #3 100%");
+}
+
+void TestChats::signatureReachesTheServer()
+{
+    QFETCH(QString, text);
+    ChatController::instance()->setSession(m_session);
+    ProfileController profile;
+    QSignalSpy changed(&profile, &ProfileController::signatureChanged);
+    profile.saveSignature(text);
+    QVERIFY(profile.saving());
+    QTRY_VERIFY(!profile.saving());
+    QCOMPARE(profile.errorText(), QString());
+    QCOMPARE(profile.signature(), text);
+    const QJsonObject info =
+        QJsonDocument::fromJson(m_oa.get(QStringLiteral("/oa/user/info"), m_session->sessionId()))
+            .object();
+    QCOMPARE(info.value(QStringLiteral("object"))
+                 .toObject()
+                 .value(QStringLiteral("signature"))
+                 .toString(),
+             text);
+    ChatController::instance()->setSession(nullptr);
+}
+
+void TestChats::groupNeedsNameAndMembers_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no name") << QStringLiteral("  ") << QStringList({"2"})
+                             << QStringLiteral("请输入群组名称");
+    QTest::newRow("no members") << QStringLiteral("研发") << QStringList()
+                                << QStringLiteral("请选择群成员");
+}
+
+void TestChats::groupNeedsNameAndMembers()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, ids);
+    QFETCH(QString, error);
+    GroupController groups;
+    QVERIFY(!groups.create(name, ids, ids));
+    QCOMPARE(groups.errorText(), error);
+    QVERIFY(!groups.creating());
 }
 
 QTEST_GUILESS_MAIN(TestChats)

@@ -169,8 +169,11 @@ void TestModels::modelsUnderTester_data()
     QTest::newRow("groups: upsert, members, remove") << groups << Feed([](QAbstractItemModel *m) {
         auto *model = static_cast<GroupModel *>(m);
         model->upsert({QStringLiteral("r1@c"), QStringLiteral("One"), {}, {}, false});
-        model->upsert({QStringLiteral("r2@c"), QStringLiteral("Two"), {QStringLiteral("2")},
-                       {QStringLiteral("李四")}, true});
+        model->upsert({QStringLiteral("r2@c"),
+                       QStringLiteral("Two"),
+                       {QStringLiteral("2")},
+                       {QStringLiteral("李四")},
+                       true});
         model->addMembers(QStringLiteral("r1@c"), {QStringLiteral("3")}, {QStringLiteral("王五")});
         model->removeMembers(QStringLiteral("r2@c"), {QStringLiteral("2")});
         model->remove(QStringLiteral("r1@c"));
@@ -184,8 +187,8 @@ void TestModels::modelsUnderTester_data()
     QTest::newRow("search over conversations") << filtered << Feed([](QAbstractItemModel *m) {
         auto *filter = static_cast<SearchFilterModel *>(m);
         auto *source = static_cast<ConversationModel *>(filter->sourceModel());
-        source->mergeServerList({entry("p1", 300, QStringLiteral("李四")),
-                                 entry("p2", 100, QStringLiteral("王五"))});
+        source->mergeServerList(
+            {entry("p1", 300, QStringLiteral("李四")), entry("p2", 100, QStringLiteral("王五"))});
         filter->setQuery(QStringLiteral("王"));
         source->noteMessage(QStringLiteral("p2"), QString(), false, QStringLiteral("x"), 500, true);
         source->noteMessage(QStringLiteral("p3"), QStringLiteral("王小二"), false,
@@ -277,10 +280,10 @@ void TestModels::showDay_data()
     QTest::addColumn<bool>("expected");
     QTest::newRow("oldest row") << at(2026, 1, 5, 10) << qint64(0) << false << true;
     QTest::newRow("same day") << at(2026, 1, 5, 23, 59) << at(2026, 1, 5, 0, 1) << true << false;
-    QTest::newRow("past midnight") << at(2026, 1, 6, 0, 1) << at(2026, 1, 5, 23, 59) << true
-                                   << true;
-    QTest::newRow("a year later, same date") << at(2027, 1, 5, 10) << at(2026, 1, 5, 10) << true
-                                             << true;
+    QTest::newRow("past midnight")
+        << at(2026, 1, 6, 0, 1) << at(2026, 1, 5, 23, 59) << true << true;
+    QTest::newRow("a year later, same date")
+        << at(2027, 1, 5, 10) << at(2026, 1, 5, 10) << true << true;
 }
 
 void TestModels::showDay()
@@ -302,7 +305,8 @@ void TestModels::showSender_data()
     const QString me = QStringLiteral("me");
     const QString li = QStringLiteral("1001pq2");
     const QString wang = QStringLiteral("1001pq3");
-    QTest::newRow("same sender, a minute later") << row("b", t + 60, li) << row("a", t, li) << false;
+    QTest::newRow("same sender, a minute later")
+        << row("b", t + 60, li) << row("a", t, li) << false;
     QTest::newRow("another sender") << row("b", t + 60, wang) << row("a", t, li) << true;
     QTest::newRow("after our own") << row("b", t + 60, li) << row("a", t, me, true) << true;
     QTest::newRow("six minutes later") << row("b", t + 360, li) << row("a", t, li) << true;
@@ -349,27 +353,38 @@ void TestModels::incomingBody_data()
     QTest::addColumn<QString>("uuid");
     QTest::addColumn<qint64>("sendTime");
 
-    QTest::newRow("text") << QString::fromUtf8(R"({"type":"text","data":"你好\n世界","send_time":"1700000000","name":"李四","uuid":"u1"})")
-                          << false << int(IncomingBody::Message) << int(ChatRow::Text)
-                          << QStringLiteral("你好\n世界") << QStringLiteral("u1") << qint64(1700000000);
-    QTest::newRow("nudge") << QString::fromUtf8(R"({"type":"shaking","data":"抖一抖","send_time":"5","name":"李四","uuid":"u2"})")
-                           << false << int(IncomingBody::Message) << int(ChatRow::Nudge)
-                           << QStringLiteral("抖一抖") << QStringLiteral("u2") << qint64(5);
-    QTest::newRow("notice") << QString::fromUtf8(R"({"type":"groupgeneral","data":"张三邀请李四加入了本群","send_time":"7","uuid":"u3","name":"张三","groupname":"研发"})")
-                            << true << int(IncomingBody::Message) << int(ChatRow::Notice)
-                            << QStringLiteral("张三邀请李四加入了本群") << QStringLiteral("u3") << qint64(7);
-    QTest::newRow("file by its name") << QString::fromUtf8(R"({"type":"file","data":{"file_name":"报告.pdf","file_url":"http://x/y"},"send_time":"9","name":"李四","uuid":"u4"})")
-                                      << false << int(IncomingBody::Message) << int(ChatRow::File)
-                                      << QStringLiteral("报告.pdf") << QStringLiteral("u4") << qint64(9);
-    QTest::newRow("no send time: now") << QString::fromUtf8(R"({"type":"text","data":"hi","name":"李四","uuid":"u5"})")
-                                       << false << int(IncomingBody::Message) << int(ChatRow::Text)
-                                       << QStringLiteral("hi") << QStringLiteral("u5") << qint64(1234);
-    QTest::newRow("receipt") << QStringLiteral("callbackmsg/u-1") << false << int(IncomingBody::Receipt)
-                             << int(ChatRow::Text) << QString() << QString() << qint64(0);
+    QTest::newRow("text")
+        << QString::fromUtf8(
+               R"({"type":"text","data":"你好\n世界","send_time":"1700000000","name":"李四","uuid":"u1"})")
+        << false << int(IncomingBody::Message) << int(ChatRow::Text) << QStringLiteral("你好\n世界")
+        << QStringLiteral("u1") << qint64(1700000000);
+    QTest::newRow("nudge")
+        << QString::fromUtf8(
+               R"({"type":"shaking","data":"抖一抖","send_time":"5","name":"李四","uuid":"u2"})")
+        << false << int(IncomingBody::Message) << int(ChatRow::Nudge) << QStringLiteral("抖一抖")
+        << QStringLiteral("u2") << qint64(5);
+    QTest::newRow("notice")
+        << QString::fromUtf8(
+               R"({"type":"groupgeneral","data":"张三邀请李四加入了本群","send_time":"7","uuid":"u3","name":"张三","groupname":"研发"})")
+        << true << int(IncomingBody::Message) << int(ChatRow::Notice)
+        << QStringLiteral("张三邀请李四加入了本群") << QStringLiteral("u3") << qint64(7);
+    QTest::newRow("file by its name")
+        << QString::fromUtf8(
+               R"({"type":"file","data":{"file_name":"报告.pdf","file_url":"http://x/y"},"send_time":"9","name":"李四","uuid":"u4"})")
+        << false << int(IncomingBody::Message) << int(ChatRow::File) << QStringLiteral("报告.pdf")
+        << QStringLiteral("u4") << qint64(9);
+    QTest::newRow("no send time: now")
+        << QString::fromUtf8(R"({"type":"text","data":"hi","name":"李四","uuid":"u5"})") << false
+        << int(IncomingBody::Message) << int(ChatRow::Text) << QStringLiteral("hi")
+        << QStringLiteral("u5") << qint64(1234);
+    QTest::newRow("receipt") << QStringLiteral("callbackmsg/u-1") << false
+                             << int(IncomingBody::Receipt) << int(ChatRow::Text) << QString()
+                             << QString() << qint64(0);
     QTest::newRow("not JSON, one-to-one: shown as it came")
         << QString::fromUtf8(R"({"type":"text","data":"say "hi"","uuid":"u6"})") << false
         << int(IncomingBody::Message) << int(ChatRow::Text)
-        << QString::fromUtf8(R"({"type":"text","data":"say "hi"","uuid":"u6"})") << QString() << qint64(1234);
+        << QString::fromUtf8(R"({"type":"text","data":"say "hi"","uuid":"u6"})") << QString()
+        << qint64(1234);
     QTest::newRow("not JSON, in a room: the room's own")
         << QStringLiteral("1001pq1@x invited you to the room") << true << int(IncomingBody::Invalid)
         << int(ChatRow::Text) << QString() << QString() << qint64(0);
@@ -408,11 +423,10 @@ void TestModels::groupSignalOrder_data()
     const QString routing = QStringLiteral("1700@conference.x/1001pq2/1001pq1@x/res/id7");
     QTest::newRow("body first") << body << routing << QStringLiteral("1700@conference.x")
                                 << QStringLiteral("1001pq2");
-    QTest::newRow("routing first") << routing << body << QStringLiteral("1700@conference.x")
-                                   << QStringLiteral("1001pq2");
-    QTest::newRow("empty body, routing second") << QString() << routing
-                                                << QStringLiteral("1700@conference.x")
-                                                << QStringLiteral("1001pq2");
+    QTest::newRow("routing first")
+        << routing << body << QStringLiteral("1700@conference.x") << QStringLiteral("1001pq2");
+    QTest::newRow("empty body, routing second")
+        << QString() << routing << QStringLiteral("1700@conference.x") << QStringLiteral("1001pq2");
 }
 
 void TestModels::groupSignalOrder()
@@ -464,9 +478,11 @@ void TestModels::unreadCountsAndReads()
 {
     ConversationModel model;
     QSignalSpy total(&model, &ConversationModel::totalUnreadChanged);
-    model.noteMessage(QStringLiteral("a"), QStringLiteral("A"), false, QStringLiteral("1"), 1, true);
+    model.noteMessage(QStringLiteral("a"), QStringLiteral("A"), false, QStringLiteral("1"), 1,
+                      true);
     model.noteMessage(QStringLiteral("a"), QString(), false, QStringLiteral("2"), 2, true);
-    model.noteMessage(QStringLiteral("b"), QStringLiteral("B"), false, QStringLiteral("3"), 3, false);
+    model.noteMessage(QStringLiteral("b"), QStringLiteral("B"), false, QStringLiteral("3"), 3,
+                      false);
     QCOMPARE(model.totalUnread(), 2);
     QCOMPARE(model.index(1).data(ConversationModel::UnreadRole).toInt(), 2);
     model.markRead(QStringLiteral("a"));
@@ -572,11 +588,14 @@ void TestModels::groupStorePath()
 void TestModels::groupsRoundTrip()
 {
     QTemporaryDir dir;
-    const QString path = GroupModel::storePath(dir.path() + QStringLiteral("/sub"),
-                                               QStringLiteral("1001pq1"));
+    const QString path =
+        GroupModel::storePath(dir.path() + QStringLiteral("/sub"), QStringLiteral("1001pq1"));
     GroupModel model;
-    model.upsert({QStringLiteral("1700@c"), QStringLiteral("研发"), {QStringLiteral("2")},
-                  {QStringLiteral("李四")}, true});
+    model.upsert({QStringLiteral("1700@c"),
+                  QStringLiteral("研发"),
+                  {QStringLiteral("2")},
+                  {QStringLiteral("李四")},
+                  true});
     QVERIFY(model.save(path));
     GroupModel loaded;
     QVERIFY(loaded.load(path));
@@ -591,8 +610,11 @@ void TestModels::groupsRoundTrip()
 void TestModels::groupMembers()
 {
     GroupModel model;
-    model.upsert({QStringLiteral("r@c"), QStringLiteral("G"), {QStringLiteral("2")},
-                  {QStringLiteral("李四")}, false});
+    model.upsert({QStringLiteral("r@c"),
+                  QStringLiteral("G"),
+                  {QStringLiteral("2")},
+                  {QStringLiteral("李四")},
+                  false});
     model.addMembers(QStringLiteral("r@c"), {QStringLiteral("2"), QStringLiteral("3")},
                      {QStringLiteral("李四"), QStringLiteral("王五")});
     QCOMPARE(model.find(QStringLiteral("r@c"))->memberNames, QStringList({"李四", "王五"}));
