@@ -29,8 +29,7 @@ QString nameList(const QStringList &names)
     return names.join(QStringLiteral("、"));
 }
 
-void connectIfPresent(QObject *sender, const char *signature, QObject *receiver,
-                      const char *slot)
+void connectIfPresent(QObject *sender, const char *signature, QObject *receiver, const char *slot)
 {
     const QByteArray normalized = QMetaObject::normalizedSignature(signature);
     if (sender->metaObject()->indexOfSignal(normalized.constData()) < 0)
@@ -104,8 +103,7 @@ void GroupController::save()
     m_model->save(m_storePath);
 }
 
-bool GroupController::create(const QString &name, const QStringList &ids,
-                             const QStringList &names)
+bool GroupController::create(const QString &name, const QStringList &ids, const QStringList &names)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) {
@@ -207,8 +205,8 @@ void GroupController::dismiss(const QString &jid)
                                                   group->name, newUuid());
     if (!group->memberIds.isEmpty())
         TalkRoomIntface::instance()->_vDelGroudUser(idList(group->memberIds),
-                                                    nameList(group->memberNames), jid,
-                                                    group->name, myName(), newUuid());
+                                                    nameList(group->memberNames), jid, group->name,
+                                                    myName(), newUuid());
     forget(jid);
 }
 
