@@ -190,6 +190,7 @@ void OutgoingQueue::online(gloox::Client *client)
         m_client = client;
         m_ackDeadline = -1;
         m_held = false;
+        m_uncounted = 0;
         m_streamManaged = true;
         for (Item &item : m_items)
             item.seq = 0;
@@ -274,7 +275,7 @@ void OutgoingQueue::drain(gloox::Client *client)
         const int before = SentCounter::of(client);
         client->send(message);
         const int after = SentCounter::of(client);
-        seqs.append(after != before ? after : -1);
+        seqs.append(after != before ? after + m_uncounted : -1);
     }
     client->reqStreamManagement();
 
@@ -304,6 +305,13 @@ void OutgoingQueue::drain(gloox::Client *client)
     }
     if (m_ackDeadline < 0 && !unmanaged)
         m_ackDeadline = monotonicMs() + m_ackTimeoutMs;
+}
+
+void OutgoingQueue::uncountedSent(gloox::Client *client)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (client == m_client)
+        ++m_uncounted;
 }
 
 bool OutgoingQueue::stillSilent() const

@@ -49,6 +49,10 @@ public:
     // Messages not yet acknowledged.
     int pending() const;
 
+    // A stanza went out on client past the library's count (a raw element): the server counts
+    // it, so later acknowledgements are read one further. On client's receive thread.
+    void uncountedSent(gloox::Client *client);
+
     void handleLog(gloox::LogLevel level, gloox::LogArea area, const std::string &message) override;
 
 private:
@@ -88,6 +92,7 @@ private:
     bool m_blocked = false; // group messages wait for their room
     bool m_held = false;    // new messages wait for acknowledgements that lag
     bool m_streamManaged = true;
+    int m_uncounted = 0; // raw stanzas sent on the online client; its receive thread only
     qint64 m_ackDeadline = -1;
     int m_ackTimeoutMs = 6000;
     int m_deliveryLimitMs = 120000;

@@ -191,7 +191,7 @@ void GroupController::leave(const QString &jid)
 {
     if (!m_model->find(jid))
         return;
-    TalkRoomIntface::instance()->sendGroudRoomMsg(5, myName() + tr("退出了本群"), jid, myName(),
+    TalkRoomIntface::instance()->sendGroudRoomMsg(5, myName() + QStringLiteral("退出了本群"), jid, myName(),
                                                   m_model->nameOf(jid), newUuid());
     forget(jid);
 }
@@ -201,7 +201,7 @@ void GroupController::dismiss(const QString &jid)
     const GroupModel::Group *group = m_model->find(jid);
     if (!group)
         return;
-    TalkRoomIntface::instance()->sendGroudRoomMsg(5, myName() + tr("解散了本群"), jid, myName(),
+    TalkRoomIntface::instance()->sendGroudRoomMsg(5, myName() + QStringLiteral("解散了本群"), jid, myName(),
                                                   group->name, newUuid());
     if (!group->memberIds.isEmpty())
         TalkRoomIntface::instance()->_vDelGroudUser(idList(group->memberIds),

@@ -8,6 +8,7 @@ import "../common"
 ListView {
     id: list
     signal resendRequested(string uuid)
+    signal viewRequested(string path)
 
     verticalLayoutDirection: ListView.BottomToTop
     clip: true
@@ -26,16 +27,18 @@ ListView {
     onCountChanged: Qt.callLater(fetchOlderIfAtTop)
 
     header: Item { height: Theme.gap; width: 1 }
-    footer: Item {
+    // At the top while older history is being fetched.
+    footer: Loader {
         width: list.width
-        height: busy.visible ? busy.height + Theme.gap * 2 : Theme.gap
-        BusyIndicator {
-            id: busy
-            anchors.centerIn: parent
-            height: Theme.em * 1.6
-            width: height
-            visible: !!(list.model && list.model.loadingOlder)
-            running: visible
+        active: !!(list.model && list.model.loadingOlder)
+        height: active ? Theme.em * 1.6 + Theme.gap * 2 : Theme.gap
+        sourceComponent: Item {
+            BusyIndicator {
+                anchors.centerIn: parent
+                height: Theme.em * 1.6
+                width: height
+                running: true
+            }
         }
     }
 
@@ -43,9 +46,9 @@ ListView {
         role: "kind"
         DelegateChoice { roleValue: "nudge"; NudgeRow {} }
         DelegateChoice { roleValue: "notice"; NoticeRow {} }
-        DelegateChoice { roleValue: "file"; FileRow {} }
-        DelegateChoice { roleValue: "image"; FileRow {} }
-        DelegateChoice { roleValue: "voice"; FileRow {} }
+        DelegateChoice { roleValue: "file"; FileMessageRow {} }
+        DelegateChoice { roleValue: "image"; PictureMessageRow { onViewRequested: list.viewRequested(path) } }
+        DelegateChoice { roleValue: "voice"; VoiceMessageRow {} }
         DelegateChoice { TextRow { onResendRequested: list.resendRequested(uuid) } }
     }
 }
