@@ -247,6 +247,37 @@ def main():
         b.open_row("张三")
         row(b, "服务器停了也不丢", description="已接收")
 
+    def menu(client, item):
+        client.press("菜单")
+        client.front()
+        a11y.press(client.find("menu item", item))
+
+    def log_text(client):
+        folder = os.path.join(client.home, "Documents/lumora_kvt/log")
+        text = b""
+        for name in sorted(os.listdir(folder)):
+            with open(os.path.join(folder, name), "rb") as src:
+                text += src.read()
+        return text
+
+    def step_relogin_b():
+        b = clients["b"]
+        menu(b, "重新登录")
+        wait(lambda: "点击了重新登录".encode() in log_text(b)
+             or "点击了重新登录".encode("gb18030") in log_text(b), "the re-login marker logged")
+        b.wait_label("连接状态", "在线", timeout=40)
+        b.wait_label("当前用户", "李四")
+
+    def step_switch_user_b():
+        b = clients["b"]
+        b.account = "wangwu"
+        menu(b, "切换用户")
+        b.sign_in("demo123")
+        b.find("frame", "Lumora", timeout=40)
+        b.wait_label("当前用户", "王五", timeout=40)
+        b.wait_label("连接状态", "在线", timeout=40)
+        shot("switched-to-wangwu", b)
+
     def step_sign_out():
         a = clients["a"]
         a.press("菜单")
@@ -266,6 +297,8 @@ def main():
         ("xmpp-server-stops", step_xmpp_server_stops),
         ("offline-message-marked", step_offline_message_marked),
         ("xmpp-back", step_xmpp_back),
+        ("relogin-b", step_relogin_b),
+        ("switch-user-b", step_switch_user_b),
         ("sign-out", step_sign_out),
     ]
     status = 0
