@@ -25,7 +25,7 @@
 // The register's liveness. The register's text says nothing about who wrote an entry, so a
 // client that crashes would leave its user signed in for as long as any other client keeps
 // the segment. Next to the text, the client's processes share a table in a file mapped from
-// registerRecordFolder(): a slot per process, holding a robust mutex that a thread of that
+// SignedInRegister::folder(): a slot per process, holding a robust mutex that a thread of that
 // process keeps locked for as long as the process runs (the system marks the mutex when the
 // process ends, however it ends), and a record per entry with the writing process's slot and
 // a digest of the entry's name. Under the table's lock, each access frees the slots of ended
