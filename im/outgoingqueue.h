@@ -32,6 +32,8 @@ public:
     // uuid is the scene's uuid of the message (empty when it gave none); reason is a text to
     // show to the user.
     using FailureSink = std::function<void(const QString &uuid, const QString &reason)>;
+    // uuid of a message the server has acknowledged: it has left the client for good.
+    using AckSink = std::function<void(const QString &uuid)>;
 
     // Process-wide, created on first use, never destroyed; lives in the GUI thread.
     static OutgoingQueue *instance();
@@ -39,6 +41,9 @@ public:
     void enqueue(Kind kind, const QString &to, const QString &body, const QString &uuid);
     // Receives the failures of kind (Chat and Receipt share the one-to-one sink).
     void setFailureSink(Kind kind, FailureSink sink);
+    // Receives the acknowledged messages of kind (receipts are not reported). Called on the
+    // receive thread, outside the queue's lock.
+    void setAckSink(Kind kind, AckSink sink);
     // Whether a group message to roomJid can go out now (the room is joined on the client).
     void setGroupReady(std::function<bool(const QString &roomJid)> ready);
 
@@ -48,6 +53,10 @@ public:
     void setDeliveryLimit(int ms);
     // Messages not yet acknowledged.
     int pending() const;
+
+    // A stanza went out on client past the library's count (a raw element): the server counts
+    // it, so later acknowledgements are read one further. On client's receive thread.
+    void uncountedSent(gloox::Client *client);
 
     void handleLog(gloox::LogLevel level, gloox::LogArea area, const std::string &message) override;
 
@@ -88,6 +97,7 @@ private:
     bool m_blocked = false; // group messages wait for their room
     bool m_held = false;    // new messages wait for acknowledgements that lag
     bool m_streamManaged = true;
+    int m_uncounted = 0; // raw stanzas sent on the online client; its receive thread only
     qint64 m_ackDeadline = -1;
     int m_ackTimeoutMs = 6000;
     int m_deliveryLimitMs = 120000;
@@ -95,6 +105,8 @@ private:
     QString m_idBase;
     FailureSink m_chatSink;
     FailureSink m_groupSink;
+    AckSink m_chatAckSink;
+    AckSink m_groupAckSink;
     std::function<bool(const QString &)> m_groupReady;
     QTimer *m_timer = nullptr;
 };

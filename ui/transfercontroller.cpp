@@ -5,6 +5,7 @@
 #include "media/downloadmanager.h"
 #include "shell/chatfilename.h"
 #include "shell/fileio.h"
+#include "ui/attachmentinfo.h"
 #include "ui/transferitem.h"
 #include "ui/transfermodel.h"
 
@@ -12,7 +13,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkReply>
+#include <QSaveFile>
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
@@ -68,8 +69,15 @@ TransferController::TransferController(QObject *parent)
 
 TransferController::~TransferController()
 {
-    for (const QPointer<QObject> &worker : qAsConst(m_uploads))
-        delete worker.data();
+    // Running uploads stop with their workers; their end is no news to anyone any more.
+    const QList<QPointer<QObject>> workers = m_uploads.values();
+    m_uploads.clear();
+    for (const QPointer<QObject> &worker : workers) {
+        if (worker) {
+            disconnect(worker, nullptr, this, nullptr);
+            delete worker.data();
+        }
+    }
 }
 
 void TransferController::setSession(Session *session)
@@ -151,11 +159,26 @@ TransferItem *TransferController::sendFile(const QString &pathOrUrl, const QStri
 QVariantList TransferController::sendFiles(const QVariant &urls, const QString &peer)
 {
     QStringList texts;
-    if (urls.canConvert<QVariantList>() && urls.type() != QVariant::String) {
-        for (const QVariant &url : urls.toList())
-            texts << (url.type() == QVariant::Url ? url.toUrl().toString() : url.toString());
-    } else {
+    const auto add = [&texts](const QVariant &value) {
+        if (value.canConvert<QUrl>() && value.userType() == QMetaType::QUrl)
+            texts << value.toUrl().toString();
+        else
+            texts << value.toString();
+    };
+    if (urls.userType() == QMetaType::QString) {
         texts = urls.toString().split(QRegExp(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    } else if (urls.userType() == QMetaType::QUrl) {
+        add(urls);
+    } else if (urls.userType() == qMetaTypeId<QList<QUrl>>()) {
+        // A picker's list<url>.
+        for (const QUrl &url : urls.value<QList<QUrl>>())
+            texts << url.toString();
+    } else if (urls.userType() == QMetaType::QStringList) {
+        texts = urls.toStringList();
+    } else if (urls.canConvert<QVariantList>()) {
+        // A drop's urls, or a list of paths from the scene.
+        for (const QVariant &value : urls.toList())
+            add(value);
     }
     QVariantList items;
     for (const QString &text : qAsConst(texts)) {
@@ -266,6 +289,46 @@ TransferItem *TransferController::openReceived(const QString &url, const QString
     return item;
 }
 
+QVariantMap TransferController::describe(const QString &payload, const QString &fallbackName) const
+{
+    return AttachmentInfo::describe(payload, fallbackName);
+}
+
+QString TransferController::thumbnailSource(const QString &path) const
+{
+    if (path.isEmpty())
+        return QString();
+    return QStringLiteral("image://thumbnail/") +
+           QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+QString TransferController::fileUrl(const QString &path) const
+{
+    return path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString();
+}
+
+bool TransferController::copyTo(const QString &path, const QString &targetPathOrUrl) const
+{
+    const QString target = localPathOf(targetPathOrUrl);
+    QFile source(path);
+    if (target.isEmpty() || !source.open(QIODevice::ReadOnly))
+        return false;
+    if (QFileInfo(target).exists() &&
+        QFileInfo(target).canonicalFilePath() == QFileInfo(path).canonicalFilePath())
+        return true;
+    QSaveFile copy(target);
+    if (!copy.open(QIODevice::WriteOnly))
+        return false;
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        if (chunk.isEmpty() || copy.write(chunk) != chunk.size()) {
+            copy.cancelWriting();
+            return false;
+        }
+    }
+    return copy.commit();
+}
+
 TransferItem *TransferController::item(const QString &uuid) const
 {
     return uuid.isEmpty() ? nullptr : m_byUuid.value(uuid);
@@ -320,6 +383,13 @@ void TransferController::onDownloadFinished(int code, const QString &fileName, c
     }
     FileIo io;
     const QString path = io.readiniRevfilenotes(item->fileName(), item->sendTime(), item->uuid());
+    if (m_activeCancelled) {
+        // The user cancelled it while it ran: what landed goes.
+        if (!path.isEmpty())
+            QFile::remove(path);
+        endActive();
+        return;
+    }
     const bool good = code == 300 || code == 666 || (code >= 200 && code < 300);
     // A download reported finished with fewer bytes than the server announced is broken.
     const bool whole = item->bytesTotal() <= 0 || QFileInfo(path).size() == item->bytesTotal();
@@ -333,8 +403,6 @@ void TransferController::onDownloadFinished(int code, const QString &fileName, c
         item->setState(TransferItem::Done, QString(), now());
         if (m_openWhenDone.take(item))
             openFile(item->transferId());
-    } else if (m_activeCancelled) {
-        item->setState(TransferItem::Cancelled, QString(), now());
     } else {
         const QString reason = code >= 400 ? QStringLiteral("下载失败（服务器回答 %1）").arg(code)
                                            : QStringLiteral("下载失败，没有收到文件");
@@ -388,14 +456,9 @@ bool TransferController::cancel(int transferId)
             return true;
         }
         m_activeCancelled = true;
-        // Aborting the running reply makes the manager end the download as failed, remove
-        // its partial file and go on with the next one; that report ends the item.
-        for (QNetworkReply *reply : DownLoadManager::instance()->findChildren<QNetworkReply *>()) {
-            if (reply->isRunning() && reply->url() == QUrl(item->url())) {
-                reply->abort();
-                break;
-            }
-        }
+        // Cancelling makes the manager end the download as failed, remove its partial file
+        // and go on with the next one; that report ends the item.
+        DownLoadManager::instance()->cancelRunning(item->url());
         if (item->state() == TransferItem::Running)
             item->setState(TransferItem::Cancelled, QString(), now());
         return true;

@@ -49,6 +49,14 @@ public:
     Q_INVOKABLE TransferItem *openReceived(const QString &url, const QString &fileName,
                                            const QString &fileType, const QString &sendTime,
                                            const QString &jid, const QString &uuid);
+    // What a file, picture or voice bubble shows, from the message's data (see AttachmentInfo).
+    Q_INVOKABLE QVariantMap describe(const QString &payload, const QString &fallbackName) const;
+    // A local file as an image source of the thumbnail provider, or as a file URL.
+    Q_INVOKABLE QString thumbnailSource(const QString &path) const;
+    Q_INVOKABLE QString fileUrl(const QString &path) const;
+    // Copies a file to a place the user chose in a save dialog (which asked before
+    // replacing); the target is replaced only by a whole copy.
+    Q_INVOKABLE bool copyTo(const QString &path, const QString &targetPathOrUrl) const;
     // The item of a chat message, or null.
     Q_INVOKABLE TransferItem *item(const QString &uuid) const;
     Q_INVOKABLE TransferItem *itemById(int transferId) const;

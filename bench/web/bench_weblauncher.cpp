@@ -89,8 +89,9 @@ double median(QVector<double> values)
 
 int main(int argc, char *argv[])
 {
+    // Benchmarks run as root too, where Chromium runs only without its sandbox. The GL
+    // share context is left to the program's loader, as in the program.
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "needs a display: run it under xvfb-run -a\n");

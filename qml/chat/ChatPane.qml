@@ -15,7 +15,25 @@ Page {
     signal leaveRequested()
     signal dismissRequested()
 
+    readonly property string peer: controller ? controller.currentKey : ""
+
     background: Rectangle { color: Theme.window }
+
+    // Files dropped anywhere on the chat are sent to it.
+    DropArea {
+        anchors.fill: parent
+        z: 10
+        keys: ["text/uri-list"]
+        onDropped: if (pane.peer.length && drop.hasUrls) { transfers.sendFiles(drop.urls, pane.peer); drop.acceptProposedAction() }
+        Rectangle {
+            anchors.fill: parent
+            visible: parent.containsDrag
+            color: "#330099FF"
+            border.color: Theme.accent
+            Label { anchors.centerIn: parent; text: qsTr("松开鼠标发送文件"); color: Theme.accentDark; font.pixelSize: Theme.em * 1.2 }
+        }
+    }
+    PictureViewer { id: pictureViewer }
 
     header: ChatHeader {
         title: pane.controller ? pane.controller.currentTitle : ""
@@ -38,7 +56,11 @@ Page {
             Layout.fillHeight: true
             model: pane.controller ? pane.controller.current : null
             onResendRequested: pane.controller.resend(uuid)
+            onViewRequested: pictureViewer.show(path)
         }
+
+        CaptureOffer { Layout.fillWidth: true; peer: pane.peer }
+        RecordingBar { Layout.fillWidth: true }
 
         Composer {
             id: composer
@@ -47,6 +69,8 @@ Page {
             canNudge: pane.controller ? !pane.controller.currentIsGroup : false
             onSendRequested: if (pane.controller.send(text)) messages.positionViewAtBeginning()
             onNudgeRequested: pane.controller.nudge()
+            toolsExtra: ChatTools { peer: pane.peer }
+            pasteImage: function() { return pane.peer.length > 0 && capture.pasteImage(pane.peer) }
         }
     }
 }

@@ -12,6 +12,8 @@ Pane {
     // Further tool buttons (files, pictures, voice, capture) go here.
     property alias toolsExtra: extra.data
     property alias text: input.text
+    // Called on paste; returns true when it took a picture from the clipboard itself.
+    property var pasteImage: function() { return false }
     signal sendRequested(string text)
     signal nudgeRequested()
 
@@ -73,7 +75,9 @@ Pane {
                 Accessible.role: Accessible.EditableText
                 background: null
                 Keys.onPressed: {
-                    if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                    if (event.matches(StandardKey.Paste) && composer.pasteImage()) {
+                        event.accepted = true
+                    } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                             && !(event.modifiers & (Qt.ShiftModifier | Qt.ControlModifier))) {
                         composer.send()
                         event.accepted = true

@@ -8,6 +8,7 @@ import "../common"
 ListView {
     id: list
     signal resendRequested(string uuid)
+    signal viewRequested(string path)
 
     verticalLayoutDirection: ListView.BottomToTop
     clip: true
@@ -45,9 +46,9 @@ ListView {
         role: "kind"
         DelegateChoice { roleValue: "nudge"; NudgeRow {} }
         DelegateChoice { roleValue: "notice"; NoticeRow {} }
-        DelegateChoice { roleValue: "file"; FileRow {} }
-        DelegateChoice { roleValue: "image"; FileRow {} }
-        DelegateChoice { roleValue: "voice"; FileRow {} }
+        DelegateChoice { roleValue: "file"; FileMessageRow {} }
+        DelegateChoice { roleValue: "image"; PictureMessageRow { onViewRequested: list.viewRequested(path) } }
+        DelegateChoice { roleValue: "voice"; VoiceMessageRow {} }
         DelegateChoice { TextRow { onResendRequested: list.resendRequested(uuid) } }
     }
 }

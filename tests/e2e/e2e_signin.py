@@ -8,6 +8,7 @@ Exit status: 0 passed, 1 failed, 77 when only steps listed in PENDING (work unde
 elsewhere, each with its reason) failed; a failed step that is not pending ends the run.
 """
 import os
+import shutil
 import sys
 import time
 import traceback
@@ -26,12 +27,7 @@ TIMEOUT = 20
 
 # Steps that need work still under way elsewhere: a failure there is expected, is reported
 # as such, and the later steps still run.
-PENDING = {
-    "xmpp-server-stops": "a message sent while the XMPP server is down is dropped by the "
-                         "one-to-one chat (\"no connection, message not sent\") and yet shown "
-                         "as 已发送; it needs the chat's delivery-failure signal, marked "
-                         "发送失败 with 重新发送 in the scene",
-}
+PENDING = {}
 
 
 class Client:
@@ -112,7 +108,8 @@ def row(client, text, description=None):
 
 def main():
     source, bin_dir, out = sys.argv[1:4]
-    os.makedirs(out, exist_ok=True)
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
     if not os.path.isdir(os.path.join(bin_dir, "qml", "signin")):
         print("XFAIL: the scene's sign-in window (qml/signin/) is not in the build yet")
         return 77
@@ -222,6 +219,14 @@ def main():
         a.press("发送")
         row(a, "服务器停了也不丢")
         shot("xmpp-stopped", a)
+
+    def step_offline_message_marked():
+        a = clients["a"]
+        wait(lambda: a11y._try(lambda: row(a, "服务器停了也不丢").description) in
+             ("发送中", "发送失败"), "the message typed while offline marked unsent", timeout=5)
+
+    def step_xmpp_back():
+        a, b = clients["a"], clients["b"]
         stack.start_xmpp()
         a.wait_label("连接状态", "在线", timeout=90)
 
@@ -237,6 +242,37 @@ def main():
         b.press("会话", role="page tab")
         b.open_row("张三")
         row(b, "服务器停了也不丢", description="已接收")
+
+    def menu(client, item):
+        client.press("菜单")
+        client.front()
+        a11y.press(client.find("menu item", item))
+
+    def log_text(client):
+        folder = os.path.join(client.home, "Documents/lumora_kvt/log")
+        text = b""
+        for name in sorted(os.listdir(folder)):
+            with open(os.path.join(folder, name), "rb") as src:
+                text += src.read()
+        return text
+
+    def step_relogin_b():
+        b = clients["b"]
+        menu(b, "重新登录")
+        wait(lambda: "点击了重新登录".encode() in log_text(b)
+             or "点击了重新登录".encode("gb18030") in log_text(b), "the re-login marker logged")
+        b.wait_label("连接状态", "在线", timeout=40)
+        b.wait_label("当前用户", "李四")
+
+    def step_switch_user_b():
+        b = clients["b"]
+        b.account = "wangwu"
+        menu(b, "切换用户")
+        b.sign_in("demo123")
+        b.find("frame", "Lumora", timeout=40)
+        b.wait_label("当前用户", "王五", timeout=40)
+        b.wait_label("连接状态", "在线", timeout=40)
+        shot("switched-to-wangwu", b)
 
     def step_sign_out():
         a = clients["a"]
@@ -255,6 +291,10 @@ def main():
         ("nudge", step_nudge),
         ("group", step_group),
         ("xmpp-server-stops", step_xmpp_server_stops),
+        ("offline-message-marked", step_offline_message_marked),
+        ("xmpp-back", step_xmpp_back),
+        ("relogin-b", step_relogin_b),
+        ("switch-user-b", step_switch_user_b),
         ("sign-out", step_sign_out),
     ]
     status = 0

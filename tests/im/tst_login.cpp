@@ -147,7 +147,8 @@ void TestLogin::initTestCase()
 
 void TestLogin::cleanupTestCase()
 {
-    m_login->logoutServer();
+    // As the program does before it ends: every thread joined, every client deleted.
+    m_login->shutdown();
     m_server.stop();
 }
 

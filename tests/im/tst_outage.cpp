@@ -283,6 +283,9 @@ void TestOutage::outageMatrix()
         err.open(QIODevice::ReadOnly);
         const QByteArray log = err.readAll().right(6000);
         QVERIFY2(!r.isEmpty() && !r.contains("error"), out.constData());
+        // A sanitizer's report in the scenario's process makes it end with another code.
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 log.constData());
         qInfo().noquote() << QJsonDocument(r).toJson(QJsonDocument::Compact);
         QVERIFY2(r.value("clientLost").toInt() == 0, log.constData());
         QVERIFY2(r.value("peerLost").toInt() == 0, log.constData());

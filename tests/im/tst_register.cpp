@@ -62,6 +62,7 @@ class TestRegister : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void outcomes_data();
     void outcomes();
@@ -89,6 +90,12 @@ void TestRegister::initTestCase()
             Qt::QueuedConnection);
     connect(LoginServer::instance(), &LoginServer::sigGetConReason, &m_relay, &Relay::reason,
             Qt::QueuedConnection);
+}
+
+void TestRegister::cleanupTestCase()
+{
+    Register::instance()->shutdown();
+    LoginServer::instance()->shutdown();
 }
 
 void TestRegister::init()
@@ -204,9 +211,12 @@ void TestRegister::refusalsSayWhy_data()
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("logged");
     QTest::newRow("certificate that does not verify")
-        << "untrusted" << "无法验证服务器的证书或TLS握手没有成功完成";
-    QTest::newRow("server without TLS") << "plain" << "服务器没有提供TLS";
-    QTest::newRow("no answer in time") << "silent" << "服务器在规定时间内没有完成注册";
+        << "untrusted"
+        << "无法验证服务器的证书或TLS握手没有成功完成";
+    QTest::newRow("server without TLS") << "plain"
+                                        << "服务器没有提供TLS";
+    QTest::newRow("no answer in time") << "silent"
+                                       << "服务器在规定时间内没有完成注册";
 }
 
 // A registration that is refused before it gets an answer writes the reason to the log.

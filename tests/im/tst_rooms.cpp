@@ -99,6 +99,7 @@ void TestRooms::initTestCase()
 void TestRooms::cleanupTestCase()
 {
     ChatTest::logoutClient();
+    LoginServer::instance()->shutdown();
     m_peer35.reset();
     m_peer36.reset();
     m_peer37.reset();

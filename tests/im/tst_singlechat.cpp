@@ -90,6 +90,7 @@ void TestSingleChat::initTestCase()
 void TestSingleChat::cleanupTestCase()
 {
     ChatTest::logoutClient();
+    LoginServer::instance()->shutdown();
     m_peer35.reset();
     m_peer36.reset();
     m_stranger.reset();

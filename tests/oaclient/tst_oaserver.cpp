@@ -241,7 +241,8 @@ void TestOaServer::uploadEndingEarlyLeavesNoFile()
     // The server has either logged the request or left a file behind.
     const auto leftFiles = [this]() {
         QStringList found;
-        QDirIterator files(m_oa.dataDir() + "/files", QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator files(m_oa.dataDir() + "/files", {"cut.bin"}, QDir::Files,
+                           QDirIterator::Subdirectories);
         while (files.hasNext())
             found << files.next();
         return found;

@@ -51,6 +51,7 @@ public:
         m_process.waitForFinished(5000);
     }
     bool started() const { return m_started; }
+    qint64 pid() const { return m_process.processId(); }
     void send(const QString &command) { m_process.write((command + "\n").toUtf8()); }
     QString reply()
     {
@@ -278,6 +279,28 @@ private slots:
             for (int j = 0; j < 5; ++j)
                 QVERIFY(found.contains(QStringLiteral("p%1w%2").arg(i).arg(j)));
         }
+    }
+
+    // A client stopped in the middle of an access holds the register's lock: the other
+    // client's accesses give up after a bounded wait instead of freezing its window, and
+    // the register works again once the stopped client goes on.
+    void hungClientDoesNotFreezeTheOther()
+    {
+        Peer peer;
+        QVERIFY(peer.started());
+        peer.send("hanginside bob");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            TestSupport::readFile(QString("/proc/%1/stat").arg(peer.pid())).contains(") T "),
+            10000);
+        FileIo io;
+        io.exesavesharememory("alice");
+        QVERIFY(!io.findstrusersharememory("alice"));
+        ::kill(pid_t(peer.pid()), SIGCONT);
+        QCOMPARE(peer.reply(), QString("----bob"));
+        io.exesavesharememory("alice");
+        QCOMPARE(io.exereadsharememory(), QString("----bob----alice"));
+        io.exequitsharememory("alice");
+        QCOMPARE(peer.ask("quit bob"), QString());
     }
 
     // A second desktop user (uid 65534) signs in on the same machine, with the temporary

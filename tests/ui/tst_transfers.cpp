@@ -1,3 +1,4 @@
+#include "im/singlechat.h"
 #include "shell/fileio.h"
 #include "tests/support/oaserver.h"
 #include "tests/support/openedurls.h"
@@ -74,6 +75,8 @@ private slots:
     void cancelRunningAndQueuedDownloads();
     void saveAsCopiesWhereChosen();
     void uploadShowsInChat();
+    void dropsAndPickerLists_data();
+    void dropsAndPickerLists();
 
 private:
     TestSupport::OaServer m_oa;
@@ -371,12 +374,15 @@ void TestTransfers::cancelRunningAndQueuedDownloads()
     QVERIFY(ends(held));
     QCOMPARE(held->stateText(), QStringLiteral("已取消"));
     m_oa.release(QStringLiteral("g1"));
-    // The next one in line runs at once; the cancelled one in the queue never does.
+    // The next one in line runs once the cancelled fetch has ended; the cancelled one in the
+    // queue never does.
     QVERIFY(ends(last));
     QCOMPARE(last->stateText(), QStringLiteral("已完成"));
     QCOMPARE(TestSupport::readFile(last->filePath()), pattern(300));
     QCOMPARE(queued->stateText(), QStringLiteral("已取消"));
-    QVERIFY(!QFileInfo::exists(held->filePath()) || held->filePath().isEmpty());
+    // What the cancelled fetch brought in the end was thrown away.
+    const QDir cache(QFileInfo(last->filePath()).path());
+    QCOMPARE(cache.entryList({QStringLiteral("held*")}, QDir::Files), QStringList());
     for (const QJsonValue &request : m_oa.requests())
         QVERIFY(!request.toObject().value("path").toString().endsWith("q.bin"));
 }
@@ -416,9 +422,10 @@ void TestTransfers::uploadShowsInChat()
     QCOMPARE(model->at(0).state, ChatRow::Sending);
     QVERIFY(finished.wait(20000));
     // The message goes out as a picture with the server's answer as its data; the row keeps
-    // the local file for its bubble.
-    QVERIFY(model->at(0).state != ChatRow::Sending);
+    // the local file for its bubble, and is sent once the XMPP server acknowledges it.
     QVERIFY(model->at(0).payload.contains(QStringLiteral("local_path")));
+    emit SingleChat::instance()->sigSendAcked(item->uuid());
+    QCOMPARE(model->at(0).state, ChatRow::Sent);
     QUrlQuery query;
     QVERIFY(QTest::qWaitFor(
         [&]() {
@@ -442,6 +449,32 @@ void TestTransfers::uploadShowsInChat()
     QCOMPARE(model->at(0).uuid, missing->uuid());
     QCOMPARE(model->at(0).kind, ChatRow::File);
     QCOMPARE(model->at(0).state, ChatRow::Failed);
+}
+
+void TestTransfers::dropsAndPickerLists_data()
+{
+    const QString a = QDir::temp().filePath(QStringLiteral("甲.txt"));
+    const QString b = QDir::temp().filePath(QStringLiteral("b c.txt"));
+    QVERIFY(TestSupport::writeFile(a, "a"));
+    QVERIFY(TestSupport::writeFile(b, "b"));
+    QTest::addColumn<QVariant>("urls");
+    QTest::newRow("picker urls") << QVariant::fromValue(
+        QList<QUrl>{QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    QTest::newRow("drop list") << QVariant(
+        QVariantList{QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    QTest::newRow("uri list text") << QVariant(QUrl::fromLocalFile(a).toString() + "\r\n" +
+                                               QUrl::fromLocalFile(b).toString() + "\r\n");
+    QTest::newRow("paths") << QVariant(QStringList{a, b});
+}
+
+void TestTransfers::dropsAndPickerLists()
+{
+    QFETCH(QVariant, urls);
+    const QVariantList items = m_transfers->sendFiles(urls, QStringLiteral("1001pq2"));
+    QCOMPARE(items.size(), 2);
+    QVERIFY(items.at(0).value<TransferItem *>() && items.at(1).value<TransferItem *>());
+    QCOMPARE(items.at(0).value<TransferItem *>()->fileName(), QStringLiteral("甲.txt"));
+    QCOMPARE(items.at(1).value<TransferItem *>()->fileName(), QStringLiteral("b c.txt"));
 }
 
 QTEST_MAIN(TestTransfers)

@@ -17,7 +17,6 @@ void prepareProcess()
 {
     // Tests run as root, where Chromium runs only without its sandbox.
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 QList<QWidget *> topLevels(const char *className)

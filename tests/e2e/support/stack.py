@@ -87,6 +87,8 @@ class Stack:
                        env=self.xmpp_env(), check=True, capture_output=True)
 
     def start_xmpp(self):
+        if self.xmpp:
+            return
         self.xmpp = subprocess.Popen(["bash", os.path.join(self.source, "devserver/start-xmpp.sh"),
                                       self.dir], env=self.xmpp_env(),
                                      stderr=subprocess.DEVNULL)

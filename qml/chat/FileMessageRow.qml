@@ -1,0 +1,123 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import "../common"
+
+// A file message: name, size and an icon by type, the transfer's progress while it is
+// sent or fetched, and open file, open folder and save as once it is on this computer.
+Item {
+    id: row
+    required property string uuid
+    required property string text
+    required property string payload
+    required property string senderName
+    required property bool outgoing
+    required property int deliveryState
+    required property string timeText
+    required property bool showDay
+    required property string dayText
+    required property bool showSender
+    required property var sendTime
+    property real listWidth: ListView.view ? ListView.view.width : 400
+    readonly property var info: transfers.describe(payload, text)
+    property var transfer: transfers.item(uuid)
+    readonly property string localPath: transfer && (transfer.state === 1 || outgoing) ? transfer.filePath : info.localPath
+    signal resendRequested(string uuid)
+
+    function fetch(open) {
+        var call = open ? transfers.openReceived : transfers.receive
+        row.transfer = call(info.url, info.name, "1", String(sendTime), "", uuid)
+    }
+
+    // Our own files open from where they were sent; received ones once they are fetched
+    // (at once when they are already on this computer).
+    function open(folder) {
+        if (row.transfer && (row.transfer.state === 1 || row.outgoing)) {
+            if (folder)
+                transfers.openFolder(row.transfer.transferId)
+            else
+                transfers.openFile(row.transfer.transferId)
+        } else if (row.info.localPath.length > 0) {
+            var path = row.info.localPath
+            Qt.openUrlExternally(transfers.fileUrl(folder ? path.substring(0, path.lastIndexOf("/")) : path))
+        } else {
+            row.fetch(!folder)
+        }
+    }
+
+    width: listWidth
+    implicitHeight: column.implicitHeight + Theme.gap
+    Accessible.role: Accessible.ListItem
+    Accessible.name: info.name
+    Accessible.description: stateText.description
+
+    RowStateText { id: stateText; deliveryState: row.deliveryState; outgoing: row.outgoing }
+
+    Column {
+        id: column
+        width: parent.width
+        spacing: Theme.gap * 0.4
+        AttachmentHeader { width: parent.width; showDay: row.showDay; dayText: row.dayText; showSender: row.showSender; senderName: row.senderName }
+
+        Pane {
+            id: bubble
+            x: row.outgoing ? parent.width - width - Theme.em * 0.8 : Theme.em * 0.8
+            width: Math.min(row.listWidth * 0.7, Theme.em * 20)
+            padding: Theme.gap
+            background: Rectangle { radius: Theme.radius; color: Theme.pane; border.color: Theme.line }
+
+            ColumnLayout {
+                width: parent.width
+                spacing: Theme.gap * 0.5
+                RowLayout {
+                    spacing: Theme.gap
+                    Layout.fillWidth: true
+                    FileTypeIcon { name: row.info.name }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        Label { Layout.fillWidth: true; text: row.info.name; elide: Text.ElideMiddle; color: Theme.text }
+                        Label { text: row.info.sizeText + "  " + row.timeText + (stateText.shown.length ? "  " + stateText.shown : ""); color: Theme.textFaint; font.pixelSize: Theme.em * 0.7 }
+                    }
+                }
+                TransferProgress { Layout.fillWidth: true; transfer: row.transfer }
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: Theme.gap * 0.5
+                    Button {
+                        flat: true
+                        text: qsTr("打开文件")
+                        Accessible.name: qsTr("打开文件")
+                        Accessible.role: Accessible.Button
+                        enabled: row.outgoing || !row.transfer || row.transfer.state !== 0
+                        onClicked: row.open(false)
+                    }
+                    Button {
+                        flat: true
+                        visible: row.localPath.length > 0
+                        text: qsTr("打开文件夹")
+                        Accessible.name: qsTr("打开文件夹")
+                        Accessible.role: Accessible.Button
+                        onClicked: row.open(true)
+                    }
+                    Button {
+                        flat: true
+                        visible: row.localPath.length > 0 && !!row.transfer
+                        text: qsTr("另存为")
+                        Accessible.name: qsTr("另存为")
+                        Accessible.role: Accessible.Button
+                        onClicked: transfers.saveAs(row.transfer.transferId)
+                    }
+                    Button {
+                        flat: true
+                        visible: !row.outgoing && row.localPath.length === 0 && !row.transfer
+                        text: qsTr("下载")
+                        Accessible.name: qsTr("下载")
+                        Accessible.role: Accessible.Button
+                        onClicked: row.fetch(false)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,99 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import QtQuick.Window 2.15
+import "../common"
+
+// A picture message: a thumbnail from the cache, decoded off the GUI thread at the size it
+// is shown; a received picture is fetched when its row first appears. A click opens the
+// full-size viewer.
+Item {
+    id: row
+    required property string uuid
+    required property string text
+    required property string payload
+    required property string senderName
+    required property bool outgoing
+    required property int deliveryState
+    required property string timeText
+    required property bool showDay
+    required property string dayText
+    required property bool showSender
+    required property var sendTime
+    property real listWidth: ListView.view ? ListView.view.width : 400
+    readonly property var info: transfers.describe(payload, text)
+    property var transfer: transfers.item(uuid)
+    readonly property string localPath: info.localPath.length > 0 ? info.localPath
+                                        : transfer && (transfer.state === 1 || outgoing) ? transfer.filePath : ""
+    // The thumbnail's box, from the size the server read, so the row does not jump.
+    readonly property real side: Theme.em * 12
+    readonly property real boxWidth: info.width > 0 && info.height > 0 ? Math.min(side, side * info.width / Math.max(info.width, info.height)) : side
+    readonly property real boxHeight: info.width > 0 && info.height > 0 ? Math.min(side, side * info.height / Math.max(info.width, info.height)) : side * 0.75
+    signal viewRequested(string path)
+
+    width: listWidth
+    implicitHeight: column.implicitHeight + Theme.gap
+    Accessible.role: Accessible.ListItem
+    Accessible.name: info.name.length ? info.name : qsTr("图片")
+    Accessible.description: stateText.description
+
+    Component.onCompleted: {
+        if (!transfer && localPath.length === 0 && info.url.length > 0)
+            transfer = transfers.receive(info.url, info.name, "2", String(sendTime), "", uuid)
+    }
+
+    RowStateText { id: stateText; deliveryState: row.deliveryState; outgoing: row.outgoing }
+
+    Column {
+        id: column
+        width: parent.width
+        spacing: Theme.gap * 0.4
+        AttachmentHeader { width: parent.width; showDay: row.showDay; dayText: row.dayText; showSender: row.showSender; senderName: row.senderName }
+
+        Pane {
+            x: row.outgoing ? parent.width - width - Theme.em * 0.8 : Theme.em * 0.8
+            padding: Theme.gap * 0.5
+            background: Rectangle { radius: Theme.radius; color: Theme.pane; border.color: Theme.line }
+            ColumnLayout {
+                spacing: Theme.gap * 0.4
+                Item {
+                    Layout.preferredWidth: row.boxWidth
+                    Layout.preferredHeight: row.boxHeight
+                    Image {
+                        id: thumbnail
+                        anchors.fill: parent
+                        asynchronous: true
+                        cache: false
+                        fillMode: Image.PreserveAspectFit
+                        sourceSize.width: Math.ceil(row.boxWidth * Screen.devicePixelRatio)
+                        sourceSize.height: Math.ceil(row.boxHeight * Screen.devicePixelRatio)
+                        source: transfers.thumbnailSource(row.localPath)
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: thumbnail.status !== Image.Ready
+                        color: Theme.hover
+                        radius: Theme.radius
+                        Label {
+                            anchors.centerIn: parent
+                            color: Theme.textFaint
+                            text: thumbnail.status === Image.Error ? qsTr("图片无法显示") : qsTr("图片")
+                        }
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        enabled: thumbnail.status === Image.Ready
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: row.viewRequested(row.localPath)
+                    }
+                }
+                TransferProgress { Layout.fillWidth: true; Layout.maximumWidth: row.boxWidth; transfer: row.transfer }
+                Label {
+                    text: row.timeText + (stateText.shown.length ? "  " + stateText.shown : "")
+                    color: Theme.textFaint
+                    font.pixelSize: Theme.em * 0.7
+                }
+            }
+        }
+    }
+}
