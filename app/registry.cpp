@@ -19,6 +19,7 @@
 #include "shell/fileio.h"
 #include "shell/translator.h"
 #include "shell/trayiconupdate.h"
+#include "ui/appscontroller.h"
 #include "ui/capturecontroller.h"
 #include "ui/chatattachments.h"
 #include "ui/chatcontroller.h"
@@ -88,6 +89,13 @@ QObject *transferController()
     return transfers;
 }
 
+QObject *appsController()
+{
+    AppsController *apps = AppsController::instance();
+    apps->setSession(SignInController::instance()->session());
+    return apps;
+}
+
 QObject *updateController()
 {
     UpdateController *updates = UpdateController::instance();
@@ -127,6 +135,7 @@ const QVector<ContextProperty> &contextProperties()
         {"voice", []() -> QObject * { return VoiceController::instance(); }},
         {"capture", []() -> QObject * { return CaptureController::instance(); }},
         {"updates", updateController},
+        {"apps", appsController},
         {"settings", []() -> QObject * { return SettingsController::instance(); }},
     };
     return table;
