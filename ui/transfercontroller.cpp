@@ -57,6 +57,9 @@ TransferController *TransferController::instance()
 TransferController::TransferController(QObject *parent)
     : QObject(parent), m_model(new TransferModel(this))
 {
+    // Items reach QML as the results of invokables.
+    qRegisterMetaType<TransferItem *>();
+    qRegisterMetaType<TransferModel *>();
     m_clock.start();
     DownLoadManager *manager = DownLoadManager::instance();
     connect(manager, &DownLoadManager::signalDownloadProcess, this,
