@@ -41,6 +41,7 @@
 #include "ui/traynotifier.h"
 #include "ui/updatecontroller.h"
 #include "ui/voicecontroller.h"
+#include "web/browserdownloads.h"
 #include "web/interface.h"
 #include "web/transdata.h"
 #include "web/webieplatform.h"
@@ -85,6 +86,8 @@ QObject *transferController()
     if (!transfers->session()) {
         transfers->setSession(SignInController::instance()->session());
         new ChatAttachments(transfers, ChatController::instance(), transfers);
+        QObject::connect(BrowserDownloads::instance(), &BrowserDownloads::accepted, transfers,
+                         &TransferController::trackBrowserDownload);
     }
     return transfers;
 }
