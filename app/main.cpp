@@ -54,9 +54,6 @@ int main(int argc, char *argv[])
         QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-    // The web engine is loaded on first use, after the application exists; it needs the
-    // shared GL context that this attribute makes the application create.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     QApplication app(argc, argv);
     FileIo fileIo;

@@ -31,6 +31,7 @@
 #include "ui/groupmodel.h"
 #include "ui/messagemodel.h"
 #include "ui/profilecontroller.h"
+#include "ui/sceneretranslator.h"
 #include "ui/searchfiltermodel.h"
 #include "ui/session.h"
 #include "ui/settingscontroller.h"
@@ -134,6 +135,7 @@ const QVector<ContextProperty> &contextProperties()
         {"groups", []() -> QObject * { return GroupController::instance(); }},
         {"profile", []() -> QObject * { return ProfileController::instance(); }},
         {"notifier", []() -> QObject * { return TrayNotifier::instance(); }},
+        {"sceneLanguage", []() -> QObject * { return SceneRetranslator::instance(); }},
         {"transfers", transferController},
         {"voice", []() -> QObject * { return VoiceController::instance(); }},
         {"capture", []() -> QObject * { return CaptureController::instance(); }},

@@ -55,16 +55,20 @@ TrayIcon *buildTray(QObject *root)
     };
     // The menu has no parent and lives until the process ends.
     auto *menu = new QMenu;
+    QList<QAction *> actions;
     for (const TrayEntry &entry : entries) {
         auto *action =
             new QAction(QIcon(QString::fromLatin1(entry.icon)), QObject::tr(entry.text), root);
         QObject::connect(action, SIGNAL(triggered()), root, entry.slot);
-        // A language switch renames the entries at once.
-        const char *text = entry.text;
-        QObject::connect(Translator::instance(), &Translator::languageChanged, action,
-                         [action, text]() { action->setText(QObject::tr(text)); });
         menu->addAction(action);
+        actions.append(action);
     }
+    // The texts follow the language at once: the translator has its new catalogue when it
+    // says the language changed.
+    QObject::connect(Translator::instance(), &Translator::languageChanged, menu, [actions]() {
+        for (int i = 0; i < actions.size(); ++i)
+            actions.at(i)->setText(QObject::tr(entries[i].text));
+    });
 
     auto *tray = new TrayIcon(root);
     tray->setObjectName(QStringLiteral("TrayIcon"));

@@ -742,6 +742,14 @@ class Handler(webpages.PagesMixin, http.server.BaseHTTPRequestHandler):
                 shutil.rmtree(os.path.dirname(stored["path"]), ignore_errors=True)
             self.send_body(400, {"status": "error", "msg": str(error)})
             return
+        except (OSError, ValueError):
+            # The body ended early or its framing broke: no partial file stays behind, and
+            # there is nobody left to answer.
+            self.record(reader)
+            if "path" in stored:
+                shutil.rmtree(os.path.dirname(stored["path"]), ignore_errors=True)
+            self.close_connection = True
+            return
         self.record(reader, parts)
         if "path" not in stored:
             self.send_body(200, {"status": "error", "msg": "no file part"})

@@ -154,8 +154,10 @@ bool indentsWithinBounds(const QString &body)
             --depth;
             break;
         case ',':
+            indented += 4 * depth + 1;
+            break;
         case ':':
-            indented += 4 * depth + 2;
+            indented += 1;
             break;
         default:
             break;

@@ -449,6 +449,12 @@ gloox::Client *LoginServer::getPLoginClient()
     return m_driver && m_driver->state != ClientDriver::Ended ? m_driver->client.load() : nullptr;
 }
 
+gloox::Client *LoginServer::onlineClient()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_driver && m_driver->state == ClientDriver::Online ? m_driver->client.load() : nullptr;
+}
+
 bool LoginServer::post(std::function<void(gloox::Client *)> work)
 {
     std::unique_lock<std::mutex> lock(m_mutex);

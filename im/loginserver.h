@@ -42,6 +42,8 @@ public:
     Q_INVOKABLE void reloginSever();
     Q_INVOKABLE void logoutServer();
     Q_INVOKABLE gloox::Client *getPLoginClient();
+    // The current client if it is signed in, else null.
+    gloox::Client *onlineClient();
     Q_INVOKABLE void startExe(QString strExe, QString strFilePath);
 
     // What other parts do with each client, each run on that client's receive thread:

@@ -68,6 +68,9 @@ struct SentCounter : gloox::Client
     }
 };
 
+// How long acknowledgements may lag before new messages wait, at most.
+const qint64 kHoldAfterMs = 1000;
+
 } // namespace
 
 OutgoingQueue *OutgoingQueue::instance()
@@ -186,6 +189,8 @@ void OutgoingQueue::online(gloox::Client *client)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_client = client;
         m_ackDeadline = -1;
+        m_held = false;
+        m_uncounted = 0;
         m_streamManaged = true;
         for (Item &item : m_items)
             item.seq = 0;
@@ -204,6 +209,7 @@ void OutgoingQueue::releasing(gloox::Client *client)
     m_client = nullptr;
     m_ackDeadline = -1;
     m_drainPosted = false;
+    m_held = false;
     int unacknowledged = 0;
     for (Item &item : m_items) {
         if (item.seq > 0)
@@ -225,6 +231,16 @@ void OutgoingQueue::drain(gloox::Client *client)
         if (client != m_client)
             return;
         m_blocked = false;
+        // While the server is slow to acknowledge, new messages wait here rather than in a
+        // socket that may be dead: what a dead connection swallowed is sent again, and less
+        // of it reaches the server twice.
+        const qint64 silentFor =
+            m_ackDeadline < 0 ? 0 : monotonicMs() - (m_ackDeadline - m_ackTimeoutMs);
+        if (silentFor > qMin(kHoldAfterMs, qint64(m_ackTimeoutMs / 2))) {
+            m_held = true;
+            return;
+        }
+        m_held = false;
         for (int i = 0; i < m_items.size(); ++i) {
             const Item &item = m_items.at(i);
             if (item.seq != 0)
@@ -259,7 +275,7 @@ void OutgoingQueue::drain(gloox::Client *client)
         const int before = SentCounter::of(client);
         client->send(message);
         const int after = SentCounter::of(client);
-        seqs.append(after != before ? after : -1);
+        seqs.append(after != before ? after + m_uncounted : -1);
     }
     client->reqStreamManagement();
 
@@ -291,6 +307,20 @@ void OutgoingQueue::drain(gloox::Client *client)
         m_ackDeadline = monotonicMs() + m_ackTimeoutMs;
 }
 
+void OutgoingQueue::uncountedSent(gloox::Client *client)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (client == m_client)
+        ++m_uncounted;
+}
+
+bool OutgoingQueue::stillSilent() const
+{
+    return m_held && m_ackDeadline >= 0 &&
+           monotonicMs() - (m_ackDeadline - m_ackTimeoutMs) >
+               qMin(kHoldAfterMs, qint64(m_ackTimeoutMs / 2));
+}
+
 int OutgoingQueue::poll(gloox::Client *client)
 {
     bool drainNow = false;
@@ -309,7 +339,7 @@ int OutgoingQueue::poll(gloox::Client *client)
             }
             wait = int(left);
         }
-        drainNow = m_blocked && !m_drainPosted;
+        drainNow = (m_blocked || m_held) && !m_drainPosted && !stillSilent();
     }
     // What came in may have been the join of a room that messages wait for.
     if (drainNow)

@@ -49,6 +49,10 @@ public:
     // Messages not yet acknowledged.
     int pending() const;
 
+    // A stanza went out on client past the library's count (a raw element): the server counts
+    // it, so later acknowledgements are read one further. On client's receive thread.
+    void uncountedSent(gloox::Client *client);
+
     void handleLog(gloox::LogLevel level, gloox::LogArea area, const std::string &message) override;
 
 private:
@@ -71,6 +75,8 @@ private:
     // Ms until it wants to look again, -1 for no deadline, or LoginServer::kConnectionDead.
     int poll(gloox::Client *client);
     void postDrain();
+    // Whether acknowledgements still lag so long that new messages wait; under the lock.
+    bool stillSilent() const;
     void drain(gloox::Client *client);
     void acknowledged(int handled);
     void bounced(const std::string &id, const std::string &condition);
@@ -84,7 +90,9 @@ private:
     QString m_account;                 // bare JID the queue belongs to
     bool m_drainPosted = false;
     bool m_blocked = false; // group messages wait for their room
+    bool m_held = false;    // new messages wait for acknowledgements that lag
     bool m_streamManaged = true;
+    int m_uncounted = 0; // raw stanzas sent on the online client; its receive thread only
     qint64 m_ackDeadline = -1;
     int m_ackTimeoutMs = 6000;
     int m_deliveryLimitMs = 120000;

@@ -68,17 +68,34 @@ void Register::registerToServer(QString strUserName, QString strPassword, QStrin
              << strOid;
     const QString node = strOid + QStringLiteral("pq") + strUserName;
     const int port = strPort.toInt();
-    std::lock_guard<std::mutex> lock(m_threadsMutex);
-    if (m_stopping)
-        return;
-    m_threads.emplace_back([this, node, strPassword, strServerIP, port]() {
-        attempt(node, strPassword, strServerIP, port);
-    });
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard<std::mutex> lock(m_threadsMutex);
+        if (m_stopping)
+            return;
+        for (auto it = m_threads.begin(); it != m_threads.end();) {
+            if (*it->second) {
+                ended.push_back(std::move(it->first));
+                it = m_threads.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_threads.emplace_back(std::thread([this, node, strPassword, strServerIP, port, done]() {
+                                   attempt(node, strPassword, strServerIP, port);
+                                   *done = true;
+                               }),
+                               done);
+    }
+    // Attempts that have ended are joined here; they have nothing left to do.
+    for (std::thread &thread : ended)
+        thread.join();
 }
 
 void Register::shutdown()
 {
-    std::vector<std::thread> threads;
+    std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> threads;
     {
         std::lock_guard<std::mutex> lock(m_threadsMutex);
         m_stopping = true;
@@ -86,8 +103,8 @@ void Register::shutdown()
             m_connection->abort();
         threads.swap(m_threads);
     }
-    for (std::thread &thread : threads)
-        thread.join();
+    for (auto &thread : threads)
+        thread.first.join();
 }
 
 void Register::attempt(QString node, QString password, QString host, int port)

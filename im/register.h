@@ -8,8 +8,10 @@
 #include <gloox/registrationhandler.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class WakeableConnection;
@@ -80,5 +82,6 @@ private:
     // The connection of the attempt under way, for shutdown(); guarded by m_threadsMutex.
     WakeableConnection *m_connection = nullptr;
     std::mutex m_threadsMutex;
-    std::vector<std::thread> m_threads;
+    // Each attempt's thread, with the flag it sets when it is done.
+    std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> m_threads;
 };

@@ -80,6 +80,21 @@ RoomInvitation::RoomInvitation() : gloox::MUCInvitationHandler(nullptr), m_sound
     LoginServer::instance()->addClientHooks(hooks);
     OutgoingQueue::instance()->setGroupReady(
         [this](const QString &roomJid) { return isJoined(roomJid); });
+    // Made while a client is signed in: rooms can be joined on it at once, without waiting
+    // for the hook that brings it here.
+    if (gloox::Client *client = LoginServer::instance()->onlineClient())
+        adopt(client);
+}
+
+void RoomInvitation::adopt(gloox::Client *client)
+{
+    const QString xmppDomain = ImSettings::xmppDomain();
+    const QString conference = ImSettings::conferenceDomain();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_client = client;
+    m_ownNode = qs(client->jid().username());
+    m_xmppDomain = xmppDomain;
+    m_conferenceDomain = conference;
 }
 
 void RoomInvitation::setSceneSink(SceneSink sink)
@@ -469,6 +484,7 @@ void RoomInvitation::removeMembers(const QString &idList, const QString &names,
                 item->addAttribute("jid", utf8(nick + QLatin1Char('@') + xmppDomain));
                 new gloox::Tag(item, "reason", "kick ok");
                 client->send(iq);
+                OutgoingQueue::instance()->uncountedSent(client);
             }
         });
     });
@@ -483,6 +499,9 @@ void RoomInvitation::rejoinRooms(gloox::Client *client)
     QVector<QPair<QString, bool>> known;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        // Taken already when this registry was made: its rooms are on it.
+        if (m_client == client)
+            return;
         m_client = client;
         m_ownNode = qs(client->jid().username());
         m_xmppDomain = xmppDomain;

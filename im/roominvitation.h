@@ -121,6 +121,8 @@ private:
     // Runs f on the GUI thread.
     void onGui(std::function<void()> f);
     void creationFailed(const QString &qname, const QString &reason);
+    // Takes client, signed in already, as the client rooms are made on.
+    void adopt(gloox::Client *client);
     // Drops a new group whose configuration failed.
     void abandonCreation(gloox::MUCRoom *room);
     gloox::MUCRoom *buildRoom(gloox::Client *client, const QString &key, bool owner);

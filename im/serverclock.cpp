@@ -36,11 +36,13 @@ void ServerClock::prepare(gloox::Client *client)
 
 void ServerClock::setLocalClock(std::function<qint64()> clock)
 {
+    std::lock_guard<std::mutex> lock(m_clockMutex);
     m_localClock = std::move(clock);
 }
 
 qint64 ServerClock::localMs() const
 {
+    std::lock_guard<std::mutex> lock(m_clockMutex);
     return m_localClock ? m_localClock() : QDateTime::currentMSecsSinceEpoch();
 }
 

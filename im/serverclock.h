@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 namespace gloox {
 class Client;
@@ -38,5 +39,6 @@ private:
 
     std::atomic<qint64> m_offsetMs{0};
     std::atomic<qint64> m_askedAt{0};
-    std::function<qint64()> m_localClock;
+    mutable std::mutex m_clockMutex;
+    std::function<qint64()> m_localClock; // guarded by m_clockMutex
 };

@@ -8,6 +8,7 @@
 #include "shell/chatfilename.h"
 #include "shell/fileio.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDesktopServices>
@@ -53,10 +54,17 @@ DownLoadManager::DownLoadManager(QObject *parent) : QObject(parent), m_pProcess(
 
 DownLoadManager::~DownLoadManager()
 {
+    stopThread();
+}
+
+void DownLoadManager::stopThread()
+{
     // Ending the thread's loop deletes the gets still running there.
     if (m_pThread) {
         m_pThread->quit();
         m_pThread->wait();
+        delete m_pThread;
+        m_pThread = nullptr;
     }
 }
 
@@ -104,8 +112,11 @@ void DownLoadManager::fetchInto(const QString &url, const QString &strFolder,
 
 DownLoadManager *DownLoadManager::instance()
 {
-    if (!g_pDownLoadManager)
+    if (!g_pDownLoadManager) {
         g_pDownLoadManager = new DownLoadManager;
+        // The instance is never destroyed; its thread must not outlive the application.
+        qAddPostRoutine([] { g_pDownLoadManager->stopThread(); });
+    }
     return g_pDownLoadManager;
 }
 
@@ -238,6 +249,15 @@ void DownLoadManager::onFinished(StreamedGet *get, int status, qint64 bodyBytes,
     const int code = completionCode(m_bVoice, exists, exists ? info.size() : 0, status);
     emit signalReplyFinished(code, m_strFileName, m_strJid);
     startNext();
+}
+
+bool DownLoadManager::cancelRunning(const QString &url)
+{
+    if (m_bIdle || !m_pFileGet || m_url != QUrl(url))
+        return false;
+    qDebug() << "下载已取消" << SessionCookie::logSafeUrl(url);
+    fail();
+    return true;
 }
 
 void DownLoadManager::fail()

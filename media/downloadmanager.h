@@ -47,6 +47,11 @@ public:
     Q_INVOKABLE void startSendfileExe(QString strFilePath, bool bIsfilepath = false);
     Q_INVOKABLE void startExploreExe(QString strExe, QString strFileName, QString url);
 
+    // Ends the running chat-file download of that address as failed (signalDownloadError,
+    // its unfinished copy removed) and goes on with the next; false when none of that
+    // address runs.
+    bool cancelRunning(const QString &url);
+
     // Requests waiting behind the running one.
     int queuedCount() const { return m_queue.size(); }
     bool isIdle() const { return m_bIdle; }
@@ -69,6 +74,7 @@ private:
 
     void startNext();
     void begin(const Request &request);
+    void stopThread();
     void fail();
     static void open(const QString &strPath, bool bFolder);
     // A get of the url into the staged file, on the manager's thread; connect to it, then

@@ -1,10 +1,10 @@
 #include "media/playvoice.h"
 
+#include "media/filesection.h"
 #include "media/wavreader.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioOutput>
-#include <QBuffer>
 #include <QDebug>
 #include <QFile>
 
@@ -16,7 +16,24 @@ PlayVoice *PlayVoice::instance()
     return player;
 }
 
-PlayVoice::PlayVoice(QObject *parent) : QThread(parent) {}
+PlayVoice::PlayVoice(QObject *parent) : QThread(parent)
+{
+    // Queued to this object's thread: by then the playing thread has ended (or is ending,
+    // which QThread::start() waits for), so the scene can start the next file at once.
+    connect(this, &QThread::finished, this, &PlayVoice::onThreadFinished, Qt::QueuedConnection);
+}
+
+void PlayVoice::onThreadFinished()
+{
+    bool played = false;
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        played = m_bPlayedToEnd;
+        m_bPlayedToEnd = false;
+    }
+    if (played)
+        emit playFinished();
+}
 
 void PlayVoice::setFileName(const QString &strFileName)
 {
@@ -32,20 +49,23 @@ QString PlayVoice::fileName() const
 
 void PlayVoice::run()
 {
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        m_bPlayedToEnd = false;
+    }
     QFile file(fileName());
     if (!file.open(QIODevice::ReadOnly)) {
         qDebug() << "playvoice: cannot open" << file.fileName();
         return;
     }
     const WavInfo info = WavReader::read(&file);
-    if (!info.valid || !file.seek(info.dataOffset)) {
+    file.close();
+    // The samples are read from the disk while they play.
+    FileSection samples(fileName(), info.dataOffset, info.dataBytes);
+    if (!info.valid || !samples.open(QIODevice::ReadOnly)) {
         qDebug() << "playvoice: not a PCM WAV file:" << file.fileName();
         return;
     }
-    QByteArray samples = file.read(info.dataBytes);
-    file.close();
-    QBuffer buffer(&samples);
-    buffer.open(QIODevice::ReadOnly);
 
     const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
     if (device.isNull() || !device.isFormatSupported(info.format())) {
@@ -59,7 +79,7 @@ void PlayVoice::run()
         std::lock_guard<std::mutex> locker(m_mutex);
         m_pAudioOutput = output.get();
     }
-    output->start(&buffer);
+    output->start(&samples);
     if (output->error() == QAudio::NoError)
         exec();
     else
@@ -83,7 +103,10 @@ void PlayVoice::finishedPlaying(QAudio::State state)
             return;
     }
     if (state == QAudio::IdleState) {
-        emit playFinished();
+        {
+            std::lock_guard<std::mutex> locker(m_mutex);
+            m_bPlayedToEnd = true;
+        }
         output->stop();
         exit(0);
         return;

@@ -8,9 +8,11 @@
 
 class QAudioOutput;
 
-// Plays one voice file at a time on a thread of its own through a QAudioOutput, and emits
-// playFinished when the output has run out of data. The single instance lives on the main
-// thread; the output lives on the playing thread and is gone when the thread ends.
+// Plays one voice file at a time on a thread of its own through a QAudioOutput, reading the
+// samples from the disk as they play. When the output has run out of data the thread ends,
+// and then playFinished is emitted on the main thread, once the player can take the next
+// file. The single instance lives on the main thread; the output lives on the playing
+// thread and is gone when the thread ends.
 class PlayVoice : public QThread
 {
     Q_OBJECT
@@ -22,10 +24,12 @@ public:
     QString fileName() const;
 
 signals:
+    // Playback of the current file reached its end and the player is ready for the next.
     void playFinished();
 
 public slots:
-    // Connected directly to the output's state changes, so it runs on the playing thread.
+    // Connected directly to the output's state changes, so it runs on the playing thread;
+    // the end of the data ends the thread.
     void finishedPlaying(QAudio::State state);
 
 protected:
@@ -33,8 +37,10 @@ protected:
 
 private:
     explicit PlayVoice(QObject *parent = nullptr);
+    void onThreadFinished();
 
     mutable std::mutex m_mutex;
     QString m_strFileName;
     QAudioOutput *m_pAudioOutput = nullptr;
+    bool m_bPlayedToEnd = false;
 };

@@ -1,5 +1,7 @@
 #include "media/screenshot.h"
 
+#include "platform/stagedfile.h"
+
 #include "shell/cachelayout.h"
 #include "shell/dialogs.h"
 #include "shell/fileio.h"
@@ -131,7 +133,7 @@ void ScreenShot::saveForSending(NameTime nameTime)
             ? QString::number(QDateTime::currentSecsSinceEpoch())
             : QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
     const QString folder = captureFolder();
-    const QString path = folder + QStringLiteral("截图") + time + QStringLiteral(".jpg");
+    const QString path = capturePath(folder, time);
     qDebug() << "picName:" << path << "qrand:" << QRandomGenerator::global()->bounded(32768);
     // A path that holds no file must not reach the chat: the user is told, nothing is sent.
     if (!CacheLayout::ensureFolder(folder)) {
@@ -142,6 +144,15 @@ void ScreenShot::saveForSending(NameTime nameTime)
         return;
     emit finishPixmap(path, m_userId);
     endCapture();
+}
+
+QString ScreenShot::capturePath(const QString &strFolder, const QString &strTime)
+{
+    const QString base = strFolder + QStringLiteral("截图") + strTime;
+    QString path = base + QStringLiteral(".jpg");
+    for (int n = 2; Platform::StagedFile::entryExists(path); ++n)
+        path = base + QLatin1Char('_') + QString::number(n) + QStringLiteral(".jpg");
+    return path;
 }
 
 bool ScreenShot::writeSelection(const QString &path, const char *format)

@@ -21,6 +21,10 @@ public:
     const SelectionGeometry &selectionGeometry() const { return m_geometry; }
     // Where captures for sending are written (Documents + "/lumora_kvt/Cache/img/").
     static QString captureFolder();
+    // The path of a capture for sending named with the time text: "截图" + time + ".jpg",
+    // or, when that is taken by an earlier capture of the same second, with "_2", "_3" ...
+    // before ".jpg".
+    static QString capturePath(const QString &strFolder, const QString &strTime);
 
 public slots:
     void startShot(QString Userid);

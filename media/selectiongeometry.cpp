@@ -1,22 +1,35 @@
 #include "media/selectiongeometry.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <cstdlib>
 
 namespace {
 
 int mid(int a, int b)
 {
-    return (a + b + 1) / 2;
+    return int((qint64(a) + qint64(b) + 1) / 2);
 }
 
 } // namespace
 
+int SelectionGeometry::distance(int from, int a, int b)
+{
+    // Far-apart points are further apart than an int holds; the length is also kept so
+    // that the rectangle's far edge, from + length - 1, is still an int.
+    const qint64 apart = std::abs(qint64(a) - qint64(b));
+    const qint64 room = qint64(std::numeric_limits<int>::max()) - qint64(from) + 1;
+    return int(std::min(apart, std::min(room, qint64(std::numeric_limits<int>::max()))));
+}
+
 QRect SelectionGeometry::span(const QPoint &p, const QPoint &q)
 {
-    const int width = std::abs(p.x() - q.x());
-    const int height = std::abs(p.y() - q.y());
-    return QRect(qMin(p.x(), q.x()), qMin(p.y(), q.y()), width == 0 ? 1 : width,
-                 height == 0 ? 1 : height);
+    const int x = qMin(p.x(), q.x());
+    const int y = qMin(p.y(), q.y());
+    const int width = distance(x, p.x(), q.x());
+    const int height = distance(y, p.y(), q.y());
+    return QRect(x, y, width == 0 ? 1 : width, height == 0 ? 1 : height);
 }
 
 QVector<QRect> SelectionGeometry::handleSquaresOf(const QRect &selection)
@@ -219,20 +232,28 @@ QRect SelectionGeometry::resizedSelection() const
     switch (m_handle) {
     case 1:
         return span(r.bottomRight(), c);
-    case 2:
-        return QRect(r.x(), qMin(c.y(), r.bottom()), r.width(), std::abs(c.y() - r.bottom()));
+    case 2: {
+        const int y = qMin(c.y(), r.bottom());
+        return QRect(r.x(), y, r.width(), distance(y, c.y(), r.bottom()));
+    }
     case 3:
         return span(r.bottomLeft(), c);
-    case 4:
-        return QRect(qMin(r.x(), c.x()), r.y(), std::abs(r.x() - c.x()), r.height());
+    case 4: {
+        const int x = qMin(r.x(), c.x());
+        return QRect(x, r.y(), distance(x, r.x(), c.x()), r.height());
+    }
     case 5:
         return span(r.topLeft(), c);
-    case 6:
-        return QRect(r.x(), qMin(r.y(), c.y()), r.width(), std::abs(c.y() - r.y()));
+    case 6: {
+        const int y = qMin(r.y(), c.y());
+        return QRect(r.x(), y, r.width(), distance(y, c.y(), r.y()));
+    }
     case 7:
         return span(c, r.topRight());
-    case 8:
-        return QRect(qMin(r.right(), c.x()), r.y(), std::abs(r.right() - c.x()), r.height());
+    case 8: {
+        const int x = qMin(r.right(), c.x());
+        return QRect(x, r.y(), distance(x, r.right(), c.x()), r.height());
+    }
     default:
         return r;
     }

@@ -30,8 +30,12 @@ public:
     static constexpr int CursorBoxWidth = 300;
     static constexpr int CursorBoxHeight = 100;
 
-    // The rectangle spanned by two corners; a width or height of 0 becomes 1.
+    // The rectangle spanned by two corners; a width or height of 0 becomes 1. Corners too
+    // far apart for an int give the longest rectangle that still has int edges.
     static QRect span(const QPoint &p, const QPoint &q);
+    // How far apart a and b are, for a rectangle starting at from: bounded so that no edge
+    // overflows.
+    static int distance(int from, int a, int b);
     // The eight handle squares of a selection, clockwise from the top left.
     static QVector<QRect> handleSquaresOf(const QRect &selection);
     // The size box: above the selection when there is room, else inside its top.

@@ -17,6 +17,7 @@ StreamedGet::StreamedGet(const QUrl &url, const HttpAnswerReader::BodySink &sink
     : QObject(parent), m_url(url)
 {
     m_answer.setBodySink(sink);
+    std::lock_guard<std::mutex> handOver(m_handOver);
 }
 
 StreamedGet::~StreamedGet()
@@ -46,6 +47,9 @@ QByteArray StreamedGet::requestHead() const
 
 void StreamedGet::start()
 {
+    {
+        std::lock_guard<std::mutex> handOver(m_handOver);
+    }
     if (m_socket || m_done)
         return;
     const QString scheme = m_url.scheme().toLower();

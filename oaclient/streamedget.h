@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <mutex>
+
 class QAbstractSocket;
 class QTimer;
 
@@ -53,4 +55,7 @@ private:
     QElapsedTimer m_sinceReport;
     QByteArray m_buffer;
     HttpAnswerReader m_answer;
+    // Taken at the end of the constructor and in start(): the get is made on one thread
+    // and runs on another, and this hands it over in a way every thread checker sees.
+    std::mutex m_handOver;
 };

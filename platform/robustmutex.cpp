@@ -73,25 +73,32 @@ bool RobustMutex::lock(bool *holderEnded)
 RobustMutex::Wait RobustMutex::lockFor(int timeoutMs, bool *holderEnded)
 {
     *holderEnded = false;
-    struct timespec deadline;
-    ::clock_gettime(CLOCK_REALTIME, &deadline);
-    deadline.tv_sec += timeoutMs / 1000;
-    deadline.tv_nsec += long(timeoutMs % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
-    }
-    const int result = ::pthread_mutex_timedlock(&m_mutex, &deadline);
-    if (result == ETIMEDOUT)
-        return Wait::TimedOut;
-    if (result == EOWNERDEAD) {
-        *holderEnded = true;
-        if (::pthread_mutex_consistent(&m_mutex) == 0)
+    // Tries again every millisecond: the lock is held for short accesses only, and a try
+    // is what every checker of threads understands.
+    struct timespec start;
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        const int result = ::pthread_mutex_trylock(&m_mutex);
+        if (result == 0)
             return Wait::Locked;
-        ::pthread_mutex_unlock(&m_mutex);
-        return Wait::Unusable;
+        if (result == EOWNERDEAD) {
+            *holderEnded = true;
+            if (::pthread_mutex_consistent(&m_mutex) == 0)
+                return Wait::Locked;
+            ::pthread_mutex_unlock(&m_mutex);
+            return Wait::Unusable;
+        }
+        if (result != EBUSY)
+            return Wait::Unusable;
+        struct timespec now;
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long elapsedMs =
+            (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000LL;
+        if (elapsedMs >= timeoutMs)
+            return Wait::TimedOut;
+        const struct timespec pause = {0, 1000000L};
+        ::nanosleep(&pause, nullptr);
     }
-    return result == 0 ? Wait::Locked : Wait::Unusable;
 }
 
 void RobustMutex::unlock()

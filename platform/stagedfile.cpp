@@ -33,7 +33,8 @@ StagedFile::~StagedFile()
 bool StagedFile::open(const QString &strFolder, const QString &strName, bool bFolderLinkAllowed,
                       QString *error)
 {
-    discard();
+    std::lock_guard<std::mutex> locker(m_mutex);
+    discardLocked();
     if (strName.isEmpty() || strName.contains(QLatin1Char('/')) || strName == QLatin1String(".") ||
         strName == QLatin1String("..")) {
         *error = QStringLiteral("not a plain file name");
@@ -70,8 +71,15 @@ bool StagedFile::open(const QString &strFolder, const QString &strName, bool bFo
     return true;
 }
 
+qint64 StagedFile::written() const
+{
+    std::lock_guard<std::mutex> locker(m_mutex);
+    return m_written;
+}
+
 bool StagedFile::write(const char *data, qint64 size)
 {
+    std::lock_guard<std::mutex> locker(m_mutex);
     if (m_fd < 0)
         return false;
     while (size > 0) {
@@ -89,6 +97,7 @@ bool StagedFile::write(const char *data, qint64 size)
 
 bool StagedFile::commit()
 {
+    std::lock_guard<std::mutex> locker(m_mutex);
     if (m_fd < 0)
         return false;
     const bool closed = ::close(m_fd) == 0;
@@ -104,6 +113,12 @@ bool StagedFile::commit()
 }
 
 void StagedFile::discard()
+{
+    std::lock_guard<std::mutex> locker(m_mutex);
+    discardLocked();
+}
+
+void StagedFile::discardLocked()
 {
     if (m_fd >= 0) {
         ::close(m_fd);

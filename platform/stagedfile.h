@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <mutex>
+
 namespace Platform {
 
 // A file written under a temporary name in a folder and put in place under its own name
@@ -10,7 +12,7 @@ namespace Platform {
 // file is created new (never opened when something is already there), and putting it in
 // place replaces the entry of the name, whatever it is, without following it. The folder
 // is opened once and every name is taken inside that open folder, so the folder cannot be
-// swapped for another one in between.
+// swapped for another one in between. One thread may write while another later commits.
 class StagedFile
 {
 public:
@@ -27,7 +29,7 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     // Appends the bytes; false when they could not all be written.
     bool write(const char *data, qint64 size);
-    qint64 written() const { return m_written; }
+    qint64 written() const;
     // Puts the file in place under its name; false (and the temporary file removed) when
     // it could not be completed.
     bool commit();
@@ -42,7 +44,9 @@ public:
 
 private:
     void closeAll();
+    void discardLocked();
 
+    mutable std::mutex m_mutex;
     int m_folder = -1;
     int m_fd = -1;
     qint64 m_written = 0;

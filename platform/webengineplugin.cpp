@@ -5,9 +5,16 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QPluginLoader>
 #include <QStringList>
 #include <mutex>
+
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
+QT_END_NAMESPACE
 
 namespace {
 
@@ -26,9 +33,25 @@ State &state()
     return s;
 }
 
+// The web engine shares its textures with the widgets' GL contexts through the global share
+// context. An application that loads it at start gets that context from its constructor;
+// here it is made just before the engine's libraries load, so start-up does not pay for it.
+void prepareSharedGlContext()
+{
+    if (qt_gl_global_share_context() || !qobject_cast<QGuiApplication *>(qApp))
+        return;
+    auto *context = new QOpenGLContext(qApp);
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    if (context->create())
+        qt_gl_set_global_share_context(context);
+    else
+        delete context;
+}
+
 void load()
 {
     State &s = state();
+    prepareSharedGlContext();
     for (const QString &folder : WebEnginePlugin::searchPaths()) {
         const QString path = folder + QLatin1Char('/') + kFileName;
         if (!QFileInfo(path).isFile())

@@ -30,4 +30,225 @@
     <message><source>保存</source><translation>Save</translation></message>
     <message><source>取消</source><translation>Cancel</translation></message>
 </context>
+<context>
+    <name>CredentialStore</name>
+    <message><source>没有保存的密码</source><translation>No password saved</translation></message>
+    <message><source>系统密钥环拒绝访问</source><translation>The keyring refused access</translation></message>
+    <message><source>系统密钥环不可用</source><translation>No keyring available</translation></message>
+    <message><source>系统密钥环出错</source><translation>The keyring failed</translation></message>
+</context>
+<context>
+    <name>SignInController</name>
+    <message><source>正在登录…</source><translation>Signing in…</translation></message>
+    <message><source>请输入账号</source><translation>Enter your account</translation></message>
+    <message><source>请输入密码</source><translation>Enter your password</translation></message>
+    <message><source>请先在网络设置中填写服务器地址</source><translation>Enter the server address in the network settings first</translation></message>
+    <message><source>该用户已在本机登录</source><translation>This user is already signed in on this computer</translation></message>
+    <message><source>无法连接服务器</source><translation>Cannot reach the server</translation></message>
+    <message><source>无法连接即时通讯服务器</source><translation>Cannot reach the chat server</translation></message>
+    <message><source>即时通讯服务拒绝登录</source><translation>The chat server refused the sign-in</translation></message>
+    <message><source>系统密钥环不可用，无法记住密码</source><translation>No keyring available: the password cannot be remembered</translation></message>
+    <message><source>，无法记住密码</source><translation>: the password cannot be remembered</translation></message>
+    <message><source>即时通讯端口应为1到65535之间的数字</source><translation>The chat port must be a number from 1 to 65535</translation></message>
+    <message><source>请选择网络</source><translation>Choose a network</translation></message>
+</context>
+<context>
+    <name>SignInRules</name>
+    <message><source>密码错误</source><translation>Wrong password</translation></message>
+    <message><source>无法连接服务器</source><translation>Cannot reach the server</translation></message>
+    <message><source>服务器应答无法识别</source><translation>The server's answer cannot be read</translation></message>
+    <message><source>无法连接即时通讯服务器</source><translation>Cannot reach the chat server</translation></message>
+    <message><source>即时通讯服务拒绝登录</source><translation>The chat server refused the sign-in</translation></message>
+</context>
+<context>
+    <name>AboutDialog</name>
+    <message><source>关于</source><translation>About</translation></message>
+    <message><source>版本 %1</source><translation>Version %1</translation></message>
+    <message><source>办公自动化系统的桌面伴侣</source><translation>The desktop companion of the office system</translation></message>
+</context>
+<context>
+    <name>ChatHeader</name>
+    <message><source>群成员</source><translation>Members</translation></message>
+    <message><source>添加成员</source><translation>Add members</translation></message>
+    <message><source>移除成员</source><translation>Remove members</translation></message>
+    <message><source>退出群组</source><translation>Leave group</translation></message>
+    <message><source>解散群组</source><translation>Dismiss group</translation></message>
+</context>
+<context>
+    <name>Composer</name>
+    <message><source>表情</source><translation>Emoji</translation></message>
+    <message><source>抖一抖</source><translation>Nudge</translation></message>
+    <message><source>输入消息，Enter 发送，Shift+Enter 换行</source><translation>Type a message; Enter sends, Shift+Enter starts a new line</translation></message>
+    <message><source>消息输入</source><translation>Message</translation></message>
+    <message><source>发送</source><translation>Send</translation></message>
+</context>
+<context>
+    <name>ContactController</name>
+    <message><source>无法连接服务器</source><translation>Cannot reach the server</translation></message>
+    <message><source>联系人列表读取失败</source><translation>Could not read the contact list</translation></message>
+</context>
+<context>
+    <name>ContactList</name>
+    <message><source>联系人</source><translation>Contacts</translation></message>
+    <message><source>未分组</source><translation>No department</translation></message>
+    <message><source>正在读取联系人…</source><translation>Reading contacts…</translation></message>
+    <message><source>没有联系人</source><translation>No contacts</translation></message>
+</context>
+<context>
+    <name>ConversationList</name>
+    <message><source>会话</source><translation>Chats</translation></message>
+    <message><source>还没有会话</source><translation>No chats yet</translation></message>
+</context>
+<context>
+    <name>CreateGroupDialog</name>
+    <message><source>创建群组</source><translation>New group</translation></message>
+    <message><source>群组名称</source><translation>Group name</translation></message>
+    <message><source>选择成员</source><translation>Choose members</translation></message>
+    <message><source>取消</source><translation>Cancel</translation></message>
+    <message><source>创建</source><translation>Create</translation></message>
+    <message><source>请输入群组名称</source><translation>Enter a group name</translation></message>
+    <message><source>请选择群成员</source><translation>Choose at least one member</translation></message>
+</context>
+<context>
+    <name>EmptyChat</name>
+    <message><source>选择一个会话或联系人开始聊天</source><translation>Choose a chat or a contact to start</translation></message>
+</context>
+<context>
+    <name>FileRow</name>
+    <message><source>[图片]</source><translation>[Picture]</translation></message>
+    <message><source>[语音]</source><translation>[Voice]</translation></message>
+    <message><source>[文件]</source><translation>[File]</translation></message>
+</context>
+<context>
+    <name>GroupController</name>
+    <message><source>请输入群组名称</source><translation>Enter a group name</translation></message>
+    <message><source>请选择群成员</source><translation>Choose at least one member</translation></message>
+    <message><source>创建群组失败</source><translation>Could not create the group</translation></message>
+    <message><source>创建群组失败：%1</source><translation>Could not create the group: %1</translation></message>
+</context>
+<context>
+    <name>GroupDelegate</name>
+    <message numerus="yes"><source>%n 位成员</source><translation><numerusform>%n member</numerusform><numerusform>%n members</numerusform></translation></message>
+</context>
+<context>
+    <name>GroupList</name>
+    <message><source>创建群组</source><translation>New group</translation></message>
+    <message><source>群组</source><translation>Groups</translation></message>
+    <message><source>还没有群组</source><translation>No groups yet</translation></message>
+</context>
+<context>
+    <name>MainView</name>
+    <message><source>会话</source><translation>Chats</translation></message>
+    <message><source>联系人</source><translation>Contacts</translation></message>
+    <message><source>群组</source><translation>Groups</translation></message>
+</context>
+<context>
+    <name>MembersDialog</name>
+    <message><source>添加成员</source><translation>Add members</translation></message>
+    <message><source>移除成员</source><translation>Remove members</translation></message>
+    <message><source>群成员</source><translation>Members</translation></message>
+    <message><source>没有可以添加的联系人</source><translation>Nobody left to add</translation></message>
+    <message><source>没有成员</source><translation>No members</translation></message>
+    <message><source>关闭</source><translation>Close</translation></message>
+    <message><source>取消</source><translation>Cancel</translation></message>
+    <message><source>添加</source><translation>Add</translation></message>
+    <message><source>移除</source><translation>Remove</translation></message>
+</context>
+<context>
+    <name>MessageList</name>
+    <message><source>消息列表</source><translation>Messages</translation></message>
+</context>
+<context>
+    <name>MessageRules</name>
+    <message><source>今天</source><translation>Today</translation></message>
+    <message><source>昨天</source><translation>Yesterday</translation></message>
+    <message><source>M月d日</source><translation>MMM d</translation></message>
+    <message><source>yyyy年M月d日</source><translation>MMM d, yyyy</translation></message>
+    <message><source>[抖一抖]</source><translation>[Nudge]</translation></message>
+    <message><source>[文件]</source><translation>[File]</translation></message>
+    <message><source>[图片]</source><translation>[Picture]</translation></message>
+    <message><source>[语音]</source><translation>[Voice]</translation></message>
+</context>
+<context>
+    <name>NetworkSettingsDialog</name>
+    <message><source>网络设置</source><translation>Network settings</translation></message>
+    <message><source>端口应为 1 到 65535 之间的数字</source><translation>The port is a number from 1 to 65535</translation></message>
+    <message><source>内网地址</source><translation>Inner network address</translation></message>
+    <message><source>外网地址</source><translation>Outer network address</translation></message>
+    <message><source>测试地址</source><translation>Test address</translation></message>
+    <message><source>DNS地址</source><translation>Direct address</translation></message>
+    <message><source>网络选择</source><translation>Network</translation></message>
+    <message><source>内网</source><translation>Inner network</translation></message>
+    <message><source>外网</source><translation>Outer network</translation></message>
+    <message><source>测试网</source><translation>Test network</translation></message>
+    <message><source>即时通讯服务器</source><translation>Chat server</translation></message>
+    <message><source>即时通讯端口</source><translation>Chat port</translation></message>
+    <message><source>取消</source><translation>Cancel</translation></message>
+    <message><source>保存</source><translation>Save</translation></message>
+</context>
+<context>
+    <name>NudgeRow</name>
+    <message><source>你发送了一个抖一抖</source><translation>You sent a nudge</translation></message>
+    <message><source>%1 给你发送了一个抖一抖</source><translation>%1 sent you a nudge</translation></message>
+</context>
+<context>
+    <name>ProfileController</name>
+    <message><source>无法连接服务器</source><translation>Cannot reach the server</translation></message>
+    <message><source>签名保存失败</source><translation>The signature was not saved</translation></message>
+</context>
+<context>
+    <name>RowStateText</name>
+    <message><source>发送中</source><translation>Sending</translation></message>
+    <message><source>已发送</source><translation>Sent</translation></message>
+    <message><source>已送达</source><translation>Delivered</translation></message>
+    <message><source>发送失败</source><translation>Not sent</translation></message>
+</context>
+<context>
+    <name>SearchField</name>
+    <message><source>搜索</source><translation>Search</translation></message>
+</context>
+<context>
+    <name>SignInForm</name>
+    <message><source>账号</source><translation>Account</translation></message>
+    <message><source>密码</source><translation>Password</translation></message>
+    <message><source>记住密码</source><translation>Remember password</translation></message>
+    <message><source>自动登录</source><translation>Sign in automatically</translation></message>
+    <message><source>系统钥匙环不可用，无法记住密码</source><translation>No system keyring: the password cannot be remembered</translation></message>
+    <message><source>登录中…</source><translation>Signing in…</translation></message>
+    <message><source>登录</source><translation>Sign in</translation></message>
+    <message><source>网络设置</source><translation>Network settings</translation></message>
+    <message><source>语言</source><translation>Language</translation></message>
+</context>
+<context>
+    <name>SignInWindow</name>
+    <message><source>Lumora 登录</source><translation>Lumora sign-in</translation></message>
+</context>
+<context>
+    <name>TextRow</name>
+    <message><source>重新发送</source><translation>Send again</translation></message>
+    <message><source>发送失败，点击重新发送</source><translation>Not sent; click to send again</translation></message>
+</context>
+<context>
+    <name>TopBar</name>
+    <message><source>在线</source><translation>Online</translation></message>
+    <message><source>连接中</source><translation>Connecting</translation></message>
+    <message><source>离线</source><translation>Offline</translation></message>
+    <message><source>编辑个性签名</source><translation>Edit your signature</translation></message>
+    <message><source>个性签名</source><translation>Signature</translation></message>
+    <message><source>菜单</source><translation>Menu</translation></message>
+    <message><source>退出登录</source><translation>Sign out</translation></message>
+    <message><source>切换用户</source><translation>Switch user</translation></message>
+    <message><source>重新登录</source><translation>Sign in again</translation></message>
+    <message><source>关于</source><translation>About</translation></message>
+    <message><source>退出</source><translation>Quit</translation></message>
+    <message><source>最小化</source><translation>Minimise</translation></message>
+    <message><source>最大化</source><translation>Maximise</translation></message>
+    <message><source>关闭窗口</source><translation>Close window</translation></message>
+    <message><source>关闭到托盘</source><translation>Close to the tray</translation></message>
+</context>
+<context>
+    <name>TrayNotifier</name>
+    <message numerus="yes"><source>Lumora - %n 条未读消息</source><translation><numerusform>Lumora - %n unread message</numerusform><numerusform>Lumora - %n unread messages</numerusform></translation></message>
+    <message><source>打开</source><translation>Open</translation></message>
+</context>
 </TS>

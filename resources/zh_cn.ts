@@ -38,4 +38,195 @@
     <message><source>保存</source><translation>保存</translation></message>
     <message><source>取消</source><translation>取消</translation></message>
 </context>
+<context>
+    <name>AboutDialog</name>
+    <message><source>关于</source><translation>关于</translation></message>
+    <message><source>版本 %1</source><translation>版本 %1</translation></message>
+    <message><source>办公自动化系统的桌面伴侣</source><translation>办公自动化系统的桌面伴侣</translation></message>
+</context>
+<context>
+    <name>ChatHeader</name>
+    <message><source>群成员</source><translation>群成员</translation></message>
+    <message><source>添加成员</source><translation>添加成员</translation></message>
+    <message><source>移除成员</source><translation>移除成员</translation></message>
+    <message><source>退出群组</source><translation>退出群组</translation></message>
+    <message><source>解散群组</source><translation>解散群组</translation></message>
+</context>
+<context>
+    <name>Composer</name>
+    <message><source>表情</source><translation>表情</translation></message>
+    <message><source>抖一抖</source><translation>抖一抖</translation></message>
+    <message><source>输入消息，Enter 发送，Shift+Enter 换行</source><translation>输入消息，Enter 发送，Shift+Enter 换行</translation></message>
+    <message><source>消息输入</source><translation>消息输入</translation></message>
+    <message><source>发送</source><translation>发送</translation></message>
+</context>
+<context>
+    <name>ContactController</name>
+    <message><source>无法连接服务器</source><translation>无法连接服务器</translation></message>
+    <message><source>联系人列表读取失败</source><translation>联系人列表读取失败</translation></message>
+</context>
+<context>
+    <name>ContactList</name>
+    <message><source>联系人</source><translation>联系人</translation></message>
+    <message><source>未分组</source><translation>未分组</translation></message>
+    <message><source>正在读取联系人…</source><translation>正在读取联系人…</translation></message>
+    <message><source>没有联系人</source><translation>没有联系人</translation></message>
+</context>
+<context>
+    <name>ConversationList</name>
+    <message><source>会话</source><translation>会话</translation></message>
+    <message><source>还没有会话</source><translation>还没有会话</translation></message>
+</context>
+<context>
+    <name>CreateGroupDialog</name>
+    <message><source>创建群组</source><translation>创建群组</translation></message>
+    <message><source>群组名称</source><translation>群组名称</translation></message>
+    <message><source>选择成员</source><translation>选择成员</translation></message>
+    <message><source>取消</source><translation>取消</translation></message>
+    <message><source>创建</source><translation>创建</translation></message>
+    <message><source>请输入群组名称</source><translation>请输入群组名称</translation></message>
+    <message><source>请选择群成员</source><translation>请选择群成员</translation></message>
+</context>
+<context>
+    <name>EmptyChat</name>
+    <message><source>选择一个会话或联系人开始聊天</source><translation>选择一个会话或联系人开始聊天</translation></message>
+</context>
+<context>
+    <name>FileRow</name>
+    <message><source>[图片]</source><translation>[图片]</translation></message>
+    <message><source>[语音]</source><translation>[语音]</translation></message>
+    <message><source>[文件]</source><translation>[文件]</translation></message>
+</context>
+<context>
+    <name>GroupController</name>
+    <message><source>请输入群组名称</source><translation>请输入群组名称</translation></message>
+    <message><source>请选择群成员</source><translation>请选择群成员</translation></message>
+    <message><source>创建群组失败</source><translation>创建群组失败</translation></message>
+    <message><source>创建群组失败：%1</source><translation>创建群组失败：%1</translation></message>
+</context>
+<context>
+    <name>GroupDelegate</name>
+    <message numerus="yes"><source>%n 位成员</source><translation><numerusform>%n 位成员</numerusform></translation></message>
+</context>
+<context>
+    <name>GroupList</name>
+    <message><source>创建群组</source><translation>创建群组</translation></message>
+    <message><source>群组</source><translation>群组</translation></message>
+    <message><source>还没有群组</source><translation>还没有群组</translation></message>
+</context>
+<context>
+    <name>MainView</name>
+    <message><source>会话</source><translation>会话</translation></message>
+    <message><source>联系人</source><translation>联系人</translation></message>
+    <message><source>群组</source><translation>群组</translation></message>
+</context>
+<context>
+    <name>MembersDialog</name>
+    <message><source>添加成员</source><translation>添加成员</translation></message>
+    <message><source>移除成员</source><translation>移除成员</translation></message>
+    <message><source>群成员</source><translation>群成员</translation></message>
+    <message><source>没有可以添加的联系人</source><translation>没有可以添加的联系人</translation></message>
+    <message><source>没有成员</source><translation>没有成员</translation></message>
+    <message><source>关闭</source><translation>关闭</translation></message>
+    <message><source>取消</source><translation>取消</translation></message>
+    <message><source>添加</source><translation>添加</translation></message>
+    <message><source>移除</source><translation>移除</translation></message>
+</context>
+<context>
+    <name>MessageList</name>
+    <message><source>消息列表</source><translation>消息列表</translation></message>
+</context>
+<context>
+    <name>MessageRules</name>
+    <message><source>今天</source><translation>今天</translation></message>
+    <message><source>昨天</source><translation>昨天</translation></message>
+    <message><source>M月d日</source><translation>M月d日</translation></message>
+    <message><source>yyyy年M月d日</source><translation>yyyy年M月d日</translation></message>
+    <message><source>[抖一抖]</source><translation>[抖一抖]</translation></message>
+    <message><source>[文件]</source><translation>[文件]</translation></message>
+    <message><source>[图片]</source><translation>[图片]</translation></message>
+    <message><source>[语音]</source><translation>[语音]</translation></message>
+</context>
+<context>
+    <name>NetworkSettingsDialog</name>
+    <message><source>网络设置</source><translation>网络设置</translation></message>
+    <message><source>端口应为 1 到 65535 之间的数字</source><translation>端口应为 1 到 65535 之间的数字</translation></message>
+    <message><source>内网地址</source><translation>内网地址</translation></message>
+    <message><source>外网地址</source><translation>外网地址</translation></message>
+    <message><source>测试地址</source><translation>测试地址</translation></message>
+    <message><source>DNS地址</source><translation>DNS地址</translation></message>
+    <message><source>网络选择</source><translation>网络选择</translation></message>
+    <message><source>内网</source><translation>内网</translation></message>
+    <message><source>外网</source><translation>外网</translation></message>
+    <message><source>测试网</source><translation>测试网</translation></message>
+    <message><source>即时通讯服务器</source><translation>即时通讯服务器</translation></message>
+    <message><source>即时通讯端口</source><translation>即时通讯端口</translation></message>
+    <message><source>取消</source><translation>取消</translation></message>
+    <message><source>保存</source><translation>保存</translation></message>
+</context>
+<context>
+    <name>NudgeRow</name>
+    <message><source>你发送了一个抖一抖</source><translation>你发送了一个抖一抖</translation></message>
+    <message><source>%1 给你发送了一个抖一抖</source><translation>%1 给你发送了一个抖一抖</translation></message>
+</context>
+<context>
+    <name>ProfileController</name>
+    <message><source>无法连接服务器</source><translation>无法连接服务器</translation></message>
+    <message><source>签名保存失败</source><translation>签名保存失败</translation></message>
+</context>
+<context>
+    <name>RowStateText</name>
+    <message><source>发送中</source><translation>发送中</translation></message>
+    <message><source>已发送</source><translation>已发送</translation></message>
+    <message><source>已送达</source><translation>已送达</translation></message>
+    <message><source>发送失败</source><translation>发送失败</translation></message>
+</context>
+<context>
+    <name>SearchField</name>
+    <message><source>搜索</source><translation>搜索</translation></message>
+</context>
+<context>
+    <name>SignInForm</name>
+    <message><source>账号</source><translation>账号</translation></message>
+    <message><source>密码</source><translation>密码</translation></message>
+    <message><source>记住密码</source><translation>记住密码</translation></message>
+    <message><source>自动登录</source><translation>自动登录</translation></message>
+    <message><source>系统钥匙环不可用，无法记住密码</source><translation>系统钥匙环不可用，无法记住密码</translation></message>
+    <message><source>登录中…</source><translation>登录中…</translation></message>
+    <message><source>登录</source><translation>登录</translation></message>
+    <message><source>网络设置</source><translation>网络设置</translation></message>
+    <message><source>语言</source><translation>语言</translation></message>
+</context>
+<context>
+    <name>SignInWindow</name>
+    <message><source>Lumora 登录</source><translation>Lumora 登录</translation></message>
+</context>
+<context>
+    <name>TextRow</name>
+    <message><source>重新发送</source><translation>重新发送</translation></message>
+    <message><source>发送失败，点击重新发送</source><translation>发送失败，点击重新发送</translation></message>
+</context>
+<context>
+    <name>TopBar</name>
+    <message><source>在线</source><translation>在线</translation></message>
+    <message><source>连接中</source><translation>连接中</translation></message>
+    <message><source>离线</source><translation>离线</translation></message>
+    <message><source>编辑个性签名</source><translation>编辑个性签名</translation></message>
+    <message><source>个性签名</source><translation>个性签名</translation></message>
+    <message><source>菜单</source><translation>菜单</translation></message>
+    <message><source>退出登录</source><translation>退出登录</translation></message>
+    <message><source>切换用户</source><translation>切换用户</translation></message>
+    <message><source>重新登录</source><translation>重新登录</translation></message>
+    <message><source>关于</source><translation>关于</translation></message>
+    <message><source>退出</source><translation>退出</translation></message>
+    <message><source>最小化</source><translation>最小化</translation></message>
+    <message><source>最大化</source><translation>最大化</translation></message>
+    <message><source>关闭窗口</source><translation>关闭窗口</translation></message>
+    <message><source>关闭到托盘</source><translation>关闭到托盘</translation></message>
+</context>
+<context>
+    <name>TrayNotifier</name>
+    <message numerus="yes"><source>Lumora - %n 条未读消息</source><translation><numerusform>Lumora - %n 条未读消息</numerusform></translation></message>
+    <message><source>打开</source><translation>打开</translation></message>
+</context>
 </TS>

@@ -54,6 +54,7 @@ cleanup() {
     wait 2>/dev/null || true
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 bash devserver/start-oa.sh "$state" &
 pids+=($!)
@@ -102,7 +103,7 @@ prepare_client() {
         "IMLogin/serverAddress=127.0.0.1" "IMLogin/serverPort=$xmpp_port" \
         "IMLogin/xmppDomain=$domain" "IMLogin/caFile=$state/xmpp/certs/ca.crt"
     if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v secret-tool >/dev/null &&
-        printf demo123 | secret-tool store --label=Lumora user "$login" server Lumora \
+        printf demo123 | timeout 5 secret-tool store --label=Lumora user "$login" server Lumora \
             type plaintext 2>/dev/null; then
         /usr/bin/python3 devserver/client-settings.py "$home" "login/rememberPassword=true"
     fi
@@ -128,4 +129,7 @@ if [ -n "$second" ]; then
 fi
 
 cd "$root/build/release/bin"
-./lumora_kvt "$@"
+./lumora_kvt "$@" &
+client=$!
+pids+=($client)
+wait "$client"

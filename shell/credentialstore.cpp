@@ -20,18 +20,18 @@ QString errorWords(QKeychain::Error error)
     case QKeychain::NoError:
         return QString();
     case QKeychain::EntryNotFound:
-        return QObject::tr("没有保存的密码");
+        return QCoreApplication::translate("CredentialStore", "没有保存的密码");
     case QKeychain::AccessDeniedByUser:
     case QKeychain::AccessDenied:
-        return QObject::tr("系统密钥环拒绝访问");
+        return QCoreApplication::translate("CredentialStore", "系统密钥环拒绝访问");
     case QKeychain::NoBackendAvailable:
     case QKeychain::NotImplemented:
-        return QObject::tr("系统密钥环不可用");
+        return QCoreApplication::translate("CredentialStore", "系统密钥环不可用");
     case QKeychain::CouldNotDeleteEntry:
     case QKeychain::OtherError:
         break;
     }
-    return QObject::tr("系统密钥环出错");
+    return QCoreApplication::translate("CredentialStore", "系统密钥环出错");
 }
 
 // The keyring's own words can name the service and the account, never the secret.

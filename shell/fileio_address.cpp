@@ -1,10 +1,10 @@
 #include "shell/fileio.h"
 
+#include "shell/addresscheck.h"
+
 #include <QByteArray>
 #include <QDebug>
 #include <QHostAddress>
-
-#include <cstdio>
 
 QString FileIo::getDNSFromFile()
 {
@@ -58,18 +58,7 @@ void FileIo::setstrDns(QString str)
 
 int FileIo::checkIP(QString strip)
 {
-    const QByteArray text = strip.toLatin1();
-    int parts[4] = {-1, -1, -1, -1};
-    char rest[2];
-    // Only the four numbers matter; the rest is matched with a width of one so that no
-    // text of any length can overflow the buffer.
-    std::sscanf(text.constData(), "%d.%d.%d.%d%1s", &parts[0], &parts[1], &parts[2], &parts[3],
-                rest);
-    for (int part : parts) {
-        if (part >= 256)
-            return -1;
-    }
-    return 0;
+    return AddressCheck::hasLargeNumber(strip) ? -1 : 0;
 }
 
 void FileIo::slot_get_ip(const QHostInfo &host_info)

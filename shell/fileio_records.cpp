@@ -227,7 +227,14 @@ QString FileIo::findfilepathUseRegExp(QString str)
     const QStringList parts = str.split(QLatin1String(kUrlPrefix));
     QString result;
     for (int i = 1; i < parts.size(); ++i) {
-        result += parts.at(i);
+        // "file:///" ends with the root of an absolute path: a Windows path begins with its
+        // drive after it, any other path keeps its leading "/".
+        const QString &part = parts.at(i);
+        const bool drive = part.size() >= 2 && part.at(1) == QLatin1Char(':') &&
+                           part.at(0).isLetter() && part.at(0).unicode() < 0x80;
+        if (!drive)
+            result += QLatin1Char('/');
+        result += part;
         if (result.endsWith(','))
             result.chop(1);
         if (result.endsWith('\n'))

@@ -1,6 +1,7 @@
 #include "shell/recordstore.h"
 
 #include "platform/filestamp.h"
+#include "shell/recordlock.h"
 
 #include <QFile>
 #include <QHash>
@@ -222,7 +223,7 @@ void setValue(const QString &strFile, const QString &strGroup, const QString &st
     bool compact = false;
     {
         QLockFile lock(strFile + QStringLiteral(".lock"));
-        if (!lock.lock())
+        if (!RecordLock::acquire(lock))
             return;
         ParsedFile &parsed = current(strFile);
         if (!parsed.stamp.exists || text.isEmpty() ||
@@ -250,8 +251,9 @@ void setValue(const QString &strFile, const QString &strGroup, const QString &st
         }
     }
     if (compact) {
-        // A new file, or one with many superseded sections: QSettings (taking its own lock)
-        // writes it out whole.
+        // A new file, or one with many superseded sections: QSettings (taking its own lock,
+        // which it would wait for without end) writes it out whole. The lock was free, or
+        // cleared of an ended holder, a moment ago.
         writeThroughSettings(strFile, strGroup, strKey, strValue);
         g_files.remove(strFile);
     }

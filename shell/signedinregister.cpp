@@ -17,7 +17,6 @@
 #include <QVector>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -26,7 +25,7 @@
 // The register's liveness. The register's text says nothing about who wrote an entry, so a
 // client that crashes would leave its user signed in for as long as any other client keeps
 // the segment. Next to the text, the client's processes share a table in a file mapped from
-// registerRecordFolder(): a slot per process, holding a robust mutex that a thread of that
+// SignedInRegister::folder(): a slot per process, holding a robust mutex that a thread of that
 // process keeps locked for as long as the process runs (the system marks the mutex when the
 // process ends, however it ends), and a record per entry with the writing process's slot and
 // a digest of the entry's name. Under the table's lock, each access frees the slots of ended
@@ -230,10 +229,9 @@ public:
     // kLockWaitMs; false, and logged, when the table is unusable or the lock stays taken.
     bool lock()
     {
-        if (!m_local.try_lock_for(std::chrono::milliseconds(kLockWaitMs))) {
-            qDebug() << "fileio: register busy in this process, access not done";
-            return false;
-        }
+        // Threads of this process wait for each other here; every one of them holds it for
+        // at most one access, whose wait for other processes is bounded.
+        m_local.lock();
         // Once a second: the folder follows the runtime location, and the table file may
         // have been removed.
         if (!m_table || !m_checked.isValid() || m_checked.hasExpired(1000)) {
@@ -464,7 +462,7 @@ private:
         record.order = 0;
     }
 
-    std::timed_mutex m_local;
+    std::mutex m_local;
     QByteArray m_environment;
     QElapsedTimer m_checked;
     std::unique_ptr<Platform::FileLock> m_folderHold;
@@ -630,8 +628,19 @@ QString SignedInRegister::key()
 
 QString SignedInRegister::folder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
-           QStringLiteral("/lumora-register");
+    // Looking the runtime location up checks its folder on disk each time; it only moves
+    // with the environment.
+    static std::mutex guard;
+    static QByteArray environment;
+    static QString cached;
+    const QByteArray current = qgetenv("XDG_RUNTIME_DIR");
+    std::lock_guard<std::mutex> locker(guard);
+    if (cached.isEmpty() || current != environment) {
+        environment = current;
+        cached = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+                 QStringLiteral("/lumora-register");
+    }
+    return cached;
 }
 
 int SignedInRegister::lockWaitMs()
@@ -643,6 +652,9 @@ bool SignedInRegister::useSegment()
 {
     // The key file lies in the user's own folder, which the table's lock has just checked.
     const QString keyFile = folder() + QLatin1Char('/') + key();
+    // An attached handle already went through the check below for this key file.
+    if (m_segment.isAttached() && m_segment.nativeKey() == keyFile)
+        return true;
     if (!Platform::PrivateFolder::isOwnFileOrMissing(keyFile)) {
         qDebug() << "fileio: register key file is not a plain file of this user:" << keyFile;
         return false;

@@ -378,7 +378,7 @@ void ChatController::onGroupMessage(const QString &first, const QString &second)
     if (!splitGroupSignal(first, second, &body, &routingText))
         return;
     const GroupRouting routing = GroupRouting::read(routingText);
-    IncomingBody incoming = IncomingBody::read(body, now());
+    IncomingBody incoming = IncomingBody::read(body, now(), true);
     if (incoming.shape != IncomingBody::Message)
         return;
     const QString key = routing.roomJid;

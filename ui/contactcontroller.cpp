@@ -22,8 +22,8 @@ ContactController::ContactController(QObject *parent)
     ChatController *chats = ChatController::instance();
     connect(chats, &ChatController::sessionChanged, this, [this, chats]() {
         if (chats->session())
-            connect(chats->session(), &Session::changed, this,
-                    &ContactController::onSessionChanged, Qt::UniqueConnection);
+            connect(chats->session(), &Session::changed, this, &ContactController::onSessionChanged,
+                    Qt::UniqueConnection);
         onSessionChanged();
     });
 }
@@ -46,8 +46,8 @@ void ContactController::refresh()
     if (!session || !session->signedIn() || m_reply)
         return;
     QNetworkAccessManager *manager = lazyNetworkManager(m_manager, this);
-    m_reply = manager->get(
-        SessionCookie::request(session->url(QStringLiteral("/oa/org/users")), session->sessionId()));
+    m_reply = manager->get(SessionCookie::request(session->url(QStringLiteral("/oa/org/users")),
+                                                  session->sessionId()));
     QNetworkReply *reply = m_reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply]() {
         reply->deleteLater();
@@ -81,4 +81,14 @@ void ContactController::setErrorText(const QString &text)
         return;
     m_errorText = text;
     emit errorTextChanged();
+}
+
+QVariantList ContactController::people() const
+{
+    QVariantList list;
+    for (const ContactModel::Contact &contact : m_model->contacts()) {
+        list.append(QVariantMap{{QStringLiteral("userId"), contact.userId},
+                                {QStringLiteral("name"), contact.name}});
+    }
+    return list;
 }

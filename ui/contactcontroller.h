@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QVariantList>
 
 class ContactModel;
 class QNetworkAccessManager;
@@ -26,6 +27,8 @@ public:
     QString errorText() const { return m_errorText; }
 
     Q_INVOKABLE void refresh();
+    // [{userId, name}] of every colleague, for pickers.
+    Q_INVOKABLE QVariantList people() const;
     void onAnswer(const QString &answer, bool transportError);
 
 signals:

@@ -41,9 +41,8 @@ QVariant ContactModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ContactModel::roleNames() const
 {
-    return {{UserIdRole, "userId"},       {NodeRole, "node"},
-            {NameRole, "name"},           {DeptRole, "dept"},
-            {SignatureRole, "signature"}, {SearchTextRole, "searchText"}};
+    return {{UserIdRole, "userId"}, {NodeRole, "node"},           {NameRole, "name"},
+            {DeptRole, "dept"},     {SignatureRole, "signature"}, {SearchTextRole, "searchText"}};
 }
 
 bool ContactModel::readOrgUsers(const QString &answer, const QString &ownUserId,
@@ -65,8 +64,8 @@ bool ContactModel::readOrgUsers(const QString &answer, const QString &ownUserId,
         contact.node = user.value(QStringLiteral("node")).toString();
         if (contact.node.isEmpty()) {
             const QString userOrg = user.value(QStringLiteral("orgId")).toVariant().toString();
-            contact.node = (userOrg.isEmpty() ? orgId : userOrg) + QStringLiteral("pq") +
-                           contact.userId;
+            contact.node =
+                (userOrg.isEmpty() ? orgId : userOrg) + QStringLiteral("pq") + contact.userId;
         }
         contact.loginName = user.value(QStringLiteral("loginName")).toString();
         contact.name = user.value(QStringLiteral("userName")).toString();

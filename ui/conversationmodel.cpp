@@ -41,9 +41,14 @@ QVariant ConversationModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> ConversationModel::roleNames() const
 {
     return {
-        {KeyRole, "key"},           {TitleRole, "title"},   {IsGroupRole, "isGroup"},
-        {PreviewRole, "preview"},   {TimeTextRole, "timeText"}, {UnreadRole, "unread"},
-        {SearchTextRole, "searchText"}, {LastTimeRole, "lastTime"},
+        {KeyRole, "key"},
+        {TitleRole, "title"},
+        {IsGroupRole, "isGroup"},
+        {PreviewRole, "preview"},
+        {TimeTextRole, "timeText"},
+        {UnreadRole, "unread"},
+        {SearchTextRole, "searchText"},
+        {LastTimeRole, "lastTime"},
     };
 }
 
@@ -144,9 +149,9 @@ void ConversationModel::noteMessage(const QString &key, const QString &title, bo
         entry.title = title;
     if (unread)
         ++entry.unread;
-    emit dataChanged(index(row), index(row),
-                     {TitleRole, PreviewRole, TimeTextRole, UnreadRole, SearchTextRole,
-                      LastTimeRole});
+    emit dataChanged(
+        index(row), index(row),
+        {TitleRole, PreviewRole, TimeTextRole, UnreadRole, SearchTextRole, LastTimeRole});
     moveToTop(row);
     if (unread)
         emit totalUnreadChanged();

@@ -46,8 +46,8 @@ public:
     void mergeServerList(const QVector<Entry> &entries);
     // A message in the conversation key: it moves to the top with the preview and time;
     // an incoming message not being read counts as unread.
-    void noteMessage(const QString &key, const QString &title, bool isGroup,
-                     const QString &preview, qint64 time, bool unread);
+    void noteMessage(const QString &key, const QString &title, bool isGroup, const QString &preview,
+                     qint64 time, bool unread);
     // Renames a conversation (a group's name learnt later).
     void setTitle(const QString &key, const QString &title);
     Q_INVOKABLE void markRead(const QString &key);

@@ -29,8 +29,7 @@ QString nameList(const QStringList &names)
     return names.join(QStringLiteral("、"));
 }
 
-void connectIfPresent(QObject *sender, const char *signature, QObject *receiver,
-                      const char *slot)
+void connectIfPresent(QObject *sender, const char *signature, QObject *receiver, const char *slot)
 {
     const QByteArray normalized = QMetaObject::normalizedSignature(signature);
     if (sender->metaObject()->indexOfSignal(normalized.constData()) < 0)
@@ -104,8 +103,7 @@ void GroupController::save()
     m_model->save(m_storePath);
 }
 
-bool GroupController::create(const QString &name, const QStringList &ids,
-                             const QStringList &names)
+bool GroupController::create(const QString &name, const QStringList &ids, const QStringList &names)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) {
@@ -193,8 +191,8 @@ void GroupController::leave(const QString &jid)
 {
     if (!m_model->find(jid))
         return;
-    TalkRoomIntface::instance()->sendGroudRoomMsg(5, myName() + tr("退出了本群"), jid, myName(),
-                                                  m_model->nameOf(jid), newUuid());
+    TalkRoomIntface::instance()->sendGroudRoomMsg(5, myName() + QStringLiteral("退出了本群"), jid,
+                                                  myName(), m_model->nameOf(jid), newUuid());
     forget(jid);
 }
 
@@ -203,12 +201,12 @@ void GroupController::dismiss(const QString &jid)
     const GroupModel::Group *group = m_model->find(jid);
     if (!group)
         return;
-    TalkRoomIntface::instance()->sendGroudRoomMsg(5, myName() + tr("解散了本群"), jid, myName(),
-                                                  group->name, newUuid());
+    TalkRoomIntface::instance()->sendGroudRoomMsg(5, myName() + QStringLiteral("解散了本群"), jid,
+                                                  myName(), group->name, newUuid());
     if (!group->memberIds.isEmpty())
         TalkRoomIntface::instance()->_vDelGroudUser(idList(group->memberIds),
-                                                    nameList(group->memberNames), jid,
-                                                    group->name, myName(), newUuid());
+                                                    nameList(group->memberNames), jid, group->name,
+                                                    myName(), newUuid());
     forget(jid);
 }
 

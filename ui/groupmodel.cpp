@@ -42,8 +42,12 @@ QVariant GroupModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> GroupModel::roleNames() const
 {
-    return {{JidRole, "jid"},         {NameRole, "name"},   {MemberIdsRole, "memberIds"},
-            {MemberNamesRole, "memberNames"}, {OwnedRole, "owned"}, {SearchTextRole, "searchText"}};
+    return {{JidRole, "jid"},
+            {NameRole, "name"},
+            {MemberIdsRole, "memberIds"},
+            {MemberNamesRole, "memberNames"},
+            {OwnedRole, "owned"},
+            {SearchTextRole, "searchText"}};
 }
 
 int GroupModel::indexOfJid(const QString &jid) const

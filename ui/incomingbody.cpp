@@ -38,7 +38,7 @@ QString fileNameOf(const QJsonValue &data)
 
 } // namespace
 
-IncomingBody IncomingBody::read(const QString &body, qint64 nowSecs)
+IncomingBody IncomingBody::read(const QString &body, qint64 nowSecs, bool group)
 {
     IncomingBody result;
     QJsonParseError error;
@@ -50,7 +50,7 @@ IncomingBody IncomingBody::read(const QString &body, qint64 nowSecs)
             result.receiptUuid = trimmed.mid(kReceiptPrefix.size());
             return result;
         }
-        if (trimmed.isEmpty())
+        if (trimmed.isEmpty() || group)
             return result;
         result.shape = Message;
         result.row.text = body;
@@ -63,10 +63,10 @@ IncomingBody IncomingBody::read(const QString &body, qint64 nowSecs)
     row.kind = kindOf(object.value(QStringLiteral("type")).toString());
     const QJsonValue data = object.value(QStringLiteral("data"));
     if (row.kind == ChatRow::File || row.kind == ChatRow::Image || row.kind == ChatRow::Voice) {
-        row.payload = data.isString()
-                          ? data.toString()
-                          : QString::fromUtf8(QJsonDocument(data.toObject()).toJson(
-                                QJsonDocument::Compact));
+        row.payload =
+            data.isString()
+                ? data.toString()
+                : QString::fromUtf8(QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact));
         row.text = fileNameOf(data);
     } else {
         row.text = data.isString() ? data.toString() : data.toVariant().toString();
@@ -94,8 +94,7 @@ GroupRouting GroupRouting::read(const QString &routing)
     return result;
 }
 
-bool splitGroupSignal(const QString &first, const QString &second, QString *body,
-                      QString *routing)
+bool splitGroupSignal(const QString &first, const QString &second, QString *body, QString *routing)
 {
     const auto isObject = [](const QString &text) {
         return QJsonDocument::fromJson(text.toUtf8()).isObject();

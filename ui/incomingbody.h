@@ -14,8 +14,10 @@ struct IncomingBody
     QString receiptUuid;
 
     // Reads a one-to-one or group body. A body that is not JSON is a receipt when it is
-    // "callbackmsg/" + uuid, and otherwise shown as plain text so nothing is lost.
-    static IncomingBody read(const QString &body, qint64 nowSecs);
+    // "callbackmsg/" + uuid; otherwise a one-to-one body is shown as plain text so nothing
+    // is lost, while in a group it is the room's own (an invitation, a service notice) and
+    // is no message.
+    static IncomingBody read(const QString &body, qint64 nowSecs, bool group = false);
 };
 
 // The parts of a group message's routing text: "room@conference/nick/me@domain/res/id".
@@ -30,5 +32,4 @@ struct GroupRouting
 
 // The two texts of a group-message signal come in either order: the one that holds a JSON
 // object is the body. Returns false when neither does and neither looks like a routing text.
-bool splitGroupSignal(const QString &first, const QString &second, QString *body,
-                      QString *routing);
+bool splitGroupSignal(const QString &first, const QString &second, QString *body, QString *routing);

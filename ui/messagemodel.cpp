@@ -28,6 +28,17 @@ QString MessageModel::kindName(ChatRow::Kind kind)
     return QStringLiteral("text");
 }
 
+MessageModel::Derived MessageModel::derive(const ChatRow &row)
+{
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(row.sendTime).toLocalTime();
+    return {local.date().toJulianDay(), local.toString(QStringLiteral("HH:mm"))};
+}
+
+bool MessageModel::showDayAt(int row) const
+{
+    return row + 1 >= m_rows.size() || m_derived.at(row).day != m_derived.at(row + 1).day;
+}
+
 const ChatRow *MessageModel::olderThan(int row) const
 {
     return row + 1 < m_rows.size() ? &m_rows.at(row + 1) : nullptr;
@@ -55,13 +66,18 @@ QVariant MessageModel::data(const QModelIndex &index, int role) const
     case StateRole:
         return int(row.state);
     case TimeTextRole:
-        return MessageRules::timeText(row.sendTime);
+        return m_derived.at(index.row()).time;
     case ShowDayRole:
-        return MessageRules::showDay(row, olderThan(index.row()));
+        return showDayAt(index.row());
     case DayTextRole:
+        // Only the rows that show a separator need its text.
+        if (!showDayAt(index.row()))
+            return QString();
         return MessageRules::dayText(row.sendTime,
                                      m_now.isValid() ? m_now : QDateTime::currentDateTime());
     case ShowSenderRole:
+        if (showDayAt(index.row()))
+            return !row.outgoing && row.kind != ChatRow::Notice;
         return MessageRules::showSender(row, olderThan(index.row()));
     case SendTimeRole:
         return row.sendTime;
@@ -79,7 +95,7 @@ QHash<int, QByteArray> MessageModel::roleNames() const
         {PayloadRole, "payload"},
         {SenderNameRole, "senderName"},
         {OutgoingRole, "outgoing"},
-        {StateRole, "state"},
+        {StateRole, "deliveryState"},
         {TimeTextRole, "timeText"},
         {ShowDayRole, "showDay"},
         {DayTextRole, "dayText"},
@@ -94,6 +110,7 @@ bool MessageModel::addNewest(const ChatRow &row)
         return false;
     beginInsertRows(QModelIndex(), 0, 0);
     m_rows.prepend(row);
+    m_derived.prepend(derive(row));
     if (!row.uuid.isEmpty())
         m_uuids.insert(row.uuid);
     endInsertRows();
@@ -117,11 +134,14 @@ int MessageModel::addOlder(const QVector<ChatRow> &oldestFirst)
     const int first = m_rows.size();
     beginInsertRows(QModelIndex(), first, first + fresh.size() - 1);
     m_rows.append(fresh);
+    m_derived.reserve(m_rows.size());
+    for (const ChatRow &row : qAsConst(fresh))
+        m_derived.append(derive(row));
     endInsertRows();
     // The row that was the oldest now has an older neighbour: its separator and name may go.
     if (first > 0) {
         const QModelIndex changed = index(first - 1);
-        emit dataChanged(changed, changed, {ShowDayRole, ShowSenderRole});
+        emit dataChanged(changed, changed, {ShowDayRole, DayTextRole, ShowSenderRole});
     }
     emit countChanged();
     return fresh.size();

@@ -78,7 +78,18 @@ private:
     int indexOf(const QString &uuid) const;
     const ChatRow *olderThan(int row) const;
 
-    QVector<ChatRow> m_rows; // newest first
+    // What the roles derive from a row's time, worked out once when the row comes in: the
+    // local day (Julian day number) and the time of day.
+    struct Derived
+    {
+        qint64 day = 0;
+        QString time;
+    };
+    static Derived derive(const ChatRow &row);
+    bool showDayAt(int row) const;
+
+    QVector<ChatRow> m_rows;    // newest first
+    QVector<Derived> m_derived; // parallel to m_rows
     QSet<QString> m_uuids;
     QDateTime m_now;
     bool m_loadingOlder = false;

@@ -19,8 +19,8 @@ ProfileController::ProfileController(QObject *parent) : QObject(parent)
     ChatController *chats = ChatController::instance();
     connect(chats, &ChatController::sessionChanged, this, [this, chats]() {
         if (chats->session())
-            connect(chats->session(), &Session::changed, this,
-                    &ProfileController::onSessionChanged, Qt::UniqueConnection);
+            connect(chats->session(), &Session::changed, this, &ProfileController::onSessionChanged,
+                    Qt::UniqueConnection);
         onSessionChanged();
     });
     connect(ChatGetUserInfo::instance(), &ChatGetUserInfo::sigReplyMessage, this,

@@ -23,6 +23,11 @@ const QString kDefaultImPort = QStringLiteral("5222");
 
 const char *const kConnected = "即时通讯服务连接成功";
 
+// The connection states are values the scene compares and translates itself, never tr().
+const QString kOnline = QStringLiteral("在线");
+const QString kConnecting = QStringLiteral("连接中");
+const QString kOffline = QStringLiteral("离线");
+
 QString setting(const QString &group, const QString &key)
 {
     return FileIo().readIniFile(group, key);
@@ -51,7 +56,7 @@ QString oneLine(const QVariant &value)
 
 SignInController::SignInController(QObject *parent)
     : QObject(parent), m_session(new Session(this)), m_register(new FileIo(this)),
-      m_connectionState(tr("离线"))
+      m_connectionState(kOffline)
 {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, &SignInController::onDeadline);
@@ -61,7 +66,7 @@ SignInController::SignInController(QObject *parent)
     connect(im, &LoginServer::sigGetConError, this, &SignInController::onConnectionError);
     connect(im, &LoginServer::sigAddReconnectionNum, this, [this]() {
         if (m_state == SignedIn)
-            setConnectionState(tr("连接中"));
+            setConnectionState(kConnecting);
     });
     connect(Register::instance(), &Register::sigRegisterFinished, this,
             &SignInController::onRegistered);
@@ -83,6 +88,8 @@ SignInController::SignInController(QObject *parent)
     m_account = setting(kLogin, QStringLiteral("lastAccount"));
     m_remember = setting(kLogin, QStringLiteral("rememberPassword")) == QLatin1String("true");
     m_autoSignIn = setting(kLogin, QStringLiteral("autoLogin")) == QLatin1String("true");
+    // A start as "switchUser" waits for the person instead of signing in by itself.
+    m_startedToSwitch = setting(kLogin, QStringLiteral("switchUser")) == QLatin1String("1");
     refreshKeyring();
     if (m_remember && m_keyringAvailable && !m_account.isEmpty())
         keyring->readPassword(m_account);
@@ -156,8 +163,10 @@ void SignInController::signIn(const QString &account, const QString &password, b
     setPassword(password);
     setRememberPassword(remember);
     setAutoSignIn(autoSignIn);
-    if (m_state == SignedIn)
+    if (m_state == SignedIn) {
         closeSession();
+        emit signedOut();
+    }
     refreshKeyring();
 
     if (m_account.isEmpty()) {
@@ -222,7 +231,7 @@ QString SignInController::imPort() const
 
 void SignInController::startIm()
 {
-    setConnectionState(tr("连接中"));
+    setConnectionState(kConnecting);
     // Servers that send no chat secret keep the shared registration password.
     const QString secret = m_imSecret.isEmpty() ? ImSettings::registerPassword() : m_imSecret;
     m_deadline.start(m_imTimeoutMs);
@@ -240,7 +249,7 @@ void SignInController::onConnectionReason(const QString &reason)
         return;
     }
     if (m_state == SignedIn)
-        setConnectionState(tr("在线"));
+        setConnectionState(kOnline);
 }
 
 void SignInController::onConnectionError(int error)
@@ -263,7 +272,7 @@ void SignInController::onConnectionError(int error)
         return;
     }
     if (m_state == SignedIn)
-        setConnectionState(tr("离线"));
+        setConnectionState(kOffline);
 }
 
 void SignInController::onRegistered(int result)
@@ -305,6 +314,11 @@ void SignInController::finishSignIn()
     m_imSecret.clear();
 
     writeSetting(kLogin, QStringLiteral("lastAccount"), m_account);
+    // The switch is done: the next start signs in by itself again where asked to.
+    if (m_startedToSwitch) {
+        writeSetting(kLogin, QStringLiteral("switchUser"), QString());
+        m_startedToSwitch = false;
+    }
     writeSetting(kLogin, QStringLiteral("rememberPassword"),
                  flagText(m_remember && m_keyringAvailable));
     writeSetting(kLogin, QStringLiteral("autoLogin"), flagText(m_autoSignIn));
@@ -313,7 +327,7 @@ void SignInController::finishSignIn()
     else if (m_keyringAvailable)
         CredentialStore::instance()->removePassword(m_account);
 
-    setConnectionState(tr("在线"));
+    setConnectionState(kOnline);
     setStatusText(QString());
     setState(SignedIn);
     emit signedIn();
@@ -337,7 +351,7 @@ void SignInController::fail(const QString &text)
         m_session->end();
     }
     m_imSecret.clear();
-    setConnectionState(tr("离线"));
+    setConnectionState(kOffline);
     setStatusText(text);
     setState(Failed);
     emit signInFailed(text);
@@ -354,7 +368,7 @@ void SignInController::closeSession()
         m_registered.clear();
     }
     m_session->end();
-    setConnectionState(tr("离线"));
+    setConnectionState(kOffline);
 }
 
 void SignInController::signOut()
@@ -367,6 +381,9 @@ void SignInController::signOut()
     if (m_state != SignedIn)
         return;
     closeSession();
+    // A password that is not to be remembered does not stay in the window either.
+    if (!m_remember)
+        setPassword(QString());
     setStatusText(QString());
     setState(Idle);
     emit signedOut();
@@ -465,11 +482,7 @@ void SignInController::onPasswordRead(const QString &account, const QString &pas
     if (!ok || account != m_account || m_state != Idle || !m_password.isEmpty())
         return;
     setPassword(password);
-    // A start as "switchUser" waits for the person; it is said once.
-    const bool switching = setting(kLogin, QStringLiteral("switchUser")) == QLatin1String("1");
-    if (switching)
-        writeSetting(kLogin, QStringLiteral("switchUser"), QString());
-    if (m_autoSignIn && !switching)
+    if (m_autoSignIn && !m_startedToSwitch)
         signIn(m_account, m_password, m_remember, m_autoSignIn);
 }
 

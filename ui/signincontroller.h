@@ -31,7 +31,8 @@ class SignInController : public QObject
     // Progress or the reason of a failure, in plain words ("密码错误", "无法连接服务器", ...).
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
     Q_PROPERTY(Session *session READ session CONSTANT)
-    // "在线", "连接中" or "离线", following the XMPP connection.
+    // "在线", "连接中" or "离线", following the XMPP connection; these exact (untranslated)
+    // values, for the scene to compare and translate.
     Q_PROPERTY(QString connectionState READ connectionState NOTIFY connectionStateChanged)
 
 public:
@@ -134,6 +135,7 @@ private:
     QString m_password;
     bool m_remember = false;
     bool m_autoSignIn = false;
+    bool m_startedToSwitch = false;
     bool m_keyringAvailable = false;
     QString m_rememberStatus;
     State m_state = Idle;

@@ -2,8 +2,8 @@
 
 #include <gloox/gloox.h>
 
+#include <QCoreApplication>
 #include <QJsonDocument>
-#include <QObject>
 #include <QUrl>
 
 namespace SignInRules {
@@ -80,13 +80,13 @@ QString outcomeText(Answer::Outcome outcome)
     case Answer::SignedIn:
         return QString();
     case Answer::Refused:
-        return QObject::tr("密码错误");
+        return QCoreApplication::translate("SignInRules", "密码错误");
     case Answer::Unreachable:
-        return QObject::tr("无法连接服务器");
+        return QCoreApplication::translate("SignInRules", "无法连接服务器");
     case Answer::Unreadable:
         break;
     }
-    return QObject::tr("服务器应答无法识别");
+    return QCoreApplication::translate("SignInRules", "服务器应答无法识别");
 }
 
 QString xmppFailureText(int connectionError)
@@ -97,11 +97,11 @@ QString xmppFailureText(int connectionError)
     case gloox::ConnIoError:
     case gloox::ConnNotConnected:
     case gloox::ConnStreamClosed:
-        return QObject::tr("无法连接即时通讯服务器");
+        return QCoreApplication::translate("SignInRules", "无法连接即时通讯服务器");
     default:
         break;
     }
-    return QObject::tr("即时通讯服务拒绝登录");
+    return QCoreApplication::translate("SignInRules", "即时通讯服务拒绝登录");
 }
 
 bool validPort(const QString &text)

@@ -459,10 +459,12 @@ bool TransferController::cancel(int transferId)
             item->setState(TransferItem::Cancelled, QString(), now());
             return true;
         }
-        // The download manager offers no way to stop the fetch it runs: the item ends now,
-        // and whatever the fetch still brings is thrown away when the manager reports it.
         m_activeCancelled = true;
-        item->setState(TransferItem::Cancelled, QString(), now());
+        // Cancelling makes the manager end the download as failed, remove its partial file
+        // and go on with the next one; that report ends the item.
+        DownLoadManager::instance()->cancelRunning(item->url());
+        if (item->state() == TransferItem::Running)
+            item->setState(TransferItem::Cancelled, QString(), now());
         return true;
     case TransferItem::BrowserDownload:
         emit cancelRequested(item);

@@ -123,24 +123,22 @@ void TrayNotifier::notify(const QString &key, const QString &title, const QStrin
         showBalloon(key, title, text);
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService,
-                                                       QStringLiteral("Notify"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
     call << QStringLiteral("Lumora") << uint(0) << QStringLiteral("mail-message-new") << title
          << text.toHtmlEscaped() << QStringList{QStringLiteral("default"), tr("打开")}
-         << QVariantMap{{QStringLiteral("category"), QStringLiteral("im.received")}}
-         << int(-1);
+         << QVariantMap{{QStringLiteral("category"), QStringLiteral("im.received")}} << int(-1);
     // Asked without waiting: a slow or missing notification service never blocks the window.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, watcher, key, title, text]() {
-                watcher->deleteLater();
-                QDBusPendingReply<uint> reply = *watcher;
-                if (reply.isError()) {
-                    showBalloon(key, title, text);
-                    return;
-                }
-                m_shown.insert(reply.value(), key);
-            });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, key, title, text]() {
+        watcher->deleteLater();
+        QDBusPendingReply<uint> reply = *watcher;
+        if (reply.isError()) {
+            showBalloon(key, title, text);
+            return;
+        }
+        m_shown.insert(reply.value(), key);
+    });
 }
 
 void TrayNotifier::showBalloon(const QString &key, const QString &title, const QString &text)
@@ -149,14 +147,17 @@ void TrayNotifier::showBalloon(const QString &key, const QString &title, const Q
     if (!tray)
         return;
     m_balloonKey = key;
-    connect(tray, &QSystemTrayIcon::messageClicked, this, [this]() {
-        if (m_balloonKey.isEmpty())
-            return;
-        const QString key = m_balloonKey;
-        m_balloonKey.clear();
-        ConversationModel *model = ConversationController::instance()->source();
-        emit openRequested(key, model->titleOf(key), model->isGroup(key));
-    }, Qt::UniqueConnection);
+    connect(
+        tray, &QSystemTrayIcon::messageClicked, this,
+        [this]() {
+            if (m_balloonKey.isEmpty())
+                return;
+            const QString key = m_balloonKey;
+            m_balloonKey.clear();
+            ConversationModel *model = ConversationController::instance()->source();
+            emit openRequested(key, model->titleOf(key), model->isGroup(key));
+        },
+        Qt::UniqueConnection);
     tray->showMessage(title, text, QSystemTrayIcon::Information, 5000);
 }
 

@@ -36,8 +36,8 @@ private slots:
 
 private:
     void updateTray();
-    void onMessage(const QString &key, const QString &title, bool isGroup,
-                   const QString &preview, qint64 time, bool unread);
+    void onMessage(const QString &key, const QString &title, bool isGroup, const QString &preview,
+                   qint64 time, bool unread);
     void showBalloon(const QString &key, const QString &title, const QString &text);
 
     int m_unread = 0;

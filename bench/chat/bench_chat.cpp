@@ -2,6 +2,7 @@
 // against a bare gloox client doing the same on the same private Prosody in the same run.
 // Prints times, rates, memory per room and the ratios to the bare client.
 #include "im/loginserver.h"
+#include "im/outgoingqueue.h"
 #include "im/roominvitation.h"
 #include "im/singlechat.h"
 #include "im/talkroomintface.h"
@@ -19,7 +20,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVector>
+
+#include <sys/syscall.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -59,9 +63,9 @@ qint64 residentBytes()
 }
 
 // CPU time the process pid has used so far, in milliseconds.
-double cpuMs(qint64 pid)
+double cpuMs(const QString &process)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
     if (!stat.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray text = stat.readAll();
@@ -73,14 +77,23 @@ double cpuMs(qint64 pid)
            sysconf(_SC_CLK_TCK);
 }
 
-// Spins the event loop until done() holds or the deadline passes.
+// CPU time one thread of this process has used so far, in milliseconds.
+double threadCpuMs(pid_t tid)
+{
+    return tid > 0 ? cpuMs(QStringLiteral("self/task/%1").arg(tid)) : 0;
+}
+
+// Runs the event loop until done() holds or the deadline passes. It sleeps between looks,
+// so the GUI thread's CPU time is what the program does, not the waiting.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 120000)
 {
     QDeadlineTimer deadline(timeoutMs);
+    QTimer tick;
+    tick.start(1);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -94,6 +107,7 @@ public:
     std::atomic<int> received{0};
     std::atomic<int> joined{0};
     std::atomic<bool> online{false};
+    std::atomic<pid_t> tid{0};
 
     // With streamManagement the client acknowledges what it receives, as the program's does.
     BareClient(const TestSupport::ProsodyServer &server, const QString &node,
@@ -154,6 +168,7 @@ public:
 private:
     void run()
     {
+        tid = pid_t(::syscall(SYS_gettid));
         gloox::Client client(m_jid, kPassword, m_port);
         client.setServer(m_host);
         client.setPort(m_port);
@@ -206,6 +221,8 @@ void sendMany(BareClient &from, const QString &to, int count, bool withThread = 
             message.setID(client->getID());
             client->send(message);
         }
+        // Asks for the acknowledgement of the batch, as the program's queue does.
+        client->reqStreamManagement();
     });
 }
 
@@ -220,13 +237,19 @@ struct Series
 {
     QVector<double> wallMs;
     QVector<double> serverMs;
+    QVector<double> clientMs; // CPU time of the side measured
 };
 
-// Runs start(), then waits until done() holds; records both times unless warming up.
-void measure(Series &series, bool record, qint64 serverPid, const std::function<void()> &start,
-             const std::function<bool()> &done)
+// CPU time of the side measured so far: a bare client's thread, or the whole process but
+// the bare clients' threads (the program's GUI and receive threads).
+using CpuClock = std::function<double()>;
+
+// Runs start(), then waits until done() holds; records the times unless warming up.
+void measure(Series &series, bool record, qint64 serverPid, const CpuClock &side,
+             const std::function<void()> &start, const std::function<bool()> &done)
 {
-    const double cpuBefore = cpuMs(serverPid);
+    const double cpuBefore = cpuMs(QString::number(serverPid));
+    const double sideBefore = side();
     QElapsedTimer timer;
     timer.start();
     start();
@@ -234,7 +257,8 @@ void measure(Series &series, bool record, qint64 serverPid, const std::function<
     const double wall = timer.nsecsElapsed() / 1e6;
     if (record) {
         series.wallMs << wall;
-        series.serverMs << cpuMs(serverPid) - cpuBefore;
+        series.serverMs << cpuMs(QString::number(serverPid)) - cpuBefore;
+        series.clientMs << side() - sideBefore;
     }
 }
 
@@ -252,8 +276,10 @@ void printRatio(const char *what, const char *target, const Series &base, const 
 void printSide(const char *what, const Series &s, int messages)
 {
     const double wall = median(s.wallMs);
-    std::printf("  %-44s %6.0f ms  %7.0f messages/s  server CPU %5.0f ms\n", what, wall,
-                messages * 1000.0 / wall, median(s.serverMs));
+    std::printf("  %-44s %6.0f ms  %7.0f messages/s  client CPU %5.1f us/message  server CPU "
+                "%5.0f ms\n",
+                what, wall, messages * 1000.0 / wall, median(s.clientMs) * 1000.0 / messages,
+                median(s.serverMs));
 }
 
 } // namespace
@@ -289,8 +315,9 @@ int main(int argc, char *argv[])
         server.createAccount(QString::fromLatin1(node), kPassword);
     server.writeClientSettings();
 
-    BareClient sender(server, "1001pq35");
-    BareClient bare(server, "1001pq36");
+    // Every bare client has the program's stream features: stream management on.
+    BareClient sender(server, "1001pq35", true);
+    BareClient bare(server, "1001pq36", true);
     BareClient acking(server, "1001pq37", true);
     if (!sender.start() || !bare.start() || !acking.start()) {
         std::fprintf(stderr, "bare clients did not sign in\n");
@@ -314,57 +341,39 @@ int main(int argc, char *argv[])
     const QString clientJid = "1001pq27@" + server.domain();
 
     const qint64 serverPid = server.pid();
-    Series baseReceive, ackingReceive, oursReceive, baseSend, ackingSend, threadSend, oursSend;
+    const CpuClock ackingCpu = [&acking]() { return threadCpuMs(acking.tid); };
+    const CpuClock oursCpu = [&]() {
+        return cpuMs(QStringLiteral("self")) - threadCpuMs(sender.tid) - threadCpuMs(bare.tid) -
+               threadCpuMs(acking.tid);
+    };
+    Series baseReceive, oursReceive, baseSend, oursSend;
     for (int round = 0; round <= kRounds; ++round) {
         const bool record = round > 0;
+        // The same messages (an id and a thread each) to a bare client with the same stream
+        // features, and to the program's client.
         auto receiveBare = [&]() {
             measure(
-                baseReceive, record, serverPid,
-                [&]() {
-                    bare.received = 0;
-                    sendMany(sender, bare.jid(), kMessages);
-                },
-                [&]() { return bare.received >= kMessages; });
-        };
-        auto receiveAcking = [&]() {
-            measure(
-                ackingReceive, record, serverPid,
+                baseReceive, record, serverPid, ackingCpu,
                 [&]() {
                     acking.received = 0;
-                    sendMany(sender, acking.jid(), kMessages);
+                    sendMany(sender, acking.jid(), kMessages, true);
                 },
                 [&]() { return acking.received >= kMessages; });
         };
         auto receiveOurs = [&]() {
             measure(
-                oursReceive, record, serverPid,
+                oursReceive, record, serverPid, oursCpu,
                 [&]() {
                     chatCount = 0;
-                    sendMany(sender, clientJid, kMessages);
+                    sendMany(sender, clientJid, kMessages, true);
                 },
                 [&]() { return chatCount >= kMessages; });
         };
+        // The same messages from a bare client that asks for its acknowledgement, and through
+        // sendMsg, whose queue keeps each until it is acknowledged.
         auto sendBare = [&]() {
             measure(
-                baseSend, record, serverPid,
-                [&]() {
-                    bare.received = 0;
-                    sendMany(sender, bare.jid(), kMessages);
-                },
-                [&]() { return bare.received >= kMessages; });
-        };
-        auto sendAcking = [&]() {
-            measure(
-                ackingSend, record, serverPid,
-                [&]() {
-                    bare.received = 0;
-                    sendMany(acking, bare.jid(), kMessages);
-                },
-                [&]() { return bare.received >= kMessages; });
-        };
-        auto sendThreads = [&]() {
-            measure(
-                threadSend, record, serverPid,
+                baseSend, record, serverPid, ackingCpu,
                 [&]() {
                     bare.received = 0;
                     sendMany(acking, bare.jid(), kMessages, true);
@@ -373,31 +382,27 @@ int main(int argc, char *argv[])
         };
         auto sendOurs = [&]() {
             measure(
-                oursSend, record, serverPid,
+                oursSend, record, serverPid, oursCpu,
                 [&]() {
                     bare.received = 0;
                     for (int i = 0; i < kMessages; ++i)
                         SingleChat::instance()->sendMsg(0, "a benchmark line of chat", bare.jid(),
                                                         "u", false, "Li");
                 },
-                [&]() { return bare.received >= kMessages; });
+                [&]() {
+                    return bare.received >= kMessages && OutgoingQueue::instance()->pending() == 0;
+                });
         };
         // Alternating which side goes first keeps a drifting machine from favouring one.
         if (round % 2 == 0) {
             receiveBare();
-            receiveAcking();
             receiveOurs();
             sendBare();
-            sendAcking();
-            sendThreads();
             sendOurs();
         } else {
             receiveOurs();
-            receiveAcking();
             receiveBare();
             sendOurs();
-            sendThreads();
-            sendAcking();
             sendBare();
         }
     }
@@ -454,22 +459,13 @@ int main(int argc, char *argv[])
     close(figures);
     std::printf("one-to-one, %d messages, median of %d rounds after a warm-up round\n", kMessages,
                 kRounds);
-    printSide("receiving, bare gloox loop:", baseReceive, kMessages);
-    printSide("receiving, bare loop acknowledging (XEP-0198):", ackingReceive, kMessages);
+    printSide("receiving, bare gloox client, same features:", baseReceive, kMessages);
     printSide("receiving, getSingleMsg on the GUI thread:", oursReceive, kMessages);
-    printRatio("receiving", "target at most 1.2, and at least 2000 messages/s", baseReceive,
+    printRatio("receiving", "target at most 1.1, and at least 5000 messages/s", baseReceive,
                oursReceive);
-    printRatio("receiving against the acknowledging loop", "same stream features", ackingReceive,
-               oursReceive);
-    printSide("sending, bare gloox loop:", baseSend, kMessages);
-    printSide("sending, bare loop with stream management:", ackingSend, kMessages);
-    printSide("sending, the same with an id and a thread:", threadSend, kMessages);
-    printSide("sending, sendMsg until the peer has all:", oursSend, kMessages);
-    printRatio("sending", "target at most 1.2", baseSend, oursSend);
-    printRatio("sending against the loop sending ids and threads", "same stanzas", threadSend,
-               oursSend);
-    printRatio("sending against the stream-managed loop", "same stream features", ackingSend,
-               oursSend);
+    printSide("sending, bare gloox client, same features:", baseSend, kMessages);
+    printSide("sending, sendMsg until all are acknowledged:", oursSend, kMessages);
+    printRatio("sending", "target at most 1.1, and at least 5000 messages/s", baseSend, oursSend);
     std::printf("rooms, %d joined\n", kRooms);
     std::printf("  bare MUCRoom objects: %.0f ms, %.2f ms and %.1f KiB per room\n", baseRooms,
                 baseRooms / kRooms, baseRoomBytes / 1024.0 / kRooms);
@@ -477,8 +473,7 @@ int main(int argc, char *argv[])
                 oursRooms / kRooms, oursRoomBytes / 1024.0 / kRooms);
     std::printf("  time ratio: %.2f\n", oursRooms / baseRooms);
 
-    LoginServer::instance()->logoutServer();
-    waitUntil([]() { return SingleChat::instance()->getPClient() == nullptr; }, 10000);
+    LoginServer::instance()->shutdown();
     roomClient.stop();
     acking.stop();
     bare.stop();

@@ -2,6 +2,9 @@
 // program loading the same scene from a folder of its own, started the same way and
 // alternately. The scene quits on its first frame, so each figure is the wall time
 // from start to exit (both pay the same teardown). Needs a display (xvfb-run -a).
+// Then the program's memory a while after start (default 30 s; argument 1 in seconds),
+// before any web window: RSS and anonymous PSS, and whether a web engine process runs,
+// against the same program with the web engine's libraries loaded at start.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -68,6 +71,82 @@ double runOnce(const QString &dir, const QString &name, const QString &home,
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+const char kStayingScene[] =
+    "import QtQuick 2.15\n"
+    "import QtQuick.Window 2.15\n"
+    "Window {\n"
+    "    visible: true; width: 640; height: 420\n"
+    "    function lumora() {}\n"
+    "    function switchUser() {}\n"
+    "    function about() {}\n"
+    "    function relogin() {}\n"
+    "    function main_quit() { Qt.quit() }\n"
+    "    function trayIconTriggered() {}\n"
+    "    Text { anchors.centerIn: parent; text: \"Lumora\"; font.pixelSize: 28 }\n"
+    "}\n";
+
+struct Memory
+{
+    long rssKiB = -1;
+    long anonPssKiB = -1;
+    int webEngineProcesses = 0;
+};
+
+long rollupValue(const QByteArray &rollup, const QByteArray &key)
+{
+    for (const QByteArray &line : rollup.split('\n')) {
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+int webEngineChildren(qint64 pid)
+{
+    int count = 0;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const int close = text.lastIndexOf(')');
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (fields.value(1).toLongLong() == pid && text.contains("QtWebEngine"))
+            ++count;
+    }
+    return count;
+}
+
+Memory memoryAfter(const QString &dir, const QString &home, int seconds,
+                   const QString &preload = QString())
+{
+    Memory memory;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!preload.isEmpty())
+        env.insert(QStringLiteral("LD_PRELOAD"), preload);
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(dir + QStringLiteral("/lumora_kvt"), QStringList());
+    if (!process.waitForStarted(10000) || process.waitForFinished(seconds * 1000))
+        return memory;
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(process.processId()));
+    if (rollup.open(QIODevice::ReadOnly)) {
+        const QByteArray text = rollup.readAll();
+        memory.rssKiB = rollupValue(text, "Rss");
+        memory.anonPssKiB = rollupValue(text, "Pss_Anon");
+    }
+    memory.webEngineProcesses = webEngineChildren(process.processId());
+    process.kill();
+    process.waitForFinished();
+    return memory;
+}
+
 double median(QVector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -79,6 +158,7 @@ double median(QVector<double> values)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    const int memorySeconds = argc > 1 ? QByteArray(argv[1]).toInt() : 30;
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "needs a display: run it under xvfb-run -a\n");
         return 1;
@@ -123,9 +203,32 @@ int main(int argc, char *argv[])
     const double m = median(minimal);
     std::printf("lumora_kvt start to first frame: %.0f ms (median of %d)\n", l, kRuns);
     std::printf("minimal Qt Quick window:         %.0f ms (median of %d)\n", m, kRuns);
-    std::printf("ratio: %.2f  (target <= 1.3)\n", l / m);
+    std::printf("ratio: %.2f  (target <= 1.15)\n", l / m);
     std::printf("breakdown: the minimal window with Qt WebEngine's library loaded: %.0f ms "
                 "(ratio %.2f)\n",
                 median(minimalWeb), median(minimalWeb) / m);
+
+    const QString stayingDir = root.path() + QStringLiteral("/staying");
+    if (!prepare(stayingDir, QStringLiteral(LUMORA_BIN_DIR "/lumora_kvt"),
+                 QStringLiteral("lumora_kvt"))) {
+        std::fprintf(stderr, "cannot prepare the program folder\n");
+        return 1;
+    }
+    QFile staying(stayingDir + QStringLiteral("/qml/main.qml"));
+    if (!staying.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        staying.write(kStayingScene) < 0)
+        return 1;
+    staying.close();
+    QFile::copy(QStringLiteral(LUMORA_BIN_DIR "/liblumora_webengine.so"),
+                stayingDir + QStringLiteral("/liblumora_webengine.so"));
+    const Memory now = memoryAfter(stayingDir, home, memorySeconds);
+    const Memory loaded = memoryAfter(stayingDir, home, memorySeconds, webEngine);
+    std::printf("memory %d s after start, before any web window:\n", memorySeconds);
+    std::printf("  lumora_kvt:                         RSS %ld KiB, anonymous PSS %ld KiB, "
+                "web engine processes %d\n",
+                now.rssKiB, now.anonPssKiB, now.webEngineProcesses);
+    std::printf("  with the web engine loaded at start: RSS %ld KiB, anonymous PSS %ld KiB, "
+                "web engine processes %d\n",
+                loaded.rssKiB, loaded.anonPssKiB, loaded.webEngineProcesses);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "media/chattransferfile.h"
 #include "media/downloadmanager.h"
+#include "shell/cachelayout.h"
 #include "tests/support/oaserver.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -129,32 +131,66 @@ int main(int argc, char **argv)
 
     const QString downloadUrl =
         QJsonDocument::fromJson(answer.toUtf8()).object().value("file_url").toString();
-    const double curlDown = runCurl({"-s", "-o", work.filePath("curl.bin"), downloadUrl});
-    QFile::remove(work.filePath("curl.bin"));
-
-    DownLoadManager download;
+    // Both write into the same month folder of the cache, and each file is removed before
+    // the next round, so neither meets a page cache the other left warm or a name taken.
+    const QString folder = CacheLayout::monthFolder(CacheLayout::File);
+    QDir().mkpath(folder);
+    const QString curlTarget = folder + "curl-big.bin";
+    const QString oursTarget = folder + "big.bin";
+    QList<double> curlDownTimes;
+    QList<double> oursDownTimes;
+    qint64 growthDown = 0;
     int code = 0;
-    QObject::connect(&download, &DownLoadManager::signalReplyFinished,
-                     [&](int iCode, QString, QString) {
-                         code = iCode;
-                         loop.quit();
-                     });
-    QObject::connect(&download, &DownLoadManager::signalDownloadError, &loop, &QEventLoop::quit);
-    resetPeak();
-    const qint64 rssBeforeDown = statusField("VmRSS:");
-    timer.restart();
-    download.downloadFile(downloadUrl, "big.bin", "1", "1714572202", "bench", "bench-uuid");
-    loop.exec();
-    const double oursDown = timer.elapsed() / 1000.0;
-    const qint64 growthDown = statusField("VmHWM:") - rssBeforeDown;
+    for (int round = 0; round < rounds; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((round + turn) % 2 == 0) {
+                curlDownTimes << runCurl({"-s", "-o", curlTarget, downloadUrl});
+                if (QFileInfo(curlTarget).size() != (mib << 20)) {
+                    std::fprintf(stderr, "curl download incomplete\n");
+                    return 1;
+                }
+                QFile::remove(curlTarget);
+                continue;
+            }
+            DownLoadManager download;
+            code = 0;
+            QObject::connect(&download, &DownLoadManager::signalReplyFinished,
+                             [&](int iCode, QString, QString) {
+                                 code = iCode;
+                                 loop.quit();
+                             });
+            QObject::connect(&download, &DownLoadManager::signalDownloadError, &loop,
+                             &QEventLoop::quit);
+            resetPeak();
+            const qint64 rssBefore = statusField("VmRSS:");
+            timer.restart();
+            download.downloadFile(downloadUrl, "big.bin", "1", "1714572202", "bench", "bench-uuid");
+            loop.exec();
+            oursDownTimes << timer.elapsed() / 1000.0;
+            growthDown = qMax(growthDown, statusField("VmHWM:") - rssBefore);
+            if (code == 0 || QFileInfo(oursTarget).size() != (mib << 20)) {
+                std::fprintf(stderr, "download incomplete: code %d, %lld bytes\n", code,
+                             QFileInfo(oursTarget).size());
+                return 1;
+            }
+            QFile::remove(oursTarget);
+        }
+        std::printf("download round %d  curl -o %6.2f s   client %6.2f s   ratio %.2f\n", round + 1,
+                    curlDownTimes.last(), oursDownTimes.last(),
+                    oursDownTimes.last() / curlDownTimes.last());
+        std::fflush(stdout);
+    }
+    const double curlDown = median(curlDownTimes);
+    const double oursDown = median(oursDownTimes);
 
     std::printf("file size                    %lld MiB\n", mib);
     std::printf(
         "upload   median of %d: curl -F %6.2f s   client %6.2f s   ratio %.2f (target <= 1.2)\n",
         rounds, curlUp, oursUp, oursUp / curlUp);
     std::printf("upload   peak memory growth %lld KiB (target < 32768)\n", growthUp);
-    std::printf("download curl -o %8.2f s   client %8.2f s   ratio %.2f (target <= 1.2), code %d\n",
-                curlDown, oursDown, oursDown / curlDown, code);
+    std::printf("download median of %d: curl -o %6.2f s   client %6.2f s   ratio %.2f (target <= "
+                "1.2), code %d\n",
+                rounds, curlDown, oursDown, oursDown / curlDown, code);
     std::printf("download peak memory growth %lld KiB (target < 32768)\n", growthDown);
     return answer.isEmpty() || code == 0 ? 1 : 0;
 }

@@ -42,7 +42,7 @@ public:
     // With wakeable, the client uses the program's connection instead of the library's; with
     // streamManagement it acknowledges what it receives, as the program's client does.
     BareClient(const TestSupport::ProsodyServer &server, const QString &node, bool wakeable = false,
-               bool streamManagement = false)
+               bool streamManagement = true)
         : m_client(gloox::JID((node + "@" + server.domain() + "/bench").toStdString()), kPassword,
                    -1)
     {
@@ -105,8 +105,15 @@ private:
     void sendAll()
     {
         const int n = m_toSend.exchange(0);
-        for (int i = 0; i < n; ++i)
-            m_client.send(gloox::Message(gloox::Message::Chat, m_to, body(i).toStdString()));
+        // The program's message form: an id and a thread each, and an acknowledgement asked
+        // for after the batch.
+        for (int i = 0; i < n; ++i) {
+            gloox::Message message(gloox::Message::Chat, m_to, body(i).toStdString(),
+                                   gloox::EmptyString, m_client.getID());
+            message.setID(m_client.getID());
+            m_client.send(message);
+        }
+        m_client.reqStreamManagement();
     }
 
     gloox::Client m_client;
@@ -218,9 +225,9 @@ int main(int argc, char **argv)
     }
 
     BareClient sender(server, QStringLiteral("1001pq2"));
-    BareClient bareReceiver(server, QStringLiteral("1001pq3"));
+    BareClient bareReceiver(server, QStringLiteral("1001pq3"), false, false);
     BareClient peer(server, QStringLiteral("1001pq4"));
-    BareClient wakeableReceiver(server, QStringLiteral("1001pq5"), true);
+    BareClient wakeableReceiver(server, QStringLiteral("1001pq5"), true, false);
     BareClient ackingReceiver(server, QStringLiteral("1001pq6"), true, true);
     if (!sender.waitOnline() || !bareReceiver.waitOnline() || !peer.waitOnline() ||
         !wakeableReceiver.waitOnline() || !ackingReceiver.waitOnline()) {
@@ -301,10 +308,11 @@ int main(int argc, char **argv)
             bareSending();
         }
     }
-    std::printf("median of %d rounds after a warm-up round; the server's CPU time beside each\n"
+    std::printf("median of %d rounds after a warm-up round; the server's CPU time beside each;\n"
+                "every bare client has stream management on (XEP-0198) and sends the program's\n"
+                "message form (an id and a thread), as the program's client does\n"
                 "  loop only:        the bare client on the program's wakeable connection\n"
-                "  acknowledging:    the same with stream management (XEP-0198), as the "
-                "program's client\n",
+                "  acknowledging:    the same, acknowledging as the program's client\n",
                 kRounds);
     report("receiving", n, bareReceive, clientReceive);
     report("loop only", n, bareReceive, wakeableReceive);
@@ -312,6 +320,6 @@ int main(int argc, char **argv)
     report("receiving vs acking", n, ackingReceive, clientReceive);
     report("sending", n, bareSend, clientSend);
 
-    login->logoutServer();
+    login->shutdown();
     return 0;
 }

@@ -53,14 +53,23 @@ class PagesMixin:
                            "text/html; charset=utf-8")
 
     def pages_download(self, file_name):
+        """size=N bytes; gate=G holds the rest after the first 64 KiB until released
+        through /test/release (with --testing)."""
         try:
             size = max(0, min(int(self.query.get("size", "1536")), 1 << 30))
         except ValueError:
             size = 1536
         block = bytes(range(256)) * 256
+        gate = self.query.get("gate") if self.server.testing else None
+        sent = [0]
 
         def source(n):
-            return block[:n]
+            if gate and sent[0] >= len(block):
+                self.wfile.flush()
+                self.server.gates.get(gate).wait(120)
+            data = block[:n]
+            sent[0] += len(data)
+            return data
 
         self.stream_file(source, size, file_name or "download.bin")
 

@@ -37,6 +37,7 @@ Pane {
                 id: emojiButton
                 text: "😊"
                 font.family: "Noto Color Emoji"
+                font.pixelSize: Theme.em * 1.1
                 Accessible.name: qsTr("表情")
                 Accessible.role: Accessible.Button
                 ToolTip.visible: hovered

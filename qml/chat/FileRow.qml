@@ -29,7 +29,12 @@ Item {
         id: column
         width: parent.width
         spacing: Theme.gap * 0.4
-        DaySeparator { visible: row.showDay; text: row.dayText; width: parent.width; height: visible ? implicitHeight : 0 }
+        Loader {
+            active: row.showDay
+            visible: active
+            width: parent.width
+            sourceComponent: DaySeparator { text: row.dayText }
+        }
         Label { visible: row.showSender; text: row.senderName; x: Theme.em * 0.8; color: Theme.textSoft; font.pixelSize: Theme.em * 0.7 }
         Label {
             id: label

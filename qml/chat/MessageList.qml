@@ -18,20 +18,27 @@ ListView {
     Accessible.name: qsTr("消息列表")
     ScrollBar.vertical: ScrollBar {}
 
-    onAtYBeginningChanged: if (atYBeginning && count > 0 && model) model.fetchOlder()
-    onCountChanged: if (count > 0 && atYBeginning && model && !model.historyComplete) Qt.callLater(function() { if (list.model) list.model.fetchOlder() })
+    // The top is reached, or the history so far does not fill the view: ask for older rows.
+    function fetchOlderIfAtTop() {
+        if (count > 0 && atYBeginning && model && model.fetchOlder && !model.historyComplete)
+            model.fetchOlder()
+    }
+    onAtYBeginningChanged: fetchOlderIfAtTop()
+    onCountChanged: Qt.callLater(fetchOlderIfAtTop)
 
     header: Item { height: Theme.gap; width: 1 }
-    footer: Item {
+    // At the top while older history is being fetched.
+    footer: Loader {
         width: list.width
-        height: busy.visible ? busy.height + Theme.gap * 2 : Theme.gap
-        BusyIndicator {
-            id: busy
-            anchors.centerIn: parent
-            height: Theme.em * 1.6
-            width: height
-            visible: list.model ? list.model.loadingOlder : false
-            running: visible
+        active: !!(list.model && list.model.loadingOlder)
+        height: active ? Theme.em * 1.6 + Theme.gap * 2 : Theme.gap
+        sourceComponent: Item {
+            BusyIndicator {
+                anchors.centerIn: parent
+                height: Theme.em * 1.6
+                width: height
+                running: true
+            }
         }
     }
 

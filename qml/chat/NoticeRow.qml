@@ -1,5 +1,5 @@
 import QtQuick 2.15
-import QtQuick.Controls 2.15
+
 import "../common"
 
 // A group notice (members invited, removed, the group left): a quiet centred line.
@@ -20,8 +20,13 @@ Item {
     Column {
         id: column
         width: parent.width
-        DaySeparator { visible: row.showDay; text: row.dayText; width: parent.width; height: visible ? implicitHeight : 0 }
-        Label {
+        Loader {
+            active: row.showDay
+            visible: active
+            width: parent.width
+            sourceComponent: DaySeparator { text: row.dayText }
+        }
+        Text {
             width: Math.min(implicitWidth, parent.width - Theme.em * 2)
             anchors.horizontalCenter: parent.horizontalCenter
             text: row.text
@@ -29,7 +34,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             color: Theme.textFaint
             font.pixelSize: Theme.em * 0.65
-            Accessible.ignored: true
+            font.family: Theme.fontFamily
         }
     }
 }

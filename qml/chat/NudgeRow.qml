@@ -1,5 +1,5 @@
 import QtQuick 2.15
-import QtQuick.Controls 2.15
+
 import "../common"
 
 // A nudge: a centred line saying who shook whom.
@@ -25,13 +25,18 @@ Item {
     Column {
         id: column
         width: parent.width
-        DaySeparator { visible: row.showDay; text: row.dayText; width: parent.width; height: visible ? implicitHeight : 0 }
-        Label {
+        Loader {
+            active: row.showDay
+            visible: active
+            width: parent.width
+            sourceComponent: DaySeparator { text: row.dayText }
+        }
+        Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: (row.outgoing ? qsTr("你发送了一个抖一抖") : qsTr("%1 给你发送了一个抖一抖").arg(row.senderName)) + "  " + row.timeText
             color: Theme.accentDark
             font.pixelSize: Theme.em * 0.7
-            Accessible.ignored: true
+            font.family: Theme.fontFamily
         }
     }
 }

@@ -1,11 +1,11 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
-import QtQuick.Layouts 1.15
 import "../common"
 import "../common/MessageStates.js" as States
 
 // A text message: a bubble on the right for our own, on the left with the sender's name
-// for others; a failed one offers to send it again.
+// for others; a failed one offers to send it again. Kept light: plain Text items, and the
+// day separator and the resend button made only for the rows that show them.
 Item {
     id: row
     required property int index
@@ -19,10 +19,12 @@ Item {
     required property string dayText
     required property bool showSender
     property real listWidth: ListView.view ? ListView.view.width : 400
+    readonly property real side: Theme.em * 0.8
+    readonly property real maxText: listWidth * 0.62
     signal resendRequested(string uuid)
 
     width: listWidth
-    implicitHeight: column.implicitHeight + Theme.gap
+    height: column.height + Theme.gap
     Accessible.role: Accessible.ListItem
     Accessible.name: text
     Accessible.description: stateText.description
@@ -34,26 +36,30 @@ Item {
         width: parent.width
         spacing: Theme.gap * 0.4
 
-        DaySeparator { visible: row.showDay; text: row.dayText; width: parent.width; height: visible ? implicitHeight : 0 }
-
-        Label {
-            visible: row.showSender
-            text: row.senderName
-            x: Theme.em * 0.8
-            color: Theme.textSoft
-            font.pixelSize: Theme.em * 0.7
-            Accessible.ignored: true
+        Loader {
+            active: row.showDay
+            visible: active
+            width: parent.width
+            sourceComponent: DaySeparator { text: row.dayText }
         }
 
-        Row {
-            layoutDirection: row.outgoing ? Qt.RightToLeft : Qt.LeftToRight
-            x: Theme.em * 0.8
-            width: parent.width - Theme.em * 1.6
-            spacing: Theme.gap
+        Text {
+            visible: row.showSender
+            text: row.senderName
+            x: row.side
+            color: Theme.textSoft
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.em * 0.7
+        }
+
+        Item {
+            width: parent.width
+            height: bubble.height
 
             Rectangle {
                 id: bubble
-                width: Math.min(body.implicitWidth, row.listWidth * 0.62) + Theme.em
+                x: row.outgoing ? parent.width - width - row.side : row.side
+                width: body.width + Theme.em
                 height: body.height + Theme.em * 0.6
                 radius: Theme.radius * 1.5
                 color: row.outgoing ? Theme.ownBubble : Theme.peerBubble
@@ -63,7 +69,7 @@ Item {
                     id: body
                     x: Theme.em * 0.5
                     y: Theme.em * 0.3
-                    width: Math.min(implicitWidth, row.listWidth * 0.62)
+                    width: Math.min(implicitWidth, row.maxText)
                     text: row.text
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
@@ -75,35 +81,41 @@ Item {
             }
 
             Column {
+                id: meta
                 anchors.bottom: bubble.bottom
-                spacing: 0
-                Label {
+                x: row.outgoing ? bubble.x - width - Theme.gap : bubble.x + bubble.width + Theme.gap
+                Text {
+                    anchors.right: row.outgoing ? parent.right : undefined
                     text: row.timeText
                     color: Theme.textFaint
+                    font.family: Theme.fontFamily
                     font.pixelSize: Theme.em * 0.6
-                    Accessible.ignored: true
                 }
-                Label {
+                Text {
+                    anchors.right: parent.right
                     visible: row.outgoing && row.deliveryState !== States.Failed
                     text: stateText.shown
                     color: row.deliveryState === States.Delivered ? Theme.accent : Theme.textFaint
+                    font.family: Theme.fontFamily
                     font.pixelSize: Theme.em * 0.6
-                    Accessible.ignored: true
                 }
             }
 
-            Button {
-                visible: row.outgoing && row.deliveryState === States.Failed
+            Loader {
+                active: row.outgoing && row.deliveryState === States.Failed
                 anchors.verticalCenter: bubble.verticalCenter
-                text: qsTr("重新发送")
-                flat: true
-                palette.buttonText: Theme.danger
-                font.pixelSize: Theme.em * 0.65
-                Accessible.name: qsTr("重新发送")
-                Accessible.role: Accessible.Button
-                ToolTip.visible: hovered
-                ToolTip.text: qsTr("发送失败，点击重新发送")
-                onClicked: row.resendRequested(row.uuid)
+                x: meta.x - width - Theme.gap
+                sourceComponent: Button {
+                    text: qsTr("重新发送")
+                    flat: true
+                    palette.buttonText: Theme.danger
+                    font.pixelSize: Theme.em * 0.65
+                    Accessible.name: qsTr("重新发送")
+                    Accessible.role: Accessible.Button
+                    ToolTip.visible: hovered
+                    ToolTip.text: qsTr("发送失败，点击重新发送")
+                    onClicked: row.resendRequested(row.uuid)
+                }
             }
         }
     }

@@ -25,7 +25,13 @@ ListView {
         checked: !!picker.chosen[modelData.userId]
         Accessible.name: modelData.name
         Accessible.role: Accessible.CheckBox
-        onToggled: {
+        // Screen readers press or toggle; both change the box.
+        Accessible.onPressAction: toggle()
+        Accessible.onToggleAction: toggle()
+        // Also reached by the accessibility toggle, which does not report a toggle.
+        onCheckedChanged: {
+            if (checked === !!picker.chosen[modelData.userId])
+                return
             var next = Object.assign({}, picker.chosen)
             if (checked)
                 next[modelData.userId] = true

@@ -119,11 +119,11 @@ Rectangle {
             Menu {
                 id: menu
                 y: menuButton.height
-                MenuItem { text: qsTr("退出登录"); Accessible.name: qsTr("退出登录"); onTriggered: bar.signOutRequested() }
-                MenuItem { text: qsTr("切换用户"); Accessible.name: qsTr("切换用户"); onTriggered: bar.switchUserRequested() }
-                MenuItem { text: qsTr("重新登录"); Accessible.name: qsTr("重新登录"); onTriggered: bar.reloginRequested() }
-                MenuItem { text: qsTr("关于"); Accessible.name: qsTr("关于"); onTriggered: bar.aboutRequested() }
-                MenuItem { text: qsTr("退出"); Accessible.name: qsTr("退出"); onTriggered: bar.quitRequested() }
+                SceneMenuItem { text: qsTr("退出登录"); onTriggered: bar.signOutRequested() }
+                SceneMenuItem { text: qsTr("切换用户"); onTriggered: bar.switchUserRequested() }
+                SceneMenuItem { text: qsTr("重新登录"); onTriggered: bar.reloginRequested() }
+                SceneMenuItem { text: qsTr("关于"); onTriggered: bar.aboutRequested() }
+                SceneMenuItem { text: qsTr("退出"); onTriggered: bar.quitRequested() }
             }
         }
         ToolButton {
@@ -146,7 +146,7 @@ Rectangle {
             text: "✕"
             palette.buttonText: "white"
             background: Rectangle { implicitWidth: Theme.em * 2; implicitHeight: Theme.em * 2; radius: Theme.radius; color: parent.down ? "#0077CC" : parent.hovered ? "#1AA3FF" : "transparent" }
-            Accessible.name: qsTr("关闭")
+            Accessible.name: qsTr("关闭窗口")
             Accessible.role: Accessible.Button
             ToolTip.visible: hovered
             ToolTip.text: qsTr("关闭到托盘")

@@ -23,7 +23,9 @@ Dialog {
         var choice = values.useroutnetlogin
         network.currentIndex = choice === "0" ? 0 : choice === "1" ? 1 : 2
         imServer.text = values.imServer || ""
+        imServer.placeholderText = values.imServerDefault || ""
         imPort.text = values.imPort || ""
+        imPort.placeholderText = values.imPortDefault ? String(values.imPortDefault) : ""
         error.text = ""
     }
 

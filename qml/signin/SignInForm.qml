@@ -75,6 +75,9 @@ Pane {
                 enabled: !form.busy && form.controller && form.controller.keyringAvailable
                 Accessible.name: qsTr("记住密码")
                 Accessible.role: Accessible.CheckBox
+                // Screen readers press or toggle; both change the box.
+                Accessible.onPressAction: toggle()
+                Accessible.onToggleAction: toggle()
             }
             Item { Layout.fillWidth: true }
             CheckBox {
@@ -85,15 +88,21 @@ Pane {
                 enabled: !form.busy
                 Accessible.name: qsTr("自动登录")
                 Accessible.role: Accessible.CheckBox
+                // Screen readers press or toggle; both change the box.
+                Accessible.onPressAction: toggle()
+                Accessible.onToggleAction: toggle()
             }
         }
 
         Label {
             objectName: "keyringHint"
-            visible: form.controller && !form.controller.keyringAvailable
+            visible: text.length > 0
             Layout.fillWidth: true
             wrapMode: Text.Wrap
-            text: qsTr("系统钥匙环不可用，无法记住密码")
+            // The road's own words when it has them, else the reason of a missing keyring.
+            text: !form.controller ? ""
+                : form.controller.rememberStatus ? form.controller.rememberStatus
+                : !form.controller.keyringAvailable ? qsTr("系统钥匙环不可用，无法记住密码") : ""
             color: Theme.textFaint
             font.pixelSize: Theme.em * 0.7
         }
@@ -137,7 +146,7 @@ Pane {
                 id: language
                 objectName: "languageBox"
                 model: ["中文", "English"]
-                currentIndex: sceneLanguage && sceneLanguage.language === "en" ? 1 : 0
+                currentIndex: typeof sceneLanguage !== "undefined" && sceneLanguage.language === "en" ? 1 : 0
                 Accessible.name: qsTr("语言")
                 Accessible.role: Accessible.ComboBox
                 onActivated: form.languageRequested(index === 1 ? "en" : "zh")

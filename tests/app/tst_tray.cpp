@@ -83,6 +83,26 @@ private slots:
         delete tray->contextMenu();
     }
 
+    void menuFollowsTheLanguage()
+    {
+        QScopedPointer<QObject> root(createRoot());
+        QVERIFY(root);
+        TrayIcon *tray = buildTray(root.data());
+        const auto texts = [tray]() {
+            QStringList out;
+            for (QAction *action : tray->contextMenu()->actions())
+                out << action->text();
+            return out;
+        };
+        Translator::instance()->load(QStringLiteral("en"));
+        QCOMPARE(texts(), (QStringList{"lumora", "switch", "about", "relogin", "quit"}));
+        Translator::instance()->load(QStringLiteral("fr"));
+        QCOMPARE(texts(), (QStringList{"lumora", "switch", "about", "relogin", "quit"}));
+        Translator::instance()->load(QStringLiteral("zh"));
+        QCOMPARE(texts(), (QStringList{"Lumora导航", "切换用户", "关于", "重新登录", "退出"}));
+        delete tray->contextMenu();
+    }
+
     void trayIconAsTheSceneFindsIt()
     {
         QScopedPointer<QObject> root(createRoot());

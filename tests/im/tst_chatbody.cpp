@@ -16,6 +16,8 @@ private slots:
     void quotedTextsStayInside();
     void normalised_data();
     void normalised();
+    void reindentIsBounded_data();
+    void reindentIsBounded();
     void nodes_data();
     void nodes();
     void listedIds_data();
@@ -163,6 +165,48 @@ void TestChatBody::normalised()
     QFETCH(QString, body);
     QFETCH(QString, expected);
     QCOMPARE(ChatBody::normalised(body, 1000), expected);
+}
+
+void TestChatBody::reindentIsBounded_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("reindented");
+    const auto nested = [](int depth, const char *open, const char *close) {
+        return QString(open).repeated(depth) + QString(close).repeated(depth);
+    };
+    QTest::newRow("a chat body") << R"({"type":"file","data":{"url":"/f/1","size":3},"uuid":"u"})"
+                                 << true;
+    QTest::newRow("2 KB of nested brackets") << nested(1024, "[", "]") << false;
+    const auto members = [](int depth) {
+        return QString(R"({"level":)").repeated(depth) + R"("x")" + QString("}").repeated(depth);
+    };
+    QTest::newRow("nested as deep as allowed") << members(ChatBody::kMaxIndentDepth) << true;
+    QTest::newRow("one level deeper") << members(ChatBody::kMaxIndentDepth + 1) << false;
+    QTest::newRow("shallow but its indented form is many times its size")
+        << nested(ChatBody::kMaxIndentDepth, "[", "]") << false;
+    QTest::newRow("brackets inside a text do not count")
+        << QString(R"({"data":"%1"})").arg(nested(100, "[", "]")) << true;
+    QTest::newRow("many tiny members, shallow")
+        << "[" + QStringList(QVector<QString>(2000, "1").toList()).join(",") + "]" << true;
+    QTest::newRow("wide and deep: indented form too large")
+        << nested(12, "[", "]").replace("[]", "[" + QString("[],").repeated(400) + "[]]") << false;
+}
+
+// A body whose indented form would be far larger than itself reaches the scene as it came.
+void TestChatBody::reindentIsBounded()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, reindented);
+    QVERIFY(QJsonDocument::fromJson(body.toUtf8()).isArray() ||
+            QJsonDocument::fromJson(body.toUtf8()).isObject());
+    const QString out = ChatBody::normalised(body, 100);
+    if (!reindented) {
+        QCOMPARE(out, body);
+        return;
+    }
+    QVERIFY(out != body);
+    QCOMPARE(QJsonDocument::fromJson(out.toUtf8()), QJsonDocument::fromJson(body.toUtf8()));
+    QVERIFY(out.size() <= ChatBody::kMaxIndentGrowth * body.size() + ChatBody::kIndentSlack);
 }
 
 void TestChatBody::nodes_data()

@@ -2,6 +2,7 @@
 #include "im/imsettings.h"
 #include "im/loginserver.h"
 #include "im/singlechat.h"
+#include "im/wakeableconnection.h"
 #include "shell/fileio.h"
 #include "tests/support/capturedlog.h"
 #include "tests/support/prosodyserver.h"
@@ -17,6 +18,11 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -108,6 +114,8 @@ private slots:
     void reloginAfterFrozenServer();
     void reloginAfterServerRestart();
     void logoutEndsKeepAlive();
+    void connectSurvivesWakeUps();
+    void quitRightAfterRelogin();
 
 private:
     bool waitForReason(QSignalSpy &spy, const QString &reason, int timeout = 20000);
@@ -139,7 +147,8 @@ void TestLogin::initTestCase()
 
 void TestLogin::cleanupTestCase()
 {
-    m_login->logoutServer();
+    // As the program does before it ends: every thread joined, every client deleted.
+    m_login->shutdown();
     m_server.stop();
 }
 
@@ -423,6 +432,58 @@ void TestLogin::logoutEndsKeepAlive()
     QTest::qWait(m_login->heartbeatPeriod() * 3);
     QCOMPARE(relogins.count(), 0);
     QVERIFY(!m_login->getPLoginClient());
+}
+
+// Work posted while the TCP connection is still being made wakes the connection; the
+// connection goes on being made.
+void TestLogin::connectSurvivesWakeUps()
+{
+    // A listener whose queue is full leaves the next connection pending until room is made.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    QCOMPARE(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+    const quint16 port = ntohs(address.sin_port);
+    QTcpSocket filler;
+    filler.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(filler.waitForConnected(2000));
+
+    WakeableConnection connection(nullptr, "127.0.0.1", port);
+    connection.setConnectTimeout(10000);
+    auto result = std::async(std::launch::async, [&connection]() { return connection.connect(); });
+    for (int i = 0; i < 5; ++i) {
+        QTest::qWait(50);
+        connection.wake();
+    }
+    QCOMPARE(result.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    // Room in the queue: the retried handshake gets through.
+    const int accepted = ::accept(listener, nullptr, nullptr);
+    QVERIFY(result.wait_for(std::chrono::seconds(8)) == std::future_status::ready);
+    QCOMPARE(int(result.get()), int(gloox::ConnNoError));
+    connection.disconnect();
+    ::close(accepted);
+    ::close(listener);
+}
+
+// Quitting right after a re-login ends every thread and client before the program ends.
+void TestLogin::quitRightAfterRelogin()
+{
+    QSignalSpy reasons(&m_relay, &Relay::reason);
+    login();
+    QVERIFY(waitForReason(reasons, kOk));
+    m_login->reloginSever();
+    QElapsedTimer clock;
+    clock.start();
+    m_login->shutdown();
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!m_login->getPLoginClient());
+    QVERIFY(!m_login->post([](gloox::Client *) {}));
+    QVERIFY(!SingleChat::instance()->getPClient());
 }
 
 QTEST_MAIN(TestLogin)

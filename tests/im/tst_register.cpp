@@ -8,11 +8,42 @@
 #include <gloox/gloox.h>
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <mutex>
 
 namespace {
+
+// A server that takes connections and never says a word: its socket listens but nobody
+// accepts, so the system completes the handshake and the client waits for ever.
+class SilentServer
+{
+public:
+    SilentServer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_fd, 8);
+        socklen_t length = sizeof address;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(m_fd); }
+    QString port() const { return QString::number(m_port); }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+};
 
 } // namespace
 
@@ -31,12 +62,15 @@ class TestRegister : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void outcomes_data();
     void outcomes();
     void accountPassword_data();
     void accountPassword();
     void silentServerIsBounded();
+    void refusalsSayWhy_data();
+    void refusalsSayWhy();
 
 private:
     int registerAndWait(const QString &user, const QString &port,
@@ -56,6 +90,12 @@ void TestRegister::initTestCase()
             Qt::QueuedConnection);
     connect(LoginServer::instance(), &LoginServer::sigGetConReason, &m_relay, &Relay::reason,
             Qt::QueuedConnection);
+}
+
+void TestRegister::cleanupTestCase()
+{
+    Register::instance()->shutdown();
+    LoginServer::instance()->shutdown();
 }
 
 void TestRegister::init()
@@ -145,21 +185,74 @@ void TestRegister::accountPassword()
     FileIo().writeIniFile(QStringLiteral("IMLogin"), QStringLiteral("registerPassword"), QString());
 }
 
+// The server of the test used to be frozen with SIGSTOP for this; a server that is silent by
+// construction gives the same answer every time.
 void TestRegister::silentServerIsBounded()
 {
+    SilentServer silent;
     Register::instance()->setTimeout(1500);
-    m_server.freeze();
     QSignalSpy finished(&m_relay, &Relay::finished);
+    QElapsedTimer clock;
+    clock.start();
     Register::instance()->registerToServer(QStringLiteral("frozen"), QString(), QString(),
-                                           m_server.host(), m_server.portText(),
-                                           QStringLiteral("1001"));
+                                           m_server.host(), silent.port(), QStringLiteral("1001"));
     // The call came back while the server cannot have answered.
     QCOMPARE(finished.count(), 0);
     const bool ended = finished.wait(20000);
-    m_server.resume();
     Register::instance()->setTimeout(30000);
     QVERIFY(ended);
     QCOMPARE(finished.at(0).at(0).toInt(), -1);
+    QVERIFY(clock.elapsed() >= 1400);
+    QVERIFY(TestSupport::capturedLog().contains(QStringLiteral("服务器在规定时间内没有完成注册")));
+}
+
+void TestRegister::refusalsSayWhy_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("certificate that does not verify")
+        << "untrusted"
+        << "无法验证服务器的证书或TLS握手没有成功完成";
+    QTest::newRow("server without TLS") << "plain"
+                                        << "服务器没有提供TLS";
+    QTest::newRow("no answer in time") << "silent"
+                                       << "服务器在规定时间内没有完成注册";
+}
+
+// A registration that is refused before it gets an answer writes the reason to the log.
+void TestRegister::refusalsSayWhy()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, logged);
+    QString port = m_server.portText();
+    SilentServer silent;
+    QTcpServer plain;
+    if (server == QLatin1String("untrusted")) {
+        FileIo().writeIniFile(QStringLiteral("IMLogin"), QStringLiteral("caFile"),
+                              QStringLiteral("/etc/ssl/certs/ca-certificates.crt"));
+    } else if (server == QLatin1String("silent")) {
+        port = silent.port();
+        Register::instance()->setTimeout(1000);
+    } else {
+        QVERIFY(plain.listen(QHostAddress::LocalHost));
+        connect(&plain, &QTcpServer::newConnection, this, [&plain]() {
+            QTcpSocket *peer = plain.nextPendingConnection();
+            connect(peer, &QTcpSocket::readyRead, peer, [peer]() {
+                if (peer->readAll().contains("<stream:stream"))
+                    peer->write("<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+                                "xmlns:stream='http://etherx.jabber.org/streams' id='s1' "
+                                "from='lumora.localhost' version='1.0'><stream:features>"
+                                "<register xmlns='http://jabber.org/features/iq-register'/>"
+                                "</stream:features>");
+            });
+        });
+        port = QString::number(plain.serverPort());
+    }
+    const int result = registerAndWait(QStringLiteral("refused"), port);
+    m_server.writeClientSettings();
+    Register::instance()->setTimeout(30000);
+    QCOMPARE(result, -1);
+    QVERIFY2(TestSupport::capturedLog().contains(logged), qPrintable(TestSupport::capturedLog()));
 }
 
 QTEST_MAIN(TestRegister)

@@ -2,6 +2,7 @@
 
 #include "im/loginserver.h"
 #include "im/roominvitation.h"
+#include "im/singlechat.h"
 #include "im/soundplayer.h"
 #include "im/talkroomintface.h"
 #include "tests/support/prosodyserver.h"
@@ -58,6 +59,10 @@ private slots:
     void roomsComeBackAfterNewLogin();
     void roomsFollowReLogin();
     void roomMessageDuringFrozenServerArrivesOnce();
+    void bodilessRoomStanzasAreNotMessages();
+    void catchUpFollowsServerClock_data();
+    void catchUpFollowsServerClock();
+    void createRoomWithoutConnectionFails();
 
 private:
     // A room made by a peer (an instant room), with the peer in it.
@@ -94,6 +99,7 @@ void TestRooms::initTestCase()
 void TestRooms::cleanupTestCase()
 {
     ChatTest::logoutClient();
+    LoginServer::instance()->shutdown();
     m_peer35.reset();
     m_peer36.reset();
     m_peer37.reset();
@@ -373,8 +379,14 @@ void TestRooms::invitationMakesClientJoin()
                                      "xmlns='http://jabber.org/protocol/muc#user'><invite "
                                      "to='%2'><reason>come</reason></invite></x></message>")
                           .arg(room, member("27")));
+    QSignalSpy messages(SingleChat::instance(), &SingleChat::getSingleMsg);
+    QSignalSpy sounds(SingleChat::instance()->sound(), &SoundPlayer::started);
     QVERIFY(m_peer35->waitForStanza({"<presence", "from='" + room + "/1001pq27'"}));
     QVERIFY(RoomInvitation::instance()->hasRoom(room));
+    // The invitation is not a chat message and makes no sound.
+    QTest::qWait(300);
+    QCOMPARE(messages.count(), 0);
+    QCOMPARE(sounds.count(), 0);
 }
 
 void TestRooms::unknownRoomGivesBodyFirst()
@@ -403,6 +415,7 @@ void TestRooms::bouncesFromRoomsAreNotMessages()
     QVERIFY(m_peer35->waitForStanza({"<presence", "from='" + room + "/1001pq27'", "visitor"}));
     QSignalSpy spy(TalkRoomIntface::instance(), &TalkRoomIntface::_sig_appendGroudMsg);
     QSignalSpy sounds(RoomInvitation::instance()->sound(), &SoundPlayer::started);
+    QSignalSpy failed(TalkRoomIntface::instance(), &TalkRoomIntface::sigSendFailed);
     TalkRoomIntface::instance()->sendGroudRoomMsg(0, "may I", room, "Zhang", "Team", "u");
     // The peer's next message proves the bounce, sent before it, has been handled.
     QTest::qWait(500);
@@ -414,6 +427,9 @@ void TestRooms::bouncesFromRoomsAreNotMessages()
     QCOMPARE(sounds.count(), 1);
     for (const ChatPeer::Message &m : m_peer35->messages())
         QVERIFY(!m.body.contains("may I"));
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), QString("u"));
+    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("服务器拒绝了该消息"));
 }
 
 void TestRooms::groupsInTheSameSecondGetTheirOwnRooms()
@@ -535,6 +551,88 @@ void TestRooms::roomMessageDuringFrozenServerArrivesOnce()
     QTRY_VERIFY_WITH_TIMEOUT(bodies().contains("after freeze"), 10000);
     QTest::qWait(300);
     QCOMPARE(bodies(), (QStringList{"before freeze", "during freeze", "after freeze"}));
+}
+
+void TestRooms::bodilessRoomStanzasAreNotMessages()
+{
+    QVERIFY(!m_room.isEmpty());
+    QSignalSpy spy(TalkRoomIntface::instance(), &TalkRoomIntface::_sig_appendGroudMsg);
+    QSignalSpy sounds(RoomInvitation::instance()->sound(), &SoundPlayer::started);
+    m_peer35->sendXml(QStringLiteral("<message to='%1' type='groupchat' id='c1'><composing "
+                                     "xmlns='http://jabber.org/protocol/chatstates'/></message>")
+                          .arg(m_room));
+    m_peer35->sendXml(QStringLiteral("<message to='%1' type='groupchat' id='c2'><displayed "
+                                     "xmlns='urn:xmpp:chat-markers:0' id='x'/></message>")
+                          .arg(m_room));
+    m_peer35->sendXml(
+        QStringLiteral("<message to='%1' type='groupchat' id='c3'><subject>Renamed</subject>"
+                       "</message>")
+            .arg(m_room));
+    QVERIFY(m_peer35->waitForStanza({"<subject>Renamed</subject>"}));
+    m_peer35->sendGroup(m_room, "marker");
+    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 10000);
+    QTest::qWait(300);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), QString("marker"));
+    QCOMPARE(sounds.count(), 1);
+}
+
+void TestRooms::catchUpFollowsServerClock_data()
+{
+    QTest::addColumn<int>("skewSecs");
+    QTest::newRow("clock 10 minutes ahead") << 600;
+    QTest::newRow("clock 10 minutes behind") << -600;
+}
+
+// What was said while the client was away comes back once, whatever its own clock says.
+void TestRooms::catchUpFollowsServerClock()
+{
+    QFETCH(int, skewSecs);
+    QVERIFY(!m_room.isEmpty());
+    ServerClock &clock = RoomInvitation::instance()->serverClock();
+    clock.setLocalClock(
+        [skewSecs]() { return QDateTime::currentMSecsSinceEpoch() + qint64(skewSecs) * 1000; });
+    QVERIFY(ChatTest::connected([]() { LoginServer::instance()->reloginSever(); }));
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(clock.offsetMs() + qint64(skewSecs) * 1000) < 3000, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(RoomInvitation::instance()->isJoined(m_room), 10000);
+
+    const QString tag = QString::number(skewSecs);
+    QSignalSpy spy(TalkRoomIntface::instance(), &TalkRoomIntface::_sig_appendGroudMsg);
+    const auto bodies = [&spy, &tag, this]() {
+        QStringList out;
+        for (const QList<QVariant> &args : qAsConst(spy)) {
+            if (args.at(1).toString().startsWith(m_room + "/1001pq35/") &&
+                args.at(0).toString().endsWith(tag))
+                out << args.at(0).toString();
+        }
+        return out;
+    };
+    m_peer35->sendGroup(m_room, "seen " + tag);
+    QTRY_VERIFY_WITH_TIMEOUT(bodies().size() == 1, 10000);
+
+    ChatTest::logoutClient();
+    m_peer35->sendGroup(m_room, "missed one " + tag);
+    m_peer35->sendGroup(m_room, "missed two " + tag);
+    QVERIFY(m_peer35->waitForMessage(
+        [&tag](const ChatPeer::Message &m) { return m.body == "missed two " + tag; }));
+    QVERIFY(ChatTest::loginClient(*m_server, "27", kPassword));
+    QTRY_VERIFY_WITH_TIMEOUT(bodies().size() >= 3, 10000);
+    QTest::qWait(500);
+    clock.setLocalClock(nullptr);
+    QCOMPARE(bodies(), (QStringList{"seen " + tag, "missed one " + tag, "missed two " + tag}));
+}
+
+void TestRooms::createRoomWithoutConnectionFails()
+{
+    ChatTest::logoutClient();
+    QSignalSpy created(TalkRoomIntface::instance(), &TalkRoomIntface::_sig_cteatGroudObj);
+    QSignalSpy failed(TalkRoomIntface::instance(), &TalkRoomIntface::sigCreateRoomFailed);
+    QVERIFY(TalkRoomIntface::instance()->CreateGroupRoom("Offline", "35,", "Li", "Zhang", "u0"));
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("网络连接已断开，无法创建群"));
+    QTest::qWait(300);
+    QCOMPARE(created.count(), 0);
+    QVERIFY(ChatTest::loginClient(*m_server, "27", kPassword));
 }
 
 QTEST_GUILESS_MAIN(TestRooms)

@@ -1,6 +1,7 @@
 #include "chatpeer.h"
 
 #include "im/loginserver.h"
+#include "im/outgoingqueue.h"
 #include "im/roominvitation.h"
 #include "im/singlechat.h"
 #include "im/soundplayer.h"
@@ -50,6 +51,11 @@ private slots:
     void errorsAreNotMessages();
     void roomOnlyFromConferenceService();
     void sendWhileConnectingGoesOutOnceOnline();
+    void bodilessStanzasAreNotMessages_data();
+    void bodilessStanzasAreNotMessages();
+    void bounceIsReportedOnce();
+    void sentWithoutClientGoesOutAfterLogin();
+    void undeliveredIsReportedOnce();
 
 private:
     // Waits for the next getSingleMsg after a marker text from peer35, so that everything
@@ -84,6 +90,7 @@ void TestSingleChat::initTestCase()
 void TestSingleChat::cleanupTestCase()
 {
     ChatTest::logoutClient();
+    LoginServer::instance()->shutdown();
     m_peer35.reset();
     m_peer36.reset();
     m_stranger.reset();
@@ -328,6 +335,80 @@ void TestSingleChat::sendWhileConnectingGoesOutOnceOnline()
         [this](const ChatPeer::Message &m) { return m.from == m_clientJid; }, 15000, &got));
     QCOMPARE(QJsonDocument::fromJson(got.body.toUtf8()).object().value("data").toString(),
              QString("while connecting"));
+}
+
+void TestSingleChat::bodilessStanzasAreNotMessages_data()
+{
+    QTest::addColumn<QString>("payload");
+    QTest::newRow("typing") << "<composing xmlns='http://jabber.org/protocol/chatstates'/>";
+    QTest::newRow("read marker") << "<displayed xmlns='urn:xmpp:chat-markers:0' id='m1'/>";
+    QTest::newRow("receipt of another client") << "<received xmlns='urn:xmpp:receipts' id='m1'/>";
+    QTest::newRow("message event") << "<x xmlns='jabber:x:event'><composing/></x>";
+}
+
+void TestSingleChat::bodilessStanzasAreNotMessages()
+{
+    QFETCH(QString, payload);
+    QSignalSpy spy(SingleChat::instance(), &SingleChat::getSingleMsg);
+    QSignalSpy sounds(SingleChat::instance()->sound(), &SoundPlayer::started);
+    m_peer35->sendXml(QStringLiteral("<message to='%1' type='chat' id='s1'>%2</message>")
+                          .arg(m_clientJid, payload));
+    QVERIFY(flushWithMarker(spy));
+    QCOMPARE(spy.count(), 0);
+    // The marker's sound only.
+    QTRY_COMPARE(sounds.count(), 1);
+    QTest::qWait(100);
+    QCOMPARE(sounds.count(), 1);
+}
+
+void TestSingleChat::bounceIsReportedOnce()
+{
+    QSignalSpy failed(SingleChat::instance(), &SingleChat::sigSendFailed);
+    SingleChat::instance()->sendMsg(0, "anyone?", "1001pq99@" + m_server->domain(), "b1", false,
+                                    "Li");
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.at(0).at(0).toString(), QString("b1"));
+    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("服务器拒绝了该消息"));
+    QTest::qWait(500);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(OutgoingQueue::instance()->pending(), 0);
+}
+
+void TestSingleChat::sentWithoutClientGoesOutAfterLogin()
+{
+    ChatTest::logoutClient();
+    QVERIFY(!SingleChat::instance()->getPClient());
+    SingleChat::instance()->sendMsg(0, "written offline", m_peer35->jid(), "o1", false, "Li");
+    QVERIFY(ChatTest::loginClient(*m_server, "27", kPassword));
+    QVERIFY(m_peer35->waitForMessage(
+        [](const ChatPeer::Message &m) { return m.body.contains("written offline"); }, 15000));
+    QTest::qWait(500);
+    int copies = 0;
+    for (const ChatPeer::Message &m : m_peer35->messages())
+        copies += m.body.contains("written offline") ? 1 : 0;
+    QCOMPARE(copies, 1);
+}
+
+void TestSingleChat::undeliveredIsReportedOnce()
+{
+    ChatTest::logoutClient();
+    OutgoingQueue::instance()->setDeliveryLimit(300);
+    QSignalSpy failed(SingleChat::instance(), &SingleChat::sigSendFailed);
+    SingleChat::instance()->sendMsg(0, "never", m_peer35->jid(), "e1", false, "Li");
+    SingleChat::instance()->_slot_Msgcallbcak(m_peer35->jid(), "r1");
+    const bool reported = failed.wait(5000);
+    QTest::qWait(1500);
+    OutgoingQueue::instance()->setDeliveryLimit(120000);
+    QVERIFY(reported);
+    // The receipt's failure is only logged.
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), QString("e1"));
+    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("网络连接已断开，消息未能发出"));
+    QCOMPARE(OutgoingQueue::instance()->pending(), 0);
+    QVERIFY(ChatTest::loginClient(*m_server, "27", kPassword));
+    QTest::qWait(500);
+    for (const ChatPeer::Message &m : m_peer35->messages())
+        QVERIFY(!m.body.contains("never"));
 }
 
 QTEST_GUILESS_MAIN(TestSingleChat)

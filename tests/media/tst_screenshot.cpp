@@ -87,6 +87,21 @@ private slots:
         m_shot = nullptr;
     }
 
+    // Two captures in one second get two files: the first keeps the plain name.
+    void capturesOfOneSecondKeepApart()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/";
+        const QString first = ScreenShot::capturePath(folder, "1714572202");
+        QCOMPARE(first, folder + "截图1714572202.jpg");
+        QVERIFY(QFile(first).open(QIODevice::WriteOnly));
+        const QString second = ScreenShot::capturePath(folder, "1714572202");
+        QCOMPARE(second, folder + "截图1714572202_2.jpg");
+        QVERIFY(QFile(second).open(QIODevice::WriteOnly));
+        QCOMPARE(ScreenShot::capturePath(folder, "1714572202"), folder + "截图1714572202_3.jpg");
+        QCOMPARE(ScreenShot::capturePath(folder, "1714572203"), folder + "截图1714572203.jpg");
+    }
+
     void clickWithoutDragSelectsOnePixel()
     {
         start(gradient());

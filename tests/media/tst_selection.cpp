@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 Q_DECLARE_METATYPE(Qt::CursorShape)
 
 namespace {
@@ -78,6 +80,33 @@ private slots:
         QFETCH(QPoint, q);
         QFETCH(QRect, span);
         QCOMPARE(SelectionGeometry::span(p, q), span);
+    }
+
+    // Corners further apart than an int holds give a rectangle whose edges are all ints,
+    // starting at the nearer corner.
+    void farApartCorners_data()
+    {
+        QTest::addColumn<QPoint>("p");
+        QTest::addColumn<QPoint>("q");
+        const int most = std::numeric_limits<int>::max();
+        const int least = std::numeric_limits<int>::min();
+        QTest::newRow("both axes") << QPoint(least, least) << QPoint(most, most);
+        QTest::newRow("reversed") << QPoint(most, most) << QPoint(least, least);
+        QTest::newRow("x only") << QPoint(least, 5) << QPoint(most, 10);
+        QTest::newRow("from zero") << QPoint(0, 0) << QPoint(most, most);
+    }
+    void farApartCorners()
+    {
+        QFETCH(QPoint, p);
+        QFETCH(QPoint, q);
+        const QRect r = SelectionGeometry::span(p, q);
+        QCOMPARE(r.x(), qMin(p.x(), q.x()));
+        QCOMPARE(r.y(), qMin(p.y(), q.y()));
+        QVERIFY(r.width() > 0);
+        QVERIFY(r.height() > 0);
+        QVERIFY(r.right() >= r.left());
+        QVERIFY(r.bottom() >= r.top());
+        QCOMPARE(qint64(r.right()), qint64(r.x()) + r.width() - 1);
     }
 
     void movingStopsAtTheEdges_data()

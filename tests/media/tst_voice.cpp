@@ -160,6 +160,29 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(PlayVoice::instance()->isFinished(), 5000);
     }
 
+    // The scene plays the next voice message as soon as it hears the end of the last one.
+    void nextMessagePlaysRightAfterTheEnd()
+    {
+        QTemporaryDir dir;
+        const QString first = writeTone(dir.filePath("first.wav"), 400);
+        const QString second = writeTone(dir.filePath("second.wav"), 400);
+        ChatVoiceMessage voice;
+        QStringList started;
+        connect(&voice, &ChatVoiceMessage::playVoiceFinished, &voice, [&]() {
+            if (started.size() == 1) {
+                voice.playVoice(second);
+                started << second;
+            }
+        });
+        QSignalSpy finished(&voice, &ChatVoiceMessage::playVoiceFinished);
+        voice.playVoice(first);
+        started << first;
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 15000);
+        QCOMPARE(started, (QStringList{first, second}));
+        QCOMPARE(PlayVoice::instance()->fileName(), QDir::toNativeSeparators(second));
+        QTRY_VERIFY_WITH_TIMEOUT(PlayVoice::instance()->isFinished(), 5000);
+    }
+
     void recordingPlaysBack()
     {
         ChatVoiceMessage voice;

@@ -3,11 +3,15 @@
 #include "tests/support/oaserver.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -23,6 +27,7 @@ private slots:
     void uploadAnswers();
     void brokenForms_data();
     void brokenForms();
+    void uploadEndingEarlyLeavesNoFile();
     void downloads_data();
     void downloads();
 
@@ -218,6 +223,32 @@ void TestOaServer::brokenForms()
     QCOMPARE(answer.status, status);
     QCOMPARE(QJsonDocument::fromJson(answer.body).object().value("status").toString(),
              answerStatus);
+}
+
+void TestOaServer::uploadEndingEarlyLeavesNoFile()
+{
+    const QByteArray form = filePart("cut.bin", QByteArray(100000, 'c'));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_oa.port());
+    QVERIFY(socket.waitForConnected(10000));
+    m_oa.clearRequests();
+    socket.write("POST /oa/file/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: JSESSIONID1=" +
+                 m_session.toLatin1() +
+                 "\r\nContent-Type: multipart/form-data; boundary=XyZ\r\nContent-Length: " +
+                 QByteArray::number(form.size()) + "\r\n\r\n" + form.left(50000));
+    QVERIFY(socket.waitForBytesWritten(10000));
+    socket.disconnectFromHost();
+    // The server has either logged the request or left a file behind.
+    const auto leftFiles = [this]() {
+        QStringList found;
+        QDirIterator files(m_oa.dataDir() + "/files", {"cut.bin"}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext())
+            found << files.next();
+        return found;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(m_oa.requests().size() == 1 || !leftFiles().isEmpty(), 10000);
+    QCOMPARE(leftFiles(), QStringList());
 }
 
 void TestOaServer::downloads_data()

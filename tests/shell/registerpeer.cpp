@@ -6,6 +6,8 @@
 //   find NAME                -> "true" or "false"
 //   crash                    -> ends at once, without any clean-up
 //   crashinside NAME         -> stores NAME and ends at once half-way, holding the locks
+//   hanginside NAME          -> stores NAME, stopping itself half-way (SIGSTOP) with the
+//                               locks held; once continued it finishes and answers
 //   exit                     -> ends normally
 #include "shell/fileio.h"
 
@@ -24,11 +26,16 @@ void answer(const QString &text)
 
 // A log line that, once set, ends the process where it is written.
 QString g_endAt;
+QString g_stopAt;
 
 void quietMessages(QtMsgType, const QMessageLogContext &, const QString &text)
 {
     if (!g_endAt.isEmpty() && text.startsWith(g_endAt))
         std::raise(SIGKILL);
+    if (!g_stopAt.isEmpty() && text.startsWith(g_stopAt)) {
+        g_stopAt.clear();
+        std::raise(SIGSTOP);
+    }
 }
 
 } // namespace
@@ -65,6 +72,10 @@ int main(int argc, char *argv[])
             // Written after the text is read and before it is written back.
             g_endAt = QStringLiteral("prepare the from str:");
             io.exesavesharememory(name);
+        } else if (command == QLatin1String("hanginside")) {
+            g_stopAt = QStringLiteral("prepare the from str:");
+            io.exesavesharememory(name);
+            answer(io.exereadsharememory());
         } else if (command == QLatin1String("exit")) {
             break;
         } else {

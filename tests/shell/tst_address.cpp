@@ -113,6 +113,9 @@ private slots:
         QTest::newRow("trailing text") << "1.2.3.4:8080" << 0;
         QTest::newRow("long trailing text") << "1.2.3.4" + QString(5000, 'x') << 0;
         QTest::newRow("empty") << "" << 0;
+        QTest::newRow("overflowing last") << "1.2.3.4294967296" << -1;
+        QTest::newRow("overflowing first") << "99999999999999999999.1.1.1" << -1;
+        QTest::newRow("leading zeros") << "1.2.3.000000000000255" << 0;
     }
     void checkIP()
     {

@@ -2,6 +2,7 @@
 #include "platform/versionmark.h"
 #include "shell/fileio.h"
 #include "tests/support/pulseaudio.h"
+#include "tests/support/testfiles.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -10,12 +11,16 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSharedMemory>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,9 +28,17 @@ namespace {
 class Peer
 {
 public:
-    Peer()
+    // Started through the given command (for example one that changes the user), in the
+    // given environment.
+    explicit Peer(const QStringList &through = QStringList(),
+                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
-        m_process.start(QStringLiteral(LUMORA_BINARY_DIR "/tests-bin/registerpeer"), QStringList());
+        const QString program = QStringLiteral(LUMORA_BINARY_DIR "/tests-bin/registerpeer");
+        m_process.setProcessEnvironment(environment);
+        if (through.isEmpty())
+            m_process.start(program, QStringList());
+        else
+            m_process.start(through.first(), through.mid(1) << program);
         m_started = m_process.waitForStarted(5000);
     }
     ~Peer()
@@ -38,6 +51,7 @@ public:
         m_process.waitForFinished(5000);
     }
     bool started() const { return m_started; }
+    qint64 pid() const { return m_process.processId(); }
     void send(const QString &command) { m_process.write((command + "\n").toUtf8()); }
     QString reply()
     {
@@ -265,6 +279,92 @@ private slots:
             for (int j = 0; j < 5; ++j)
                 QVERIFY(found.contains(QStringLiteral("p%1w%2").arg(i).arg(j)));
         }
+    }
+
+    // A client stopped in the middle of an access holds the register's lock: the other
+    // client's accesses give up after a bounded wait instead of freezing its window, and
+    // the register works again once the stopped client goes on.
+    void hungClientDoesNotFreezeTheOther()
+    {
+        Peer peer;
+        QVERIFY(peer.started());
+        peer.send("hanginside bob");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            TestSupport::readFile(QString("/proc/%1/stat").arg(peer.pid())).contains(") T "),
+            10000);
+        FileIo io;
+        io.exesavesharememory("alice");
+        QVERIFY(!io.findstrusersharememory("alice"));
+        ::kill(pid_t(peer.pid()), SIGCONT);
+        QCOMPARE(peer.reply(), QString("----bob"));
+        io.exesavesharememory("alice");
+        QCOMPARE(io.exereadsharememory(), QString("----bob----alice"));
+        io.exequitsharememory("alice");
+        QCOMPARE(peer.ask("quit bob"), QString());
+    }
+
+    // A second desktop user (uid 65534) signs in on the same machine, with the temporary
+    // folder shared as /tmp is: each user has a register of their own, and a link planted
+    // in the shared folder where an older client kept its table is never written through.
+    void secondUserSignsInBeside()
+    {
+        QTemporaryDir shared(QStringLiteral("/tmp/lumora-seconduser-XXXXXX"));
+        QVERIFY(shared.isValid());
+        QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+        const QString victim = QDir::homePath() + "/precious.txt";
+        QVERIFY(TestSupport::writeFile(victim, "precious"));
+        QVERIFY(QDir().mkpath(shared.path() + "/lumora-register-" + FileIo::registerKey()));
+        QVERIFY(QFile::link(victim, shared.path() + "/lumora-register-" + FileIo::registerKey() +
+                                        "/table-2"));
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(shared.path()));
+
+        const QString other = shared.path() + "/other";
+        QVERIFY(QDir().mkpath(other + "/home") && QDir().mkpath(other + "/run"));
+        for (const QString &folder : {other, other + "/home", other + "/run"}) {
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0700) == 0);
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", other + "/home");
+        environment.insert("XDG_RUNTIME_DIR", other + "/run");
+        environment.insert("XDG_CONFIG_HOME", other + "/home/.config");
+        environment.insert("TMPDIR", shared.path());
+
+        FileIo io;
+        io.exesavesharememory("alice");
+        {
+            Peer second({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"},
+                        environment);
+            QVERIFY(second.started());
+            QCOMPARE(second.ask("find alice"), QString("false"));
+            QCOMPARE(second.ask("store bob"), QString("----bob"));
+            QCOMPARE(second.ask("find bob"), QString("true"));
+            QCOMPARE(io.exereadsharememory(), QString("----alice"));
+            QVERIFY(!io.findstrusersharememory("bob"));
+        }
+        io.exequitsharememory("alice");
+        qputenv("TMPDIR", oldTmp);
+        QCOMPARE(TestSupport::readFile(victim), QByteArray("precious"));
+        QFile::remove(victim);
+    }
+
+    // A segment under the register's key that is larger than the register (made by
+    // someone else) is read no further than the register's 1000 bytes.
+    void largerSegmentIsReadWithinTheRegister()
+    {
+        QVERIFY(QDir().mkpath(FileIo::registerRecordFolder()));
+        QSharedMemory large;
+        large.setNativeKey(FileIo::registerRecordFolder() + "/" + FileIo::registerKey());
+        QVERIFY2(large.create(64 * 1024), qPrintable(large.errorString()));
+        std::memset(large.data(), 'x', size_t(large.size()));
+        std::memcpy(large.data(), "----", 4);
+        FileIo io;
+        QVERIFY(io.exereadsharememory().toLatin1().size() < 1000);
+        io.exesavesharememory("a");
+        QVERIFY(io.findstrusersharememory("a"));
+        QVERIFY(io.exereadsharememory().endsWith("----a"));
+        io.exequitsharememory("a");
     }
 
     void autoRunAddsAndRemovesTheEntry()

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 namespace {
 
 using TestSupport::readFile;
@@ -58,6 +60,14 @@ private slots:
                                          << "";
         QTest::newRow("dot") << "."
                              << "";
+        QTest::newRow("zero character") << QString("a.txt") + QChar(0) + "../../x.exe"
+                                        << "x.exe";
+        QTest::newRow("zero character in a name") << QString("evil") + QChar(0) + ".txt"
+                                                  << "evil.txt";
+        QTest::newRow("control characters") << "re\r\nport\t.pdf"
+                                            << "report.pdf";
+        QTest::newRow("only control characters") << QString(QChar(0)) + "\x01"
+                                                 << "";
         QTest::newRow("trailing slash") << "dir/"
                                         << "";
         QTest::newRow("hidden") << ".profile"
@@ -300,7 +310,9 @@ private slots:
         QTest::newRow("newline at end") << "file:///C:/a.txt\n"
                                         << "C:/a.txt---";
         QTest::newRow("comma at end") << "file:///home/a b.txt,"
-                                      << "home/a b.txt---";
+                                      << "/home/a b.txt---";
+        QTest::newRow("linux paths stay absolute") << "file:///home/u/a.txt,file:///tmp/b.txt"
+                                                   << "/home/u/a.txt---/tmp/b.txt---";
     }
     void findfilepathUseRegExp()
     {
@@ -406,6 +418,47 @@ private slots:
         QVERIFY(
             io.copyFile(dir.filePath("src"), dir.filePath("deep/er/dst"), dir.filePath("deep/er")));
         QCOMPARE(readFile(dir.filePath("deep/er/dst")), QByteArray("s"));
+    }
+
+    // A writer killed while it held the record file's lock leaves the lock file behind; the
+    // next write takes over the lock of an ended holder at once, also while the holder is
+    // not yet reaped by its parent.
+    void lockFileOfAKilledWriter_data()
+    {
+        QTest::addColumn<bool>("reaped");
+        QTest::newRow("killed and reaped") << true;
+        QTest::newRow("killed, not yet reaped") << false;
+    }
+    void lockFileOfAKilledWriter()
+    {
+        QFETCH(bool, reaped);
+        const QString target = monthFileFolder() + "a.txt";
+        writeFile(target, "a");
+        // The writer is a child of a process that never reaps it, so once killed it stays
+        // a zombie until its parent ends.
+        QProcess parent;
+        parent.start("/bin/sh", {"-c", "sleep 60 & echo $!; exec sleep 61"});
+        QVERIFY(parent.waitForReadyRead());
+        const qint64 pid = parent.readLine().trimmed().toLongLong();
+        QVERIFY(pid > 0);
+        // The name a lock file carries is its writer's, here "sleep".
+        writeFile(FileIo::receiveRecordsFilePath() + ".lock",
+                  QByteArray::number(pid) + "\nsleep\n" + QSysInfo::machineHostName().toUtf8() +
+                      "\n");
+        ::kill(pid_t(pid), SIGKILL);
+        if (reaped) {
+            parent.kill();
+            QVERIFY(parent.waitForFinished());
+            QTRY_VERIFY(!QFile::exists(QString("/proc/%1").arg(pid)));
+        } else {
+            QTRY_VERIFY(readFile(QString("/proc/%1/stat").arg(pid)).contains(") Z "));
+        }
+        FileIo io;
+        io.writeiniRevfilenotes(target, "a.txt", "1", "u-lock");
+        QCOMPARE(io.readiniRevfilenotes("a.txt", "1", "u-lock"), target);
+        parent.kill();
+        parent.waitForFinished();
+        QFile::remove(FileIo::receiveRecordsFilePath() + ".lock");
     }
 
 private:

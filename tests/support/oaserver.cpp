@@ -35,7 +35,7 @@ OaServer::~OaServer()
     stop();
 }
 
-bool OaServer::start()
+bool OaServer::start(bool bHttps)
 {
     if (isRunning())
         return true;
@@ -43,10 +43,16 @@ bool OaServer::start()
         m_error = QStringLiteral("no temporary folder");
         return false;
     }
-    m_process.start(QStringLiteral("/usr/bin/python3"),
-                    {serverScript(), QStringLiteral("--data"), m_dataDir.path(),
-                     QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--testing"),
-                     QStringLiteral("--exit-with-parent")});
+    QStringList arguments = {serverScript(),
+                             QStringLiteral("--data"),
+                             m_dataDir.path(),
+                             QStringLiteral("--port"),
+                             QStringLiteral("0"),
+                             QStringLiteral("--testing"),
+                             QStringLiteral("--exit-with-parent")};
+    if (bHttps)
+        arguments << QStringLiteral("--https-port") << QStringLiteral("0");
+    m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
     if (!m_process.waitForStarted(10000)) {
         m_error = m_process.errorString();
         return false;
@@ -55,7 +61,14 @@ bool OaServer::start()
     while (!m_process.canReadLine() && !deadline.hasExpired() &&
            m_process.state() == QProcess::Running)
         m_process.waitForReadyRead(200);
-    const QByteArray line = m_process.readLine().trimmed();
+    QByteArray line = m_process.readLine().trimmed();
+    if (bHttps && line.startsWith("https ")) {
+        m_httpsPort = line.mid(6).toUShort();
+        while (!m_process.canReadLine() && !deadline.hasExpired() &&
+               m_process.state() == QProcess::Running)
+            m_process.waitForReadyRead(200);
+        line = m_process.readLine().trimmed();
+    }
     if (!line.startsWith("listening ")) {
         m_error = QStringLiteral("the OA test server did not start: ") + QString::fromUtf8(line);
         stop();
@@ -74,6 +87,11 @@ void OaServer::stop()
 bool OaServer::isRunning() const
 {
     return m_process.state() == QProcess::Running && m_port != 0;
+}
+
+QString OaServer::httpsCaFile() const
+{
+    return m_dataDir.path() + QStringLiteral("/tls/ca.crt");
 }
 
 QString OaServer::errorText() const

@@ -30,7 +30,8 @@ public:
     OaServer &operator=(const OaServer &) = delete;
 
     // Starts the server and waits until it listens; false (see errorText) when it fails.
-    bool start();
+    // With bHttps it also serves HTTPS, with a certificate of a CA of its own (httpsCaFile).
+    bool start(bool bHttps = false);
     void stop();
     bool isRunning() const;
     QString errorText() const;
@@ -40,6 +41,9 @@ public:
     QString baseUrl() const;
     QString url(const QString &strPathAndQuery) const;
     QString dataDir() const;
+    // The HTTPS port (0 without HTTPS) and the CA that signed the server's certificate.
+    quint16 httpsPort() const { return m_httpsPort; }
+    QString httpsCaFile() const;
 
     // Blocking helpers for setting up a test; they run a local event loop.
     // A GET with an optional session cookie; the body, and the HTTP status in *status.
@@ -66,6 +70,7 @@ private:
     QTemporaryDir m_dataDir;
     QProcess m_process;
     quint16 m_port = 0;
+    quint16 m_httpsPort = 0;
     QString m_error;
 };
 

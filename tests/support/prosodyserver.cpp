@@ -13,8 +13,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -52,6 +56,35 @@ ProsodyServer::ProsodyServer() = default;
 ProsodyServer::~ProsodyServer()
 {
     stop();
+    releasePort();
+}
+
+void ProsodyServer::reservePort()
+{
+    if (m_reservation >= 0 || m_port == 0)
+        return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(m_port);
+    // Without address reuse first, so that nobody else can bind it; with it when connections
+    // of the old server still linger on the port.
+    for (const int reuse : {0, 1}) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+            m_reservation = fd;
+            return;
+        }
+        ::close(fd);
+    }
+}
+
+void ProsodyServer::releasePort()
+{
+    if (m_reservation >= 0)
+        ::close(m_reservation);
+    m_reservation = -1;
 }
 
 QString ProsodyServer::launcher()
@@ -90,6 +123,7 @@ bool ProsodyServer::start()
 
 ProsodyServer::Launch ProsodyServer::launch()
 {
+    releasePort();
     const QString logPath = stateDir() + QStringLiteral("/prosody.log");
     const qint64 logStart = QFileInfo(logPath).size();
     m_process = std::make_unique<ProsodyProcess>();
@@ -128,6 +162,19 @@ void ProsodyServer::stop()
         endProcess(*m_process, 10000);
     }
     m_process.reset();
+    reservePort();
+}
+
+void ProsodyServer::kill()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        ::kill(pid_t(m_process->processId()), SIGKILL);
+        m_process->waitForFinished(10000);
+    }
+    m_process.reset();
+    reservePort();
 }
 
 bool ProsodyServer::restart()

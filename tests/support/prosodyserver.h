@@ -35,6 +35,8 @@ public:
     // Stops the server and waits for it to end. Does nothing when it is not running.
     void stop();
     bool restart();
+    // Ends the server at once (SIGKILL), as a crash would, and waits for it to be gone.
+    void kill();
     bool isRunning() const;
 
     // Freezes (SIGSTOP) and resumes (SIGCONT) the server process: it keeps its sockets, so
@@ -68,10 +70,15 @@ public:
 private:
     enum class Launch { Up, PortTaken, Failed };
     Launch launch();
+    // While the server is down its port stays bound (not listening: connections are refused),
+    // so that another test's server cannot take it before the restart.
+    void reservePort();
+    void releasePort();
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ProsodyProcess> m_process;
     quint16 m_port = 0;
+    int m_reservation = -1;
 };
 
 } // namespace TestSupport

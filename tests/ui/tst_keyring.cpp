@@ -123,6 +123,21 @@ void TestKeyring::controllerRemembers()
         QCOMPARE(controller.password(), QStringLiteral("demo123"));
         controller.signOut();
 
+        // Started as "switchUser", the window is filled but waits for the person.
+        FileIo().writeIniFile(QStringLiteral("login"), QStringLiteral("switchUser"),
+                              QStringLiteral("1"));
+        SignInController switching;
+        QTRY_COMPARE_WITH_TIMEOUT(switching.password(), QStringLiteral("demo123"), 10000);
+        // A sign-in by itself would have started with the password filled in.
+        QCOMPARE(switching.state(), SignInController::Idle);
+        // Once the person has signed in, the next start is an ordinary one again.
+        QSignalSpy switched(&switching, &SignInController::signedIn);
+        switching.signIn(QStringLiteral("zhangsan"), QStringLiteral("demo123"), true, true);
+        QVERIFY2(switched.wait(40000), qPrintable(switching.statusText()));
+        QVERIFY(
+            FileIo().readIniFile(QStringLiteral("login"), QStringLiteral("switchUser")).isEmpty());
+        switching.signOut();
+
         // Signing in without "记住密码" forgets it.
         QSignalSpy removed(store, &CredentialStore::passwordRemoved);
         controller.signIn(QStringLiteral("zhangsan"), QStringLiteral("demo123"), false, false);

@@ -1,3 +1,4 @@
+#include "im/loginserver.h"
 #include "shell/fileio.h"
 #include "tests/support/capturedlog.h"
 #include "tests/support/freeport.h"
@@ -60,6 +61,7 @@ private slots:
     void failures();
     void secondSignInOfTheSameUser();
     void reloginAndSwitchUser();
+    void connectionStateFollowsTheServer();
     void noKeyring();
     void networkSettings();
 
@@ -211,6 +213,7 @@ void TestSignInController::goodRoad()
     m_stack.oa.clearRequests();
     QVERIFY(signOut(controller));
     QCOMPARE(controller.state(), SignInController::Idle);
+    QVERIFY(controller.password().isEmpty());
     QCOMPARE(controller.connectionState(), QStringLiteral("离线"));
     QVERIFY(!session->signedIn());
     QVERIFY(!registered(QStringLiteral("zhangsan")));
@@ -333,6 +336,26 @@ void TestSignInController::reloginAndSwitchUser()
     QVERIFY2(signIn(controller, QStringLiteral("wangwu")), qPrintable(controller.statusText()));
     QCOMPARE(controller.session()->displayName(), QStringLiteral("王五"));
     QVERIFY(signOut(controller));
+}
+
+void TestSignInController::connectionStateFollowsTheServer()
+{
+    LoginServer::instance()->setHeartbeatPeriod(300);
+    SignInController controller;
+    QVERIFY2(signIn(controller, QStringLiteral("zhangsan")), qPrintable(controller.statusText()));
+    QCOMPARE(controller.connectionState(), QStringLiteral("在线"));
+    QSignalSpy changes(&controller, &SignInController::connectionStateChanged);
+
+    m_stack.xmpp.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(controller.connectionState(), QStringLiteral("离线"), 20000);
+    // Signed in all along: the session stays, only the chat connection is gone.
+    QCOMPARE(controller.state(), SignInController::SignedIn);
+    QVERIFY(m_stack.xmpp.start());
+    QTRY_COMPARE_WITH_TIMEOUT(controller.connectionState(), QStringLiteral("在线"), 30000);
+    QVERIFY(changes.count() >= 2);
+
+    QVERIFY(signOut(controller));
+    LoginServer::instance()->setHeartbeatPeriod(10000);
 }
 
 void TestSignInController::noKeyring()

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -15,7 +17,6 @@ void prepareProcess()
 {
     // Tests run as root, where Chromium runs only without its sandbox.
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 QList<QWidget *> topLevels(const char *className)
@@ -76,10 +77,13 @@ bool waitForUrl(QWebEngineView *view, const QString &part, int timeoutMs)
     while (!deadline.hasExpired()) {
         if (!guarded)
             return false;
-        if (guarded->url().toString().contains(part) &&
-            runJs(guarded, QStringLiteral("document.readyState === 'complete'"),
-                  int(deadline.remainingTime()))
-                .toBool())
+        const QString script =
+            QStringLiteral("location.href.indexOf(%1) >= 0 && document.readyState === 'complete'")
+                .arg(QString::fromUtf8(
+                         QJsonDocument(QJsonArray{part}).toJson(QJsonDocument::Compact))
+                         .mid(1)
+                         .chopped(1));
+        if (runJs(guarded, script, int(deadline.remainingTime())).toBool())
             return true;
         QTest::qWait(50);
     }

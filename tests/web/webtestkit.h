@@ -10,7 +10,8 @@ class QWidget;
 // Helpers of the web window tests: reaching the windows the plugin made and their pages.
 namespace WebTestKit {
 
-// Prepares a web engine test process; call before the QApplication exists.
+// Prepares a web engine test process as the program is (the engine's GL share context is
+// the loader's); call before the QApplication exists.
 void prepareProcess();
 // The visible or hidden top-level widgets of a class (by its name, as the plugin's classes
 // are not linked into the tests).

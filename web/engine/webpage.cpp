@@ -4,6 +4,7 @@
 #include "web/engine/bridgepage.h"
 #include "web/engine/certificateerrordialog.h"
 #include "web/engine/enginecontext.h"
+#include "web/engine/lastnavigationurl.h"
 #include "web/engine/passworddialog.h"
 
 #include <QAuthenticator>
@@ -33,6 +34,15 @@ QWidget *WebPage::dialogParent() const
 {
     QWidget *v = view();
     return v ? v->window() : nullptr;
+}
+
+bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    // The engine reports a navigation's start before its URL change, so the routing on
+    // load start would still see the page being left; the navigation is recorded first.
+    if (isMainFrame)
+        LastNavigationUrl::set(url.toDisplayString());
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
 bool WebPage::certificateError(const QWebEngineCertificateError &error)

@@ -1,0 +1,47 @@
+#include "shell/recordlock.h"
+
+#include "platform/processstate.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QLockFile>
+#include <QSysInfo>
+
+namespace RecordLock {
+
+int waitMs()
+{
+    return 3000;
+}
+
+bool acquire(QLockFile &lock)
+{
+    // A record write holds its lock for milliseconds.
+    lock.setStaleLockTime(30000);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (lock.tryLock(50))
+            return true;
+        if (lock.error() != QLockFile::LockFailedError) {
+            qDebug() << "记录文件锁无法创建" << lock.error();
+            return false;
+        }
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (lock.getLockInfo(&pid, &host, &application) &&
+            (host.isEmpty() || host == QSysInfo::machineHostName()) &&
+            !Platform::ProcessState::isRunning(pid)) {
+            qDebug() << "记录文件锁的进程已结束，锁被移除" << pid;
+            lock.removeStaleLockFile();
+            continue;
+        }
+        if (waited.elapsed() >= waitMs()) {
+            qDebug() << "记录文件锁被占用，写入未完成" << pid << application;
+            return false;
+        }
+    }
+}
+
+} // namespace RecordLock

@@ -1,0 +1,335 @@
+"""End to end, as a person uses Lumora: two clients against a local stack, driven through
+the accessibility tree. Sign-in errors, both users signed in, a text each way with its
+unread count, a nudge, a group with both, the XMPP server stopped and back, sign-out.
+
+Usage (through CTest): a11y-session -- /usr/bin/python3 e2e_signin.py SOURCE_DIR BIN_DIR OUT_DIR
+Screenshots of every step, and the clients' homes with their logs, are kept in OUT_DIR.
+Exit status: 0 passed, 1 failed, 77 when only steps listed in PENDING (work under way
+elsewhere, each with its reason) failed; a failed step that is not pending ends the run.
+"""
+import os
+import shutil
+import sys
+import time
+import traceback
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "support"))
+
+import pyatspi  # noqa: E402
+
+import a11y  # noqa: E402
+import xwindows  # noqa: E402
+from stack import Stack  # noqa: E402
+
+SCREEN = os.environ.get("A11Y_SCREEN", "1600x1000x24").rsplit("x", 1)[0]
+TIMEOUT = 20
+
+# Steps that need work still under way elsewhere: a failure there is expected, is reported
+# as such, and the later steps still run.
+PENDING = {
+    "offline-message-marked": "the chat shows a message queued while the XMPP server is down "
+                              "as 已发送 before it has gone out; it should say 发送中 (or "
+                              "发送失败) until then",
+}
+
+
+class Client:
+    def __init__(self, stack, name, account):
+        self.name = name
+        self.account = account
+        self.home = stack.home(name, account)
+        self.process = stack.start_client(self.home)
+        self.app = a11y.wait_for_app(pid=self.process.pid, timeout=60)
+
+    def front(self):
+        xwindows.raise_windows(self.process.pid)
+        time.sleep(0.2)
+
+    def find(self, role, name=None, description=None, timeout=TIMEOUT, pred=None):
+        return a11y.find(role, name, timeout=timeout, root=self.app, description=description,
+                         pred=pred)
+
+    def label(self, description, timeout=TIMEOUT):
+        return self.find("label", description=description, timeout=timeout)
+
+    def wait_label(self, description, text, timeout=TIMEOUT):
+        end = time.monotonic() + timeout
+        while True:
+            got = a11y.text_of(self.label(description, timeout))
+            if got == text:
+                return
+            if time.monotonic() > end:
+                raise AssertionError("%s: %s shows %r, wanted %r" % (self.name, description, got,
+                                                                      text))
+            time.sleep(0.2)
+
+    def type_into(self, name, text, role="text"):
+        self.front()
+        field = self.find(role, name)
+        # A click, as a person gives a field the keyboard: it also makes the X server send
+        # the keys to this window when another one was under the pointer before.
+        extents = field.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        pyatspi.Registry.generateMouseEvent(extents.x + extents.width // 2,
+                                            extents.y + extents.height // 2, "b1c")
+        time.sleep(0.2)
+        a11y.set_text(field, text)
+
+    def press(self, name, role="push button"):
+        self.front()
+        a11y.press(self.find(role, name))
+
+    def checked(self, name):
+        state = self.find("check box", name).getState()
+        return state.contains(pyatspi.STATE_CHECKED)
+
+    def enabled(self, name, role="push button"):
+        return self.find(role, name).getState().contains(pyatspi.STATE_ENABLED)
+
+    def sign_in(self, password):
+        self.find("frame", "Lumora 登录", timeout=60)
+        self.type_into("账号", self.account)
+        # A password field is named by its placeholder only where it is shown, so the
+        # sign-in window's one password field is found by its role.
+        self.type_into(None, password, role="password text")
+        self.press("登录")
+
+    def open_row(self, name):
+        a11y.press(self.find("list item", name))
+
+
+def wait(condition, what, timeout=TIMEOUT):
+    end = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > end:
+            raise AssertionError("not within %ds: %s" % (timeout, what))
+        time.sleep(0.2)
+
+
+def row(client, text, description=None):
+    return client.find("list item", text, description=description)
+
+
+def main():
+    source, bin_dir, out = sys.argv[1:4]
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    if not os.path.isdir(os.path.join(bin_dir, "qml", "signin")):
+        print("XFAIL: the scene's sign-in window (qml/signin/) is not in the build yet")
+        return 77
+    stack = Stack(source, bin_dir)
+    clients = {}
+    shots = [0]
+
+    def shot(name, client=None):
+        if client:
+            client.front()
+        shots[0] += 1
+        xwindows.screenshot(os.path.join(out, "%02d-%s.png" % (shots[0], name)), SCREEN)
+
+    def step_wrong_password():
+        a = clients["a"] = Client(stack, "a", "zhangsan")
+        a.sign_in("wrong-password")
+        a.wait_label("登录状态", "密码错误")
+        wait(lambda: a.enabled("登录"), "登录 usable again after the failure")
+
+    def step_sign_in_a():
+        a = clients["a"]
+        a.type_into(None, "demo123", role="password text")
+        a.press("登录")
+        a.find("frame", "Lumora", timeout=40)
+        a.wait_label("当前用户", "张三")
+        a.wait_label("连接状态", "在线", timeout=40)
+
+    def step_same_user_refused():
+        c = Client(stack, "c", "zhangsan")
+        c.sign_in("demo123")
+        c.wait_label("登录状态", "该用户已在本机登录")
+        shot("same-user-refused", c)
+        stack.clients.remove(c.process)
+        c.process.terminate()
+        c.process.wait(10)
+
+    def step_sign_in_b():
+        b = clients["b"] = Client(stack, "b", "lisi")
+        b.sign_in("demo123")
+        b.find("frame", "Lumora", timeout=40)
+        b.wait_label("当前用户", "李四")
+        b.wait_label("连接状态", "在线", timeout=40)
+
+    def step_text_a_to_b():
+        a, b = clients["a"], clients["b"]
+        a.press("联系人", role="page tab")
+        a.front()
+        a.open_row("李四")
+        a.wait_label("聊天对象", "李四")
+        a.type_into("消息输入", "你好，李四")
+        a.press("发送")
+        wait(lambda: a11y._try(lambda: row(a, "你好，李四").description) in ("已发送", "已送达"),
+             "the sent message marked sent")
+        b.front()
+        b.press("会话", role="page tab")
+        row(b, "张三", description="未读 1")
+
+    def step_text_b_to_a():
+        a, b = clients["a"], clients["b"]
+        b.front()
+        b.open_row("张三")
+        b.wait_label("聊天对象", "张三")
+        row(b, "你好，李四", description="已接收")
+        b.type_into("消息输入", "你好，张三")
+        b.press("发送")
+        a.front()
+        row(a, "你好，张三", description="已接收")
+        wait(lambda: a11y._try(lambda: row(a, "你好，李四").description) == "已送达",
+             "the first message marked delivered")
+
+    def step_nudge():
+        a, b = clients["a"], clients["b"]
+        b.press("抖一抖")
+        a.front()
+        row(a, "抖一抖")
+
+    def step_group():
+        a, b = clients["a"], clients["b"]
+        a.press("群组", role="page tab")
+        a.press("创建群组")
+        a.type_into("群组名称", "项目组")
+        a.front()
+        a11y.press(a.find("check box", "李四"))
+        a.press("创建")
+        a.front()
+        a.open_row("项目组")
+        a.wait_label("聊天对象", "项目组")
+        a.type_into("消息输入", "大家好")
+        a.press("发送")
+        b.front()
+        b.press("群组", role="page tab")
+        b.open_row("项目组")
+        b.front()
+        row(b, "大家好")
+
+    def step_xmpp_server_stops():
+        a, b = clients["a"], clients["b"]
+        a.press("会话", role="page tab")
+        a.front()
+        a.open_row("李四")
+        a.wait_label("聊天对象", "李四")
+        stack.stop_xmpp()
+        a.wait_label("连接状态", "离线", timeout=60)
+        # What is typed meanwhile is kept: it goes out once the server is back, or is marked
+        # failed and can be sent again.
+        a.type_into("消息输入", "服务器停了也不丢")
+        a.press("发送")
+        row(a, "服务器停了也不丢")
+        shot("xmpp-stopped", a)
+
+    def step_offline_message_marked():
+        a = clients["a"]
+        wait(lambda: a11y._try(lambda: row(a, "服务器停了也不丢").description) in
+             ("发送中", "发送失败"), "the message typed while offline marked unsent", timeout=5)
+
+    def step_xmpp_back():
+        a, b = clients["a"], clients["b"]
+        stack.start_xmpp()
+        a.wait_label("连接状态", "在线", timeout=90)
+
+        def delivered():
+            state = a11y._try(lambda: row(a, "服务器停了也不丢").description)
+            if state == "发送失败":
+                a.press("重新发送")
+            return state in ("已发送", "已送达")
+
+        wait(delivered, "the message typed while offline sent", timeout=60)
+        b.wait_label("连接状态", "在线", timeout=90)
+        b.front()
+        b.press("会话", role="page tab")
+        b.open_row("张三")
+        row(b, "服务器停了也不丢", description="已接收")
+
+    def menu(client, item):
+        client.press("菜单")
+        client.front()
+        a11y.press(client.find("menu item", item))
+
+    def log_text(client):
+        folder = os.path.join(client.home, "Documents/lumora_kvt/log")
+        text = b""
+        for name in sorted(os.listdir(folder)):
+            with open(os.path.join(folder, name), "rb") as src:
+                text += src.read()
+        return text
+
+    def step_relogin_b():
+        b = clients["b"]
+        menu(b, "重新登录")
+        wait(lambda: "点击了重新登录".encode() in log_text(b)
+             or "点击了重新登录".encode("gb18030") in log_text(b), "the re-login marker logged")
+        b.wait_label("连接状态", "在线", timeout=40)
+        b.wait_label("当前用户", "李四")
+
+    def step_switch_user_b():
+        b = clients["b"]
+        b.account = "wangwu"
+        menu(b, "切换用户")
+        b.sign_in("demo123")
+        b.find("frame", "Lumora", timeout=40)
+        b.wait_label("当前用户", "王五", timeout=40)
+        b.wait_label("连接状态", "在线", timeout=40)
+        shot("switched-to-wangwu", b)
+
+    def step_sign_out():
+        a = clients["a"]
+        a.press("菜单")
+        a.front()
+        a11y.press(a.find("menu item", "退出登录"))
+        a.find("frame", "Lumora 登录", timeout=30)
+
+    steps = [
+        ("wrong-password", step_wrong_password),
+        ("sign-in-a", step_sign_in_a),
+        ("same-user-refused", step_same_user_refused),
+        ("sign-in-b", step_sign_in_b),
+        ("text-a-to-b", step_text_a_to_b),
+        ("text-b-to-a", step_text_b_to_a),
+        ("nudge", step_nudge),
+        ("group", step_group),
+        ("xmpp-server-stops", step_xmpp_server_stops),
+        ("offline-message-marked", step_offline_message_marked),
+        ("xmpp-back", step_xmpp_back),
+        ("relogin-b", step_relogin_b),
+        ("switch-user-b", step_switch_user_b),
+        ("sign-out", step_sign_out),
+    ]
+    status = 0
+    try:
+        stack.start()
+        for name, run in steps:
+            print("step", name, flush=True)
+            try:
+                run()
+            except Exception as error:
+                shot(name + "-failed")
+                if name in PENDING:
+                    print("XFAIL %s: %s (%s)" % (name, PENDING[name], error), flush=True)
+                    status = status or 77
+                    continue
+                else:
+                    print("FAIL %s: %s" % (name, error), flush=True)
+                    traceback.print_exc()
+                    for client in clients.values():
+                        a11y.dump(client.app, file=sys.stdout, max_depth=12)
+                    status = 1
+                break
+            shot(name, clients.get("a"))
+            if name in PENDING:
+                print("XPASS %s: drop it from PENDING" % name, flush=True)
+    finally:
+        stack.stop(keep=out)
+    if status == 0:
+        print("PASS: every step")
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,168 @@
+"""The local stack of the end-to-end tests, on loopback with free ports in a temporary folder:
+the OA test server, Prosody with the demo accounts and their chat secrets, a keyring on the
+session bus, and client programs each with a home folder of its own."""
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+
+PYTHON = "/usr/bin/python3"
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def wait_port(port, timeout=20):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=1):
+                return
+        except OSError:
+            time.sleep(0.1)
+    raise RuntimeError("nothing answers on 127.0.0.1:%d" % port)
+
+
+def end(process, grace=5):
+    if process.poll() is not None:
+        return
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+class Stack:
+    def __init__(self, source_dir, bin_dir):
+        self.source = source_dir
+        self.bin = bin_dir
+        self.dir = tempfile.mkdtemp(prefix="lumora-e2e-")
+        self.domain = "lumora.localhost"
+        self.processes = []
+        self.clients = []
+        self.xmpp = None
+        self.secrets = {}
+
+    # ---- servers ----------------------------------------------------------------------
+
+    def start(self):
+        oa = subprocess.Popen([PYTHON, os.path.join(self.source, "devserver/oaserver.py"),
+                               "--data", os.path.join(self.dir, "oa"), "--port", "0",
+                               "--exit-with-parent"],
+                              stdout=subprocess.PIPE, text=True)
+        self.processes.append(oa)
+        line = oa.stdout.readline().split()
+        if len(line) != 2 or line[0] != "listening":
+            raise RuntimeError("the OA test server did not start")
+        self.oa_port = int(line[1])
+        self.xmpp_port = free_port()
+        self.start_xmpp()
+        listing = subprocess.run([PYTHON, os.path.join(self.source, "devserver/oaserver.py"),
+                                  "--data", os.path.join(self.dir, "oa"),
+                                  "--print-im-accounts"],
+                                 capture_output=True, text=True, check=True).stdout
+        for line in listing.splitlines():
+            node, secret = line.split()
+            self.secrets[node] = secret
+            self.prosodyctl("register", node, self.domain, secret)
+        self.start_keyring()
+
+    def xmpp_env(self):
+        env = dict(os.environ)
+        env.update(LUMORA_XMPP_PORT=str(self.xmpp_port), LUMORA_XMPP_DOMAIN=self.domain,
+                   LUMORA_XMPP_STATE=os.path.join(self.dir, "xmpp"))
+        return env
+
+    def prosodyctl(self, *args):
+        subprocess.run(["prosodyctl", "--config",
+                        os.path.join(self.source, "devserver/xmpp/prosody.cfg.lua")] + list(args),
+                       env=self.xmpp_env(), check=True, capture_output=True)
+
+    def start_xmpp(self):
+        if self.xmpp:
+            return
+        self.xmpp = subprocess.Popen(["bash", os.path.join(self.source, "devserver/start-xmpp.sh"),
+                                      self.dir], env=self.xmpp_env(),
+                                     stderr=subprocess.DEVNULL)
+        wait_port(self.xmpp_port)
+
+    def stop_xmpp(self):
+        if self.xmpp:
+            end(self.xmpp)
+            self.xmpp = None
+
+    def start_keyring(self):
+        keyring = subprocess.Popen(["gnome-keyring-daemon", "--foreground", "--unlock",
+                                    "--components=secrets"],
+                                   stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        keyring.stdin.write(b"e2e-keyring")
+        keyring.stdin.close()
+        self.processes.append(keyring)
+        end_time = time.monotonic() + 10
+        while time.monotonic() < end_time:
+            names = subprocess.run(["dbus-send", "--session", "--print-reply",
+                                    "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                    "org.freedesktop.DBus.ListNames"],
+                                   capture_output=True, text=True).stdout
+            if "org.freedesktop.secrets" in names:
+                return
+            time.sleep(0.1)
+        raise RuntimeError("the keyring did not come up on the session bus")
+
+    # ---- clients ----------------------------------------------------------------------
+
+    def home(self, name, account):
+        """A home folder for one client, its settings pointing at the stack."""
+        home = os.path.join(self.dir, "homes", name)
+        for sub in ("Documents", ".config", ".local/share", ".cache"):
+            os.makedirs(os.path.join(home, sub), exist_ok=True)
+        env = self.client_env(home)
+        subprocess.run([PYTHON, os.path.join(self.source, "devserver/client-settings.py"), home,
+                        "login/dnsip=http://127.0.0.1:%d" % self.oa_port,
+                        "login/lastAccount=" + account,
+                        "IMLogin/serverAddress=127.0.0.1",
+                        "IMLogin/serverPort=%d" % self.xmpp_port,
+                        "IMLogin/xmppDomain=" + self.domain,
+                        "IMLogin/caFile=" + os.path.join(self.dir, "xmpp/certs/ca.crt")],
+                       env=env, check=True)
+        return home
+
+    def client_env(self, home):
+        env = dict(os.environ)
+        # One temporary folder for every client: the register of signed-in users lives there.
+        os.makedirs(os.path.join(self.dir, "tmp"), exist_ok=True)
+        env.update(HOME=home, TMPDIR=os.path.join(self.dir, "tmp"), XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_DATA_HOME=os.path.join(home, ".local/share"),
+                   XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                   QTWEBENGINE_DISABLE_SANDBOX="1")
+        return env
+
+    def start_client(self, home):
+        client = subprocess.Popen([os.path.join(self.bin, "lumora_kvt")], cwd=self.bin,
+                                  env=self.client_env(home), stdout=subprocess.DEVNULL,
+                                  stderr=open(os.path.join(home, "stderr.txt"), "w"))
+        self.clients.append(client)
+        return client
+
+    def stop(self, keep=None):
+        for client in self.clients:
+            if client.poll() is not None:
+                print("client %d had ended with status %d" % (client.pid, client.returncode))
+            end(client)
+        self.stop_xmpp()
+        for process in reversed(self.processes):
+            end(process)
+        if keep:
+            # The clients' homes hold their logs: kept beside the screenshots.
+            shutil.copytree(os.path.join(self.dir, "homes"), os.path.join(keep, "homes"),
+                            dirs_exist_ok=True, ignore=shutil.ignore_patterns("*.lock"))
+        shutil.rmtree(self.dir, ignore_errors=True)

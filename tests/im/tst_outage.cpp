@@ -1,0 +1,317 @@
+#include "chatpeer.h"
+
+#include "im/loginserver.h"
+#include "im/outgoingqueue.h"
+#include "im/singlechat.h"
+#include "shell/fileio.h"
+#include "tests/support/prosodyserver.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kPassword = QStringLiteral("pw-outage");
+
+// One run of the matrix: the server goes away while both sides send numbered messages at a
+// steady rate, and comes back.
+struct Scenario
+{
+    QString outage;       // "freeze" (SIGSTOP), "kill" (SIGKILL, then started again), "stop"
+    int count = 1000;     // messages each side sends
+    int intervalMs = 100; // between two messages of one side
+    int outageMs = 50000; // how long the server is away
+    int ackTimeoutMs = 6000;
+    int heartbeatMs = 10000;
+    int settleMs = 150000; // how long to wait for the last messages after the sending ended
+};
+
+// Counts what one side received of the numbers 1..count: the distinct numbers, those seen
+// twice, and among those how many came again under the same stanza id.
+struct Tally
+{
+    QHash<int, QString> firstId;
+    int duplicates = 0;
+    int duplicatesSameId = 0;
+
+    void add(int number, const QString &id)
+    {
+        if (number <= 0)
+            return;
+        const auto it = firstId.constFind(number);
+        if (it == firstId.constEnd()) {
+            firstId.insert(number, id);
+            return;
+        }
+        ++duplicates;
+        if (!id.isEmpty() && *it == id)
+            ++duplicatesSameId;
+    }
+    int lost(int count) const
+    {
+        int missing = 0;
+        for (int i = 1; i <= count; ++i)
+            missing += firstId.contains(i) ? 0 : 1;
+        return missing;
+    }
+};
+
+int numberOf(const QString &body)
+{
+    return QJsonDocument::fromJson(body.toUtf8()).object().value("data").toString().toInt();
+}
+
+// The peer process of tests/im/outagepeer.py.
+class OutagePeer
+{
+public:
+    OutagePeer(const TestSupport::ProsodyServer &server, const QString &node, const QString &target)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this]() { read(); });
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral(LUMORA_SOURCE_DIR "/tests/im/outagepeer.py"),
+                         node + "@" + server.domain() + "/peer", kPassword, server.host(),
+                         server.portText(), server.caFile(), target});
+    }
+    ~OutagePeer()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+    void send(int number) { m_process.write("{\"send\": " + QByteArray::number(number) + "}\n"); }
+    bool online() const { return m_online; }
+    Tally tally;
+
+private:
+    void read()
+    {
+        m_pending += m_process.readAllStandardOutput();
+        int end;
+        while ((end = m_pending.indexOf('\n')) >= 0) {
+            const QJsonObject event = QJsonDocument::fromJson(m_pending.left(end)).object();
+            m_pending.remove(0, end + 1);
+            if (event.value("event").toString() == QLatin1String("online"))
+                m_online = true;
+            else if (event.value("event").toString() == QLatin1String("got"))
+                tally.add(numberOf(event.value("body").toString()), event.value("id").toString());
+        }
+    }
+
+    QProcess m_process;
+    QByteArray m_pending;
+    bool m_online = false;
+};
+
+// Runs one scenario in this process and returns its figures.
+QJsonObject runScenario(const Scenario &s)
+{
+    QJsonObject result{{"scenario", s.outage}, {"count", s.count}};
+    FileIo().initDataFolder();
+    TestSupport::ProsodyServer server;
+    if (!server.start() || !server.createAccount("1001pq27", kPassword) ||
+        !server.createAccount("1001pq35", kPassword)) {
+        result.insert("error", "server did not start");
+        return result;
+    }
+    server.writeClientSettings();
+    OutgoingQueue::instance()->setAckTimeout(s.ackTimeoutMs);
+    LoginServer::instance()->setHeartbeatPeriod(s.heartbeatMs);
+
+    Tally client;
+    int failures = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 returnedAt = -1;
+    qint64 onlineAgainAt = -1;
+    QObject context;
+    QObject::connect(
+        SingleChat::instance(), &SingleChat::getSingleMsg, &context,
+        [&client](const QString &body, int) { client.add(numberOf(body), QString()); });
+    QObject::connect(SingleChat::instance(), &SingleChat::sigSendFailed, &context,
+                     [&failures](const QString &, const QString &) { ++failures; });
+    QObject::connect(LoginServer::instance(), &LoginServer::sigGetConReason, &context,
+                     [&](const QString &reason) {
+                         if (reason == QStringLiteral("即时通讯服务连接成功") && returnedAt >= 0 &&
+                             onlineAgainAt < 0)
+                             onlineAgainAt = clock.elapsed();
+                     });
+    if (!ChatTest::loginClient(server, "27", kPassword)) {
+        result.insert("error", "client did not sign in");
+        return result;
+    }
+    const QString peerJid = "1001pq35@" + server.domain();
+    OutagePeer peer(server, "1001pq35", "1001pq27@" + server.domain());
+    QDeadlineTimer peerDeadline(20000);
+    while (!peer.online() && !peerDeadline.hasExpired())
+        QTest::qWait(20);
+    if (!peer.online()) {
+        result.insert("error", "peer did not sign in");
+        return result;
+    }
+
+    // The server goes away a third of the way through.
+    const int outageAt = s.count / 3;
+    int sent = 0;
+    QTimer sender;
+    sender.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&sender, &QTimer::timeout, &context, [&]() {
+        ++sent;
+        SingleChat::instance()->sendMsg(0, QString::number(sent), peerJid,
+                                        QStringLiteral("c-%1").arg(sent), false, "Li");
+        peer.send(sent);
+        if (sent == s.count)
+            sender.stop();
+        if (sent != outageAt)
+            return;
+        if (s.outage == QLatin1String("freeze"))
+            server.freeze();
+        else if (s.outage == QLatin1String("kill"))
+            server.kill();
+        else
+            server.stop();
+        QTimer::singleShot(s.outageMs, &context, [&]() {
+            if (s.outage == QLatin1String("freeze"))
+                server.resume();
+            else
+                server.start();
+            returnedAt = clock.elapsed();
+        });
+    });
+    sender.start(s.intervalMs);
+
+    QDeadlineTimer deadline(qint64(s.count) * s.intervalMs + s.outageMs + s.settleMs);
+    while (!deadline.hasExpired() && (sent < s.count || returnedAt < 0 ||
+                                      client.lost(s.count) > 0 || peer.tally.lost(s.count) > 0))
+        QTest::qWait(50);
+    // Late copies, if any, have a moment to show.
+    QTest::qWait(1000);
+
+    result.insert("clientReceived", client.firstId.size());
+    result.insert("clientLost", client.lost(s.count));
+    result.insert("clientDuplicates", client.duplicates);
+    result.insert("peerReceived", peer.tally.firstId.size());
+    result.insert("peerLost", peer.tally.lost(s.count));
+    result.insert("peerDuplicates", peer.tally.duplicates);
+    result.insert("peerDuplicatesSameId", peer.tally.duplicatesSameId);
+    result.insert("failuresReported", failures);
+    result.insert("stillQueued", OutgoingQueue::instance()->pending());
+    result.insert("msToOnline", returnedAt >= 0 && onlineAgainAt >= 0
+                                    ? double(onlineAgainAt - returnedAt)
+                                    : -1.0);
+    if (client.lost(s.count) > 0 || peer.tally.lost(s.count) > 0)
+        std::fputs(qPrintable("server log:\n" + server.log().right(20000)), stderr);
+    LoginServer::instance()->shutdown();
+    return result;
+}
+
+Scenario scenarioFromArguments(const QStringList &args)
+{
+    Scenario s;
+    const auto value = [&args](const char *name, int fallback) {
+        const int at = args.indexOf(QLatin1String(name));
+        return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
+    };
+    s.outage = args.value(args.indexOf("--scenario") + 1);
+    s.count = value("--count", s.count);
+    s.intervalMs = value("--interval", s.intervalMs);
+    s.outageMs = value("--outage", s.outageMs);
+    s.ackTimeoutMs = value("--ack-timeout", s.ackTimeoutMs);
+    s.heartbeatMs = value("--heartbeat", s.heartbeatMs);
+    s.settleMs = value("--settle", s.settleMs);
+    return s;
+}
+
+} // namespace
+
+class TestOutage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void outageMatrix();
+};
+
+// The three outages at once, each in a process of its own with its own server and home
+// folder, with fewer messages and shorter outages than the hand-run figures.
+void TestOutage::outageMatrix()
+{
+    struct Run
+    {
+        QString outage;
+        int outageMs;
+    };
+    const QVector<Run> runs = {{"freeze", 6000}, {"kill", 2000}, {"stop", 4000}};
+    std::vector<std::unique_ptr<QProcess>> processes;
+    std::vector<std::unique_ptr<QTemporaryDir>> homes;
+    for (const Run &run : runs) {
+        homes.push_back(std::make_unique<QTemporaryDir>());
+        const QString home = homes.back()->path();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        for (const char *xdg : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(xdg, home + "/" + xdg);
+        QDir().mkpath(home + "/run");
+        QFile::setPermissions(home + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ExeOwner);
+        env.insert("XDG_RUNTIME_DIR", home + "/run");
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::SeparateChannels);
+        process->setStandardErrorFile(home + "/stderr.txt");
+        process->start(QCoreApplication::applicationFilePath(),
+                       {"--scenario", run.outage, "--count", "300", "--interval", "20", "--outage",
+                        QString::number(run.outageMs), "--ack-timeout", "2000", "--heartbeat",
+                        "1000", "--settle", "30000"});
+        processes.push_back(std::move(process));
+    }
+    for (size_t i = 0; i < processes.size(); ++i) {
+        QProcess &process = *processes[i];
+        QVERIFY(process.waitForFinished(120000));
+        const QByteArray out = process.readAllStandardOutput().trimmed();
+        const QJsonObject r = QJsonDocument::fromJson(out.mid(out.lastIndexOf('\n') + 1)).object();
+        QFile err(homes[i]->path() + "/stderr.txt");
+        err.open(QIODevice::ReadOnly);
+        const QByteArray log = err.readAll().right(6000);
+        QVERIFY2(!r.isEmpty() && !r.contains("error"), out.constData());
+        // A sanitizer's report in the scenario's process makes it end with another code.
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 log.constData());
+        qInfo().noquote() << QJsonDocument(r).toJson(QJsonDocument::Compact);
+        QVERIFY2(r.value("clientLost").toInt() == 0, log.constData());
+        QVERIFY2(r.value("peerLost").toInt() == 0, log.constData());
+        // The client shows a message the server delivers twice only once.
+        QCOMPARE(r.value("clientDuplicates").toInt(), 0);
+        // What the peer got twice came again under the id it was first sent with: a resend
+        // of a message the server took without acknowledging it, never a new message.
+        QCOMPARE(r.value("peerDuplicates").toInt(), r.value("peerDuplicatesSameId").toInt());
+        QCOMPARE(r.value("failuresReported").toInt(), 0);
+        QCOMPARE(r.value("stillQueued").toInt(), 0);
+        QVERIFY(r.value("msToOnline").toDouble() >= 0);
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.contains(QStringLiteral("--scenario"))) {
+        const QJsonObject result = runScenario(scenarioFromArguments(args));
+        std::fputs(QJsonDocument(result).toJson(QJsonDocument::Compact).constData(), stdout);
+        std::fputs("\n", stdout);
+        return result.contains("error") ? 1 : 0;
+    }
+    TestOutage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_outage.moc"

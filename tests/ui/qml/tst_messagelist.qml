@@ -1,0 +1,88 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtTest 1.15
+import "../../../qml/chat"
+
+// The rows of a chat: one delegate per kind, the state words, and sending again.
+Item {
+    id: top
+    width: 600
+    height: 500
+
+    ListModel {
+        id: rows
+        // Newest first, as the message model gives them.
+        ListElement { uuid: "u4"; kind: "text"; text: "发不出去"; payload: ""; senderName: "张三"; outgoing: true; deliveryState: 3; timeText: "10:04"; showDay: false; dayText: "今天"; showSender: false; sendTime: 4 }
+        ListElement { uuid: "u3"; kind: "nudge"; text: "抖一抖"; payload: ""; senderName: "李四"; outgoing: false; deliveryState: 4; timeText: "10:03"; showDay: false; dayText: "今天"; showSender: false; sendTime: 3 }
+        ListElement { uuid: "u2"; kind: "notice"; text: "张三邀请李四加入了本群"; payload: ""; senderName: ""; outgoing: false; deliveryState: 4; timeText: "10:02"; showDay: false; dayText: "今天"; showSender: false; sendTime: 2 }
+        ListElement { uuid: "u1"; kind: "text"; text: "第一行\n第二行 😀"; payload: ""; senderName: "李四"; outgoing: false; deliveryState: 4; timeText: "10:01"; showDay: true; dayText: "今天"; showSender: true; sendTime: 1 }
+        ListElement { uuid: "u0"; kind: "text"; text: "已送达的"; payload: ""; senderName: "张三"; outgoing: true; deliveryState: 2; timeText: "09:59"; showDay: true; dayText: "昨天"; showSender: false; sendTime: 0 }
+    }
+
+    MessageList {
+        id: list
+        anchors.fill: parent
+        model: rows
+        property var resent: []
+        onResendRequested: resent.push(uuid)
+    }
+
+    TestCase {
+        name: "MessageList"
+        when: windowShown
+
+        function rowNamed(name) {
+            var items = list.contentItem.children
+            for (var i = 0; i < items.length; ++i) {
+                if (items[i].Accessible && items[i].Accessible.name === name)
+                    return items[i]
+            }
+            return null
+        }
+
+        function findButton(item, label) {
+            for (var i = 0; i < item.children.length; ++i) {
+                var child = item.children[i]
+                if (child.text === label && child.visible && child.clicked)
+                    return child
+                var inner = findButton(child, label)
+                if (inner)
+                    return inner
+            }
+            return null
+        }
+
+        function test_eachKindHasItsRow() {
+            tryVerify(function() { return rowNamed("抖一抖") !== null })
+            verify(rowNamed("张三邀请李四加入了本群") !== null)
+            verify(rowNamed("第一行\n第二行 😀") !== null)
+        }
+
+        function test_stateWords() {
+            compare(rowNamed("发不出去").Accessible.description, "发送失败")
+            compare(rowNamed("已送达的").Accessible.description, "已送达")
+            compare(rowNamed("第一行\n第二行 😀").Accessible.description, "已接收")
+        }
+
+        function test_newestAtTheBottom() {
+            var newest = rowNamed("发不出去")
+            var oldest = rowNamed("已送达的")
+            verify(newest.y > oldest.y)
+        }
+
+        function test_onlyAFailedRowOffersToSendAgain() {
+            verify(findButton(rowNamed("已送达的"), "重新发送") === null)
+            var button = findButton(rowNamed("发不出去"), "重新发送")
+            verify(button !== null)
+            mouseClick(button)
+            compare(list.resent, ["u4"])
+        }
+
+        function test_stateChangeUpdatesTheRow() {
+            rows.setProperty(0, "deliveryState", 2)
+            compare(rowNamed("发不出去").Accessible.description, "已送达")
+            verify(findButton(rowNamed("发不出去"), "重新发送") === null)
+            rows.setProperty(0, "deliveryState", 3)
+        }
+    }
+}

@@ -1,0 +1,645 @@
+// The scene's list models and the text rules behind their roles.
+#include "ui/chatrow.h"
+#include "ui/contactmodel.h"
+#include "ui/conversationcontroller.h"
+#include "ui/conversationmodel.h"
+#include "ui/groupmodel.h"
+#include "ui/incomingbody.h"
+#include "ui/messagemodel.h"
+#include "ui/messagerules.h"
+#include "ui/oaquery.h"
+#include "ui/searchfiltermodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using Feed = std::function<void(QAbstractItemModel *)>;
+using Make = std::function<QAbstractItemModel *(QObject *)>;
+Q_DECLARE_METATYPE(Feed)
+Q_DECLARE_METATYPE(Make)
+Q_DECLARE_METATYPE(ChatRow)
+
+namespace {
+
+// Seconds of a local date and time, so day rules are checked in the local time zone.
+qint64 at(int year, int month, int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute)).toSecsSinceEpoch();
+}
+
+ChatRow row(const QString &uuid, qint64 time, const QString &sender = QStringLiteral("1001pq2"),
+            bool outgoing = false, ChatRow::Kind kind = ChatRow::Text)
+{
+    ChatRow r;
+    r.uuid = uuid;
+    r.sendTime = time;
+    r.senderId = sender;
+    r.senderName = sender;
+    r.outgoing = outgoing;
+    r.kind = kind;
+    r.text = QStringLiteral("text ") + uuid;
+    r.state = outgoing ? ChatRow::Sent : ChatRow::Received;
+    return r;
+}
+
+ConversationModel::Entry entry(const QString &key, qint64 time, const QString &title = QString())
+{
+    ConversationModel::Entry e;
+    e.key = key;
+    e.title = title.isEmpty() ? key : title;
+    e.lastTime = time;
+    return e;
+}
+
+QStringList keys(const QAbstractItemModel *model, int role)
+{
+    QStringList list;
+    for (int i = 0; i < model->rowCount(); ++i)
+        list << model->index(i, 0).data(role).toString();
+    return list;
+}
+
+const QString kOrgUsers = QString::fromUtf8(
+    R"({"flag": true, "object": {"orgId": "1001", "orgName": "Demo"}, "list": [
+        {"loginName": "wangwu", "userId": "3", "userName": "王五", "orgId": "1001", "dept": "行政部", "node": "1001pq3"},
+        {"loginName": "zhangsan", "userId": "1", "userName": "张三", "orgId": "1001", "dept": "研发部", "node": "1001pq1"},
+        {"loginName": "lisi", "userId": "2", "userName": "李四", "orgId": "1001", "dept": "研发部", "node": "1001pq2"},
+        {"loginName": "zhaoliu", "userId": "4", "userName": "", "orgId": "1001", "dept": "研发部"}]})");
+
+} // namespace
+
+class TestModels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void modelsUnderTester_data();
+    void modelsUnderTester();
+
+    void messagesNewestFirst();
+    void olderHistoryKeepsOrderAndSkipsKnown();
+    void olderHistoryUpdatesTheFormerOldestRow();
+    void stateChangesOnlyItsRole();
+    void deliveredIsNotUndone();
+
+    void showDay_data();
+    void showDay();
+    void showSender_data();
+    void showSender();
+    void dayText_data();
+    void dayText();
+
+    void incomingBody_data();
+    void incomingBody();
+    void groupSignalOrder_data();
+    void groupSignalOrder();
+
+    void conversationMovesToTop();
+    void serverListMergesByTime();
+    void unreadCountsAndReads();
+    void readServerList();
+
+    void orgUsersGroupedByDepartment();
+    void orgUsersRefused_data();
+    void orgUsersRefused();
+
+    void searchNarrows_data();
+    void searchNarrows();
+
+    void groupStorePath_data();
+    void groupStorePath();
+    void groupsRoundTrip();
+    void groupMembers();
+
+    void queryEscapes_data();
+    void queryEscapes();
+};
+
+// Every model meets the model rules through every kind of change it makes.
+void TestModels::modelsUnderTester_data()
+{
+    QTest::addColumn<Make>("make");
+    QTest::addColumn<Feed>("feed");
+
+    const Make messages = [](QObject *parent) { return new MessageModel(parent); };
+    QTest::newRow("messages: newest, older, states") << messages << Feed([](QAbstractItemModel *m) {
+        auto *model = static_cast<MessageModel *>(m);
+        model->addNewest(row("a", 100));
+        model->addNewest(row("b", 200, QStringLiteral("me"), true));
+        model->addOlder({row("x", 10), row("y", 20), row("a", 100)});
+        model->setState(QStringLiteral("b"), ChatRow::Delivered);
+        model->addOlder({});
+        model->addNewest(row("b", 300));
+    });
+
+    const Make conversations = [](QObject *parent) { return new ConversationModel(parent); };
+    QTest::newRow("conversations: merge, note, move, remove")
+        << conversations << Feed([](QAbstractItemModel *m) {
+               auto *model = static_cast<ConversationModel *>(m);
+               model->mergeServerList({entry("p1", 300), entry("p2", 100), entry("p3", 200)});
+               model->noteMessage(QStringLiteral("p2"), QStringLiteral("P2"), false,
+                                  QStringLiteral("hi"), 400, true);
+               model->noteMessage(QStringLiteral("p4"), QStringLiteral("P4"), true,
+                                  QStringLiteral("hey"), 500, true);
+               model->mergeServerList({entry("p3", 900), entry("p5", 50)});
+               model->markRead(QStringLiteral("p2"));
+               model->setTitle(QStringLiteral("p4"), QStringLiteral("Team"));
+               model->remove(QStringLiteral("p1"));
+               model->clear();
+           });
+
+    const Make contacts = [](QObject *parent) { return new ContactModel(parent); };
+    QTest::newRow("contacts: set, change, clear") << contacts << Feed([](QAbstractItemModel *m) {
+        auto *model = static_cast<ContactModel *>(m);
+        QVector<ContactModel::Contact> list;
+        QVERIFY(ContactModel::readOrgUsers(kOrgUsers, QStringLiteral("1"), &list));
+        model->setContacts(list);
+        model->setContacts(list.mid(1));
+        model->setContacts(list);
+        model->clear();
+    });
+
+    const Make groups = [](QObject *parent) { return new GroupModel(parent); };
+    QTest::newRow("groups: upsert, members, remove") << groups << Feed([](QAbstractItemModel *m) {
+        auto *model = static_cast<GroupModel *>(m);
+        model->upsert({QStringLiteral("r1@c"), QStringLiteral("One"), {}, {}, false});
+        model->upsert({QStringLiteral("r2@c"),
+                       QStringLiteral("Two"),
+                       {QStringLiteral("2")},
+                       {QStringLiteral("李四")},
+                       true});
+        model->addMembers(QStringLiteral("r1@c"), {QStringLiteral("3")}, {QStringLiteral("王五")});
+        model->removeMembers(QStringLiteral("r2@c"), {QStringLiteral("2")});
+        model->remove(QStringLiteral("r1@c"));
+        model->clear();
+    });
+
+    const Make filtered = [](QObject *parent) {
+        auto *source = new ConversationModel(parent);
+        return new SearchFilterModel(source, parent);
+    };
+    QTest::newRow("search over conversations") << filtered << Feed([](QAbstractItemModel *m) {
+        auto *filter = static_cast<SearchFilterModel *>(m);
+        auto *source = static_cast<ConversationModel *>(filter->sourceModel());
+        source->mergeServerList(
+            {entry("p1", 300, QStringLiteral("李四")), entry("p2", 100, QStringLiteral("王五"))});
+        filter->setQuery(QStringLiteral("王"));
+        source->noteMessage(QStringLiteral("p2"), QString(), false, QStringLiteral("x"), 500, true);
+        source->noteMessage(QStringLiteral("p3"), QStringLiteral("王小二"), false,
+                            QStringLiteral("y"), 600, true);
+        filter->setQuery(QString());
+        source->remove(QStringLiteral("p1"));
+    });
+}
+
+void TestModels::modelsUnderTester()
+{
+    QFETCH(Make, make);
+    QFETCH(Feed, feed);
+    QObject owner;
+    QAbstractItemModel *model = make(&owner);
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    feed(model);
+    QCOMPARE(resets.count(), 0);
+}
+
+void TestModels::messagesNewestFirst()
+{
+    MessageModel model;
+    model.addNewest(row("a", 100));
+    model.addNewest(row("b", 200));
+    QVERIFY(!model.addNewest(row("a", 300)));
+    QCOMPARE(keys(&model, MessageModel::UuidRole), QStringList({"b", "a"}));
+    QCOMPARE(model.index(0).data(MessageModel::KindRole).toString(), QStringLiteral("text"));
+}
+
+void TestModels::olderHistoryKeepsOrderAndSkipsKnown()
+{
+    MessageModel model;
+    model.addNewest(row("c", 300));
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    // The server lists oldest first; "c" is known already.
+    QCOMPARE(model.addOlder({row("a", 100), row("b", 200), row("c", 300)}), 2);
+    QCOMPARE(keys(&model, MessageModel::UuidRole), QStringList({"c", "b", "a"}));
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 1);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 2);
+}
+
+void TestModels::olderHistoryUpdatesTheFormerOldestRow()
+{
+    MessageModel model;
+    model.addNewest(row("b", at(2026, 3, 2, 9, 0)));
+    QVERIFY(model.index(0).data(MessageModel::ShowDayRole).toBool());
+    QVERIFY(model.index(0).data(MessageModel::ShowSenderRole).toBool());
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.addOlder({row("a", at(2026, 3, 2, 8, 58))});
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 0);
+    // Same day, same sender, two minutes apart: neither separator nor name above "b".
+    QVERIFY(!model.index(0).data(MessageModel::ShowDayRole).toBool());
+    QVERIFY(!model.index(0).data(MessageModel::ShowSenderRole).toBool());
+    QVERIFY(model.index(1).data(MessageModel::ShowDayRole).toBool());
+}
+
+void TestModels::stateChangesOnlyItsRole()
+{
+    MessageModel model;
+    model.addNewest(row("a", 100, QStringLiteral("me"), true));
+    model.addNewest(row("b", 200, QStringLiteral("me"), true));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QVERIFY(model.setState(QStringLiteral("a"), ChatRow::Failed));
+    QVERIFY(!model.setState(QStringLiteral("nope"), ChatRow::Failed));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 1);
+    QCOMPARE(changed.at(0).at(2).value<QVector<int>>(), QVector<int>({MessageModel::StateRole}));
+    QCOMPARE(model.index(1).data(MessageModel::StateRole).toInt(), int(ChatRow::Failed));
+}
+
+void TestModels::deliveredIsNotUndone()
+{
+    MessageModel model;
+    model.addNewest(row("a", 100, QStringLiteral("me"), true));
+    model.setState(QStringLiteral("a"), ChatRow::Delivered);
+    model.setState(QStringLiteral("a"), ChatRow::Failed);
+    QCOMPARE(model.index(0).data(MessageModel::StateRole).toInt(), int(ChatRow::Delivered));
+}
+
+void TestModels::showDay_data()
+{
+    QTest::addColumn<qint64>("time");
+    QTest::addColumn<qint64>("olderTime");
+    QTest::addColumn<bool>("hasOlder");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("oldest row") << at(2026, 1, 5, 10) << qint64(0) << false << true;
+    QTest::newRow("same day") << at(2026, 1, 5, 23, 59) << at(2026, 1, 5, 0, 1) << true << false;
+    QTest::newRow("past midnight")
+        << at(2026, 1, 6, 0, 1) << at(2026, 1, 5, 23, 59) << true << true;
+    QTest::newRow("a year later, same date")
+        << at(2027, 1, 5, 10) << at(2026, 1, 5, 10) << true << true;
+}
+
+void TestModels::showDay()
+{
+    QFETCH(qint64, time);
+    QFETCH(qint64, olderTime);
+    QFETCH(bool, hasOlder);
+    QFETCH(bool, expected);
+    const ChatRow older = row("o", olderTime);
+    QCOMPARE(MessageRules::showDay(row("r", time), hasOlder ? &older : nullptr), expected);
+}
+
+void TestModels::showSender_data()
+{
+    QTest::addColumn<ChatRow>("current");
+    QTest::addColumn<ChatRow>("older");
+    QTest::addColumn<bool>("expected");
+    const qint64 t = at(2026, 2, 1, 10);
+    const QString me = QStringLiteral("me");
+    const QString li = QStringLiteral("1001pq2");
+    const QString wang = QStringLiteral("1001pq3");
+    QTest::newRow("same sender, a minute later")
+        << row("b", t + 60, li) << row("a", t, li) << false;
+    QTest::newRow("another sender") << row("b", t + 60, wang) << row("a", t, li) << true;
+    QTest::newRow("after our own") << row("b", t + 60, li) << row("a", t, me, true) << true;
+    QTest::newRow("six minutes later") << row("b", t + 360, li) << row("a", t, li) << true;
+    QTest::newRow("our own never") << row("b", t + 60, me, true) << row("a", t, li) << false;
+    QTest::newRow("after a notice")
+        << row("b", t + 60, li) << row("a", t, li, false, ChatRow::Notice) << true;
+    QTest::newRow("a notice never")
+        << row("b", t + 60, li, false, ChatRow::Notice) << row("a", t, wang) << false;
+}
+
+void TestModels::showSender()
+{
+    QFETCH(ChatRow, current);
+    QFETCH(ChatRow, older);
+    QFETCH(bool, expected);
+    QCOMPARE(MessageRules::showSender(current, &older), expected);
+}
+
+void TestModels::dayText_data()
+{
+    QTest::addColumn<qint64>("time");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("today") << at(2026, 6, 15, 8) << QStringLiteral("今天");
+    QTest::newRow("yesterday") << at(2026, 6, 14, 23) << QStringLiteral("昨天");
+    QTest::newRow("this year") << at(2026, 1, 3, 12) << QStringLiteral("1月3日");
+    QTest::newRow("last year") << at(2025, 12, 31, 12) << QStringLiteral("2025年12月31日");
+}
+
+void TestModels::dayText()
+{
+    QFETCH(qint64, time);
+    QFETCH(QString, expected);
+    const QDateTime now(QDate(2026, 6, 15), QTime(18, 0));
+    QCOMPARE(MessageRules::dayText(time, now), expected);
+}
+
+void TestModels::incomingBody_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("group");
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("uuid");
+    QTest::addColumn<qint64>("sendTime");
+
+    QTest::newRow("text")
+        << QString::fromUtf8(
+               R"({"type":"text","data":"你好\n世界","send_time":"1700000000","name":"李四","uuid":"u1"})")
+        << false << int(IncomingBody::Message) << int(ChatRow::Text) << QStringLiteral("你好\n世界")
+        << QStringLiteral("u1") << qint64(1700000000);
+    QTest::newRow("nudge")
+        << QString::fromUtf8(
+               R"({"type":"shaking","data":"抖一抖","send_time":"5","name":"李四","uuid":"u2"})")
+        << false << int(IncomingBody::Message) << int(ChatRow::Nudge) << QStringLiteral("抖一抖")
+        << QStringLiteral("u2") << qint64(5);
+    QTest::newRow("notice")
+        << QString::fromUtf8(
+               R"({"type":"groupgeneral","data":"张三邀请李四加入了本群","send_time":"7","uuid":"u3","name":"张三","groupname":"研发"})")
+        << true << int(IncomingBody::Message) << int(ChatRow::Notice)
+        << QStringLiteral("张三邀请李四加入了本群") << QStringLiteral("u3") << qint64(7);
+    QTest::newRow("file by its name")
+        << QString::fromUtf8(
+               R"({"type":"file","data":{"file_name":"报告.pdf","file_url":"http://x/y"},"send_time":"9","name":"李四","uuid":"u4"})")
+        << false << int(IncomingBody::Message) << int(ChatRow::File) << QStringLiteral("报告.pdf")
+        << QStringLiteral("u4") << qint64(9);
+    QTest::newRow("no send time: now")
+        << QString::fromUtf8(R"({"type":"text","data":"hi","name":"李四","uuid":"u5"})") << false
+        << int(IncomingBody::Message) << int(ChatRow::Text) << QStringLiteral("hi")
+        << QStringLiteral("u5") << qint64(1234);
+    QTest::newRow("receipt") << QStringLiteral("callbackmsg/u-1") << false
+                             << int(IncomingBody::Receipt) << int(ChatRow::Text) << QString()
+                             << QString() << qint64(0);
+    QTest::newRow("not JSON, one-to-one: shown as it came")
+        << QString::fromUtf8(R"({"type":"text","data":"say "hi"","uuid":"u6"})") << false
+        << int(IncomingBody::Message) << int(ChatRow::Text)
+        << QString::fromUtf8(R"({"type":"text","data":"say "hi"","uuid":"u6"})") << QString()
+        << qint64(1234);
+    QTest::newRow("not JSON, in a room: the room's own")
+        << QStringLiteral("1001pq1@x invited you to the room") << true << int(IncomingBody::Invalid)
+        << int(ChatRow::Text) << QString() << QString() << qint64(0);
+    QTest::newRow("empty") << QString() << false << int(IncomingBody::Invalid) << int(ChatRow::Text)
+                           << QString() << QString() << qint64(0);
+}
+
+void TestModels::incomingBody()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, group);
+    QFETCH(int, shape);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, uuid);
+    QFETCH(qint64, sendTime);
+    const IncomingBody read = IncomingBody::read(body, 1234, group);
+    QCOMPARE(int(read.shape), shape);
+    if (read.shape == IncomingBody::Receipt)
+        QCOMPARE(read.receiptUuid, QStringLiteral("u-1"));
+    if (read.shape != IncomingBody::Message)
+        return;
+    QCOMPARE(int(read.row.kind), kind);
+    QCOMPARE(read.row.text, text);
+    QCOMPARE(read.row.uuid, uuid);
+    QCOMPARE(read.row.sendTime, sendTime);
+}
+
+void TestModels::groupSignalOrder_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("room");
+    QTest::addColumn<QString>("nick");
+    const QString body = QString::fromUtf8(R"({"type":"text","data":"a/b","uuid":"u"})");
+    const QString routing = QStringLiteral("1700@conference.x/1001pq2/1001pq1@x/res/id7");
+    QTest::newRow("body first") << body << routing << QStringLiteral("1700@conference.x")
+                                << QStringLiteral("1001pq2");
+    QTest::newRow("routing first")
+        << routing << body << QStringLiteral("1700@conference.x") << QStringLiteral("1001pq2");
+    QTest::newRow("empty body, routing second")
+        << QString() << routing << QStringLiteral("1700@conference.x") << QStringLiteral("1001pq2");
+}
+
+void TestModels::groupSignalOrder()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, room);
+    QFETCH(QString, nick);
+    QString body;
+    QString routing;
+    QVERIFY(splitGroupSignal(first, second, &body, &routing));
+    const GroupRouting read = GroupRouting::read(routing);
+    QCOMPARE(read.roomJid, room);
+    QCOMPARE(read.senderNick, nick);
+    QVERIFY(!body.contains(QStringLiteral("conference")));
+}
+
+void TestModels::conversationMovesToTop()
+{
+    ConversationModel model;
+    model.mergeServerList({entry("p1", 300), entry("p2", 200), entry("p3", 100)});
+    QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.noteMessage(QStringLiteral("p3"), QString(), false, QStringLiteral("新消息"), 400, true);
+    QCOMPARE(keys(&model, ConversationModel::KeyRole), QStringList({"p3", "p1", "p2"}));
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(model.index(0).data(ConversationModel::PreviewRole).toString(),
+             QStringLiteral("新消息"));
+    QCOMPARE(model.index(0).data(ConversationModel::TitleRole).toString(), QStringLiteral("p3"));
+    model.noteMessage(QStringLiteral("p3"), QString(), false, QStringLiteral("again"), 500, true);
+    QCOMPARE(moved.count(), 1);
+}
+
+void TestModels::serverListMergesByTime()
+{
+    ConversationModel model;
+    model.noteMessage(QStringLiteral("live"), QStringLiteral("Live"), false, QStringLiteral("x"),
+                      250, false);
+    model.mergeServerList({entry("p1", 300), entry("p2", 100), entry("live", 50)});
+    QCOMPARE(keys(&model, ConversationModel::KeyRole), QStringList({"p1", "live", "p2"}));
+    // What the server knows is older than the live message: the live preview stays.
+    QCOMPARE(model.index(1).data(ConversationModel::PreviewRole).toString(), QStringLiteral("x"));
+    model.mergeServerList({entry("p2", 900)});
+    QCOMPARE(keys(&model, ConversationModel::KeyRole), QStringList({"p2", "p1", "live"}));
+}
+
+void TestModels::unreadCountsAndReads()
+{
+    ConversationModel model;
+    QSignalSpy total(&model, &ConversationModel::totalUnreadChanged);
+    model.noteMessage(QStringLiteral("a"), QStringLiteral("A"), false, QStringLiteral("1"), 1,
+                      true);
+    model.noteMessage(QStringLiteral("a"), QString(), false, QStringLiteral("2"), 2, true);
+    model.noteMessage(QStringLiteral("b"), QStringLiteral("B"), false, QStringLiteral("3"), 3,
+                      false);
+    QCOMPARE(model.totalUnread(), 2);
+    QCOMPARE(model.index(1).data(ConversationModel::UnreadRole).toInt(), 2);
+    model.markRead(QStringLiteral("a"));
+    QCOMPARE(model.totalUnread(), 0);
+    QVERIFY(total.count() >= 3);
+}
+
+void TestModels::readServerList()
+{
+    QVector<ConversationModel::Entry> entries;
+    const QString answer = QString::fromUtf8(
+        R"({"flag": true, "list": [{"peerUserId": "2", "peerName": "李四", "node": "1001pq2", "lastType": "text", "lastContent": "e4bda0e5a5bd", "lastSendTime": "1700000000"},
+                                    {"peerUserId": "3", "peerName": "王五", "lastType": "shaking", "lastContent": "", "lastSendTime": 1600000000}]})");
+    QVERIFY(ConversationController::readServerList(answer, QStringLiteral("1001"), &entries));
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.at(0).key, QStringLiteral("1001pq2"));
+    QCOMPARE(entries.at(0).preview, QStringLiteral("你好"));
+    QCOMPARE(entries.at(0).lastTime, qint64(1700000000));
+    QCOMPARE(entries.at(1).key, QStringLiteral("1001pq3"));
+    QCOMPARE(entries.at(1).preview, QStringLiteral("[抖一抖]"));
+    QVERIFY(!ConversationController::readServerList(
+        QString::fromUtf8(R"({"flag": false, "msg": "session required"})"), QStringLiteral("1001"),
+        &entries));
+}
+
+void TestModels::orgUsersGroupedByDepartment()
+{
+    QVector<ContactModel::Contact> list;
+    QVERIFY(ContactModel::readOrgUsers(kOrgUsers, QStringLiteral("1"), &list));
+    QStringList seen;
+    for (const ContactModel::Contact &contact : list)
+        seen << contact.dept + QLatin1Char('/') + contact.name;
+    // Sorted by department then name (pinyin order), without the signed-in user; a user
+    // without a name shows the login name and gets the node from the organisation.
+    QCOMPARE(seen, QStringList({"行政部/王五", "研发部/李四", "研发部/zhaoliu"}));
+    QCOMPARE(list.at(2).node, QStringLiteral("1001pq4"));
+}
+
+void TestModels::orgUsersRefused_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("refused") << QString::fromUtf8(R"({"flag": false, "msg": "session required"})");
+    QTest::newRow("error page") << QStringLiteral("<html>502</html>");
+    QTest::newRow("no list") << QString::fromUtf8(R"({"flag": true})");
+}
+
+void TestModels::orgUsersRefused()
+{
+    QFETCH(QString, answer);
+    QVector<ContactModel::Contact> list = {ContactModel::Contact()};
+    QVERIFY(!ContactModel::readOrgUsers(answer, QString(), &list));
+    QCOMPARE(list.size(), 1);
+}
+
+void TestModels::searchNarrows_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("empty shows all") << QString() << QStringList({"王五", "李四", "zhaoliu"});
+    QTest::newRow("by name") << QStringLiteral("李") << QStringList({"李四"});
+    QTest::newRow("by login, any case") << QStringLiteral("ZHAO") << QStringList({"zhaoliu"});
+    QTest::newRow("by department") << QStringLiteral("研发") << QStringList({"李四", "zhaoliu"});
+    QTest::newRow("full-width letters") << QStringLiteral("ｌｉｓｉ") << QStringList({"李四"});
+    QTest::newRow("spaces trimmed") << QStringLiteral("  王五 ") << QStringList({"王五"});
+    QTest::newRow("nothing") << QStringLiteral("赵") << QStringList();
+}
+
+void TestModels::searchNarrows()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, expected);
+    ContactModel contacts;
+    QVector<ContactModel::Contact> list;
+    QVERIFY(ContactModel::readOrgUsers(kOrgUsers, QStringLiteral("1"), &list));
+    contacts.setContacts(list);
+    SearchFilterModel filter(&contacts);
+    filter.setQuery(query);
+    QCOMPARE(keys(&filter, ContactModel::NameRole), expected);
+    QCOMPARE(filter.count(), expected.size());
+}
+
+void TestModels::groupStorePath_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("user node") << QStringLiteral("1001pq1") << true;
+    QTest::newRow("climbs out") << QStringLiteral("../../etc/x") << false;
+    QTest::newRow("a folder") << QStringLiteral("a/b") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestModels::groupStorePath()
+{
+    QFETCH(QString, node);
+    QFETCH(bool, usable);
+    const QString path = GroupModel::storePath(QStringLiteral("/data"), node);
+    QCOMPARE(!path.isEmpty(), usable);
+    if (usable)
+        QCOMPARE(QFileInfo(path).absolutePath(), QStringLiteral("/data"));
+}
+
+void TestModels::groupsRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString path =
+        GroupModel::storePath(dir.path() + QStringLiteral("/sub"), QStringLiteral("1001pq1"));
+    GroupModel model;
+    model.upsert({QStringLiteral("1700@c"),
+                  QStringLiteral("研发"),
+                  {QStringLiteral("2")},
+                  {QStringLiteral("李四")},
+                  true});
+    QVERIFY(model.save(path));
+    GroupModel loaded;
+    QVERIFY(loaded.load(path));
+    QCOMPARE(loaded.rowCount(), 1);
+    QCOMPARE(loaded.nameOf(QStringLiteral("1700@c")), QStringLiteral("研发"));
+    QCOMPARE(loaded.find(QStringLiteral("1700@c"))->memberNames, QStringList({"李四"}));
+    QVERIFY(loaded.find(QStringLiteral("1700@c"))->owned);
+    QVERIFY(!loaded.load(dir.path() + QStringLiteral("/missing.json")));
+    QCOMPARE(loaded.rowCount(), 1);
+}
+
+void TestModels::groupMembers()
+{
+    GroupModel model;
+    model.upsert({QStringLiteral("r@c"),
+                  QStringLiteral("G"),
+                  {QStringLiteral("2")},
+                  {QStringLiteral("李四")},
+                  false});
+    model.addMembers(QStringLiteral("r@c"), {QStringLiteral("2"), QStringLiteral("3")},
+                     {QStringLiteral("李四"), QStringLiteral("王五")});
+    QCOMPARE(model.find(QStringLiteral("r@c"))->memberNames, QStringList({"李四", "王五"}));
+    model.removeMembers(QStringLiteral("r@c"), {QStringLiteral("2")});
+    QCOMPARE(model.find(QStringLiteral("r@c"))->memberIds, QStringList({"3"}));
+    QCOMPARE(model.find(QStringLiteral("r@c"))->memberNames, QStringList({"王五"}));
+}
+
+void TestModels::queryEscapes_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("plain") << QStringLiteral("hello");
+    QTest::newRow("separators") << QStringLiteral("a&b=c#d");
+    QTest::newRow("plus and percent") << QStringLiteral("1+1=2 100% %41");
+    QTest::newRow("chinese, emoji, line break") << QStringLiteral("你好 😀\n第二行");
+}
+
+void TestModels::queryEscapes()
+{
+    QFETCH(QString, value);
+    const QString query = oaQuery({{QStringLiteral("content"), value}, {QStringLiteral("x"), "1"}});
+    QUrlQuery parsed(query);
+    QCOMPARE(parsed.queryItemValue(QStringLiteral("content"), QUrl::FullyDecoded), value);
+    QCOMPARE(parsed.queryItemValue(QStringLiteral("x")), QStringLiteral("1"));
+}
+
+QTEST_GUILESS_MAIN(TestModels)
+#include "tst_models.moc"
