@@ -19,6 +19,7 @@
 #include "shell/fileio.h"
 #include "shell/translator.h"
 #include "shell/trayiconupdate.h"
+#include "ui/appscontroller.h"
 #include "ui/capturecontroller.h"
 #include "ui/chatattachments.h"
 #include "ui/chatcontroller.h"
@@ -41,6 +42,7 @@
 #include "ui/traynotifier.h"
 #include "ui/updatecontroller.h"
 #include "ui/voicecontroller.h"
+#include "web/browserdownloads.h"
 #include "web/interface.h"
 #include "web/transdata.h"
 #include "web/webieplatform.h"
@@ -85,8 +87,17 @@ QObject *transferController()
     if (!transfers->session()) {
         transfers->setSession(SignInController::instance()->session());
         new ChatAttachments(transfers, ChatController::instance(), transfers);
+        QObject::connect(BrowserDownloads::instance(), &BrowserDownloads::accepted, transfers,
+                         &TransferController::trackBrowserDownload);
     }
     return transfers;
+}
+
+QObject *appsController()
+{
+    AppsController *apps = AppsController::instance();
+    apps->setSession(SignInController::instance()->session());
+    return apps;
 }
 
 QObject *updateController()
@@ -129,6 +140,7 @@ const QVector<ContextProperty> &contextProperties()
         {"voice", []() -> QObject * { return VoiceController::instance(); }},
         {"capture", []() -> QObject * { return CaptureController::instance(); }},
         {"updates", updateController},
+        {"apps", appsController},
         {"settings", []() -> QObject * { return SettingsController::instance(); }},
     };
     return table;

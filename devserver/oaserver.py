@@ -664,6 +664,20 @@ class Handler(webpages.PagesMixin, http.server.BaseHTTPRequestHandler):
                              "object": {"userName": me["userName"], "notices": [],
                                         "todo": []}})
 
+    def apps(self):
+        """The OA modules of the client's main window, each marked for a bridged window
+        ("bridge") or the tabbed browser ("browser")."""
+        if not self.recorded_user():
+            return
+        self.send_body(200, {"flag": True, "list": [
+            {"id": "todo", "name": "待办", "url": "/oa/web/todo", "open": "bridge"},
+            {"id": "notice", "name": "公告", "url": "/oa/web/notice", "open": "browser"},
+            {"id": "approval", "name": "审批", "url": "/oa/web/approval", "open": "bridge"},
+            {"id": "documents", "name": "文档", "url": "/oa/web/documents", "open": "browser"},
+            {"id": "groups", "name": "群成员管理", "url": "/oa/pages/groupmembers.html",
+             "open": "bridge"},
+        ]})
+
     def web_page(self):
         self.record()
         session = self.session_id() or self.query.get(SESSION_COOKIE)
@@ -861,6 +875,7 @@ ROUTES = [
     ("/oa/chat/messages", "message_list"),
     ("/oa/chat/conversations", "conversation_list"),
     ("/oa/page/data", "page_data"),
+    ("/oa/apps", "apps"),
     ("/oa/web/", "web_page"),
     ("/oa/file/upload", "file_upload"),
     ("/download/", "file_download"),

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtGlobal>
 
 class QDialog;
 class QUrl;
@@ -38,6 +39,13 @@ public:
     virtual void rememberFilePath(const QString &path) = 0;
     // The web cache folder of the default profile.
     virtual QString cachePath() = 0;
+    // A download the user accepted into path (the engine's download item, which lives in the
+    // engine), for the program's list of transfers.
+    virtual void downloadAccepted(QObject *download, const QString &path)
+    {
+        Q_UNUSED(download)
+        Q_UNUSED(path)
+    }
 };
 
 // One tabbed-browser host: its browser windows and its download list.

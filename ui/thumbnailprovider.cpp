@@ -7,39 +7,88 @@
 #include <QThread>
 #include <QUrl>
 
+#include <memory>
+#include <mutex>
+
 namespace {
 
 std::atomic<int> g_decoded{0};
 std::atomic<int> g_decodedOnGui{0};
 
-class ThumbnailResponse : public QQuickImageResponse, public QRunnable
+class ThumbnailResponse;
+
+// What a decode and its response share; the response may be gone before the decode ends.
+struct Shared
 {
+    std::mutex mutex;
+    ThumbnailResponse *response = nullptr;
+    QImage image;
+    QString error;
+};
+
+class ThumbnailResponse : public QQuickImageResponse
+{
+    Q_OBJECT
 public:
-    ThumbnailResponse(const QString &path, const QSize &requestedSize)
-        : m_path(path), m_requestedSize(requestedSize)
+    explicit ThumbnailResponse(std::shared_ptr<Shared> shared) : m_shared(std::move(shared))
     {
-        setAutoDelete(false);
+        m_shared->response = this;
+    }
+    ~ThumbnailResponse() override
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->response = nullptr;
     }
 
     QQuickTextureFactory *textureFactory() const override
     {
         return QQuickTextureFactory::textureFactoryForImage(m_image);
     }
-
     QString errorString() const override { return m_error; }
 
-    void run() override
+public slots:
+    // Runs on the response's own thread, after whoever asked for it has connected.
+    void deliver()
     {
-        decode();
+        {
+            std::lock_guard<std::mutex> lock(m_shared->mutex);
+            m_image = m_shared->image;
+            m_error = m_shared->error;
+        }
         emit finished();
     }
 
 private:
-    void decode()
+    std::shared_ptr<Shared> m_shared;
+    QImage m_image;
+    QString m_error;
+};
+
+class ThumbnailJob : public QRunnable
+{
+public:
+    ThumbnailJob(const QString &path, const QSize &requestedSize, std::shared_ptr<Shared> shared)
+        : m_path(path), m_requestedSize(requestedSize), m_shared(std::move(shared))
+    {
+    }
+
+    void run() override
+    {
+        QString error;
+        const QImage image = decode(&error);
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->image = image;
+        m_shared->error = error;
+        if (m_shared->response)
+            QMetaObject::invokeMethod(m_shared->response, "deliver", Qt::QueuedConnection);
+    }
+
+private:
+    QImage decode(QString *error) const
     {
         if (m_path.isEmpty()) {
-            m_error = QStringLiteral("not a local picture");
-            return;
+            *error = QStringLiteral("not a local picture");
+            return QImage();
         }
         QImageReader reader(m_path);
         reader.setAutoTransform(true);
@@ -52,21 +101,20 @@ private:
             QThread::currentThread() == QCoreApplication::instance()->thread())
             ++g_decodedOnGui;
         if (image.isNull()) {
-            m_error = reader.errorString();
-            return;
+            *error = reader.errorString();
+            return QImage();
         }
         if (!size.isValid()) {
             const QSize target = ThumbnailProvider::scaledSize(image.size(), m_requestedSize);
             if (target != image.size())
                 image = image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         }
-        m_image = image;
+        return image;
     }
 
     QString m_path;
     QSize m_requestedSize;
-    QImage m_image;
-    QString m_error;
+    std::shared_ptr<Shared> m_shared;
 };
 
 } // namespace
@@ -85,8 +133,9 @@ ThumbnailProvider::~ThumbnailProvider()
 QQuickImageResponse *ThumbnailProvider::requestImageResponse(const QString &id,
                                                              const QSize &requestedSize)
 {
-    auto *response = new ThumbnailResponse(localFile(id), requestedSize);
-    m_pool.start(response);
+    auto shared = std::make_shared<Shared>();
+    auto *response = new ThumbnailResponse(shared);
+    m_pool.start(new ThumbnailJob(localFile(id), requestedSize, shared));
     return response;
 }
 
@@ -129,3 +178,5 @@ int ThumbnailProvider::decodedOnGuiThreadCount()
 {
     return g_decodedOnGui.load();
 }
+
+#include "thumbnailprovider.moc"

@@ -6,6 +6,7 @@
 #include "shell/chatfilename.h"
 #include "shell/fileio.h"
 #include "ui/attachmentinfo.h"
+#include "ui/browserdownloadwatcher.h"
 #include "ui/transferitem.h"
 #include "ui/transfermodel.h"
 
@@ -57,6 +58,9 @@ TransferController *TransferController::instance()
 TransferController::TransferController(QObject *parent)
     : QObject(parent), m_model(new TransferModel(this))
 {
+    // Items reach QML as the results of invokables.
+    qRegisterMetaType<TransferItem *>();
+    qRegisterMetaType<TransferModel *>();
     m_clock.start();
     DownLoadManager *manager = DownLoadManager::instance();
     connect(manager, &DownLoadManager::signalDownloadProcess, this,
@@ -534,6 +538,15 @@ TransferItem *TransferController::addBrowserDownload(const QString &fileName, co
     TransferItem *item = newItem(TransferItem::BrowserDownload, 1, QString(), fileName, path,
                                  QString(), url, QString());
     list(item);
+    return item;
+}
+
+TransferItem *TransferController::trackBrowserDownload(QObject *download, const QString &path)
+{
+    if (!download)
+        return nullptr;
+    TransferItem *item = addBrowserDownload(QFileInfo(path).fileName(), path, QString());
+    new BrowserDownloadWatcher(download, item, this);
     return item;
 }
 

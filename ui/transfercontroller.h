@@ -75,6 +75,9 @@ public:
     TransferItem *addBrowserDownload(const QString &fileName, const QString &path,
                                      const QString &url);
     qint64 now() const { return m_clock.elapsed(); }
+    // Lists a download the embedded browser accepted into path and follows it (the engine's
+    // download object: see BrowserDownloads).
+    TransferItem *trackBrowserDownload(QObject *download, const QString &path);
 
     // The upload address of the session's OA server.
     QString uploadUrl() const;

@@ -1,5 +1,7 @@
 #include "web/webenginefront.h"
 
+#include "web/browserdownloads.h"
+
 #include "platform/iehost.h"
 #include "platform/webengineplugin.h"
 #include "shell/dialogs.h"
@@ -115,6 +117,11 @@ void WebEngineFront::rememberFilePath(const QString &path)
 {
     FileIo io;
     io.writeinifilepath(path);
+}
+
+void WebEngineFront::downloadAccepted(QObject *download, const QString &path)
+{
+    emit BrowserDownloads::instance()->accepted(download, path);
 }
 
 QString WebEngineFront::cachePath()

@@ -29,6 +29,7 @@ public:
     QString rememberedFilePath() override;
     void rememberFilePath(const QString &path) override;
     QString cachePath() override;
+    void downloadAccepted(QObject *download, const QString &path) override;
 
     // The OA server addresses of the settings (login: dnsip, oainnet, oaoutnet, oatestnet).
     static QStringList serverAddresses();

@@ -17,7 +17,7 @@ Row {
         ToolTip.visible: hovered
         ToolTip.text: qsTr("发送文件")
         enabled: tools.peer.length > 0
-        onClicked: fileDialog.open()
+        onClicked: tools.pick(false)
     }
     ToolButton {
         text: qsTr("图片")
@@ -26,7 +26,7 @@ Row {
         ToolTip.visible: hovered
         ToolTip.text: qsTr("发送图片")
         enabled: tools.peer.length > 0
-        onClicked: pictureDialog.open()
+        onClicked: tools.pick(true)
     }
     ToolButton {
         text: voice.recording ? qsTr("停止") : qsTr("语音")
@@ -53,19 +53,19 @@ Row {
         onActivated: capture.start(tools.peer)
     }
 
+    // One picker for files and pictures, set up before each use.
     Platform.FileDialog {
-        id: fileDialog
-        title: qsTr("选择要发送的文件")
+        id: picker
+        property bool pictures: false
+        title: pictures ? qsTr("选择要发送的图片") : qsTr("选择要发送的文件")
         fileMode: Platform.FileDialog.OpenFiles
-        folder: Platform.StandardPaths.writableLocation(Platform.StandardPaths.DocumentsLocation)
+        folder: Platform.StandardPaths.writableLocation(pictures ? Platform.StandardPaths.PicturesLocation
+                                                                 : Platform.StandardPaths.DocumentsLocation)
+        nameFilters: pictures ? [qsTr("图片 (*.png *.jpg *.jpeg *.gif *.bmp *.webp)")] : [qsTr("所有文件 (*)")]
         onAccepted: transfers.sendFiles(files, tools.peer)
     }
-    Platform.FileDialog {
-        id: pictureDialog
-        title: qsTr("选择要发送的图片")
-        fileMode: Platform.FileDialog.OpenFiles
-        folder: Platform.StandardPaths.writableLocation(Platform.StandardPaths.PicturesLocation)
-        nameFilters: [qsTr("图片 (*.png *.jpg *.jpeg *.gif *.bmp *.webp)")]
-        onAccepted: transfers.sendFiles(files, tools.peer)
+    function pick(pictures) {
+        picker.pictures = pictures
+        picker.open()
     }
 }

@@ -5,6 +5,9 @@ import "../common"
 import "../chat"
 import "../contacts"
 import "../groups"
+import "../transfers"
+import "../settings"
+import "../apps"
 
 // The main window's content: the top bar, the page tabs with their lists, and the chat.
 // Pages are added to the tabs and the stack side by side; part of them come from others.
@@ -21,6 +24,8 @@ Item {
 
     function openChat(key, title, isGroup) {
         chats.open(key, title, isGroup)
+        if (tabs.currentIndex > 2)
+            tabs.currentIndex = 0
     }
 
     ColumnLayout {
@@ -74,10 +79,14 @@ Item {
                         palette.dark: Theme.hover
                         palette.mid: Theme.line
                         palette.brightText: Theme.textSoft
-                        TabButton { text: qsTr("会话"); Accessible.name: qsTr("会话"); Accessible.role: Accessible.PageTab
+                        TabButton { text: qsTr("会话"); Accessible.name: qsTr("会话"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index
                             UnreadBadge { count: conversations.totalUnread; anchors.right: parent.right; anchors.top: parent.top; anchors.margins: 2 } }
-                        TabButton { text: qsTr("联系人"); Accessible.name: qsTr("联系人"); Accessible.role: Accessible.PageTab }
-                        TabButton { text: qsTr("群组"); Accessible.name: qsTr("群组"); Accessible.role: Accessible.PageTab }
+                        TabButton { text: qsTr("联系人"); Accessible.name: qsTr("联系人"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
+                        TabButton { text: qsTr("群组"); Accessible.name: qsTr("群组"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
+                        TabButton { text: qsTr("应用"); Accessible.name: qsTr("应用"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
+                        TabButton { text: qsTr("传输"); Accessible.name: qsTr("传输"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index
+                            UnreadBadge { count: transfers.model.runningCount; anchors.right: parent.right; anchors.top: parent.top; anchors.margins: 2 } }
+                        TabButton { text: qsTr("设置"); Accessible.name: qsTr("设置"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
                     }
 
                     SearchField {
@@ -114,17 +123,25 @@ Item {
                                 createGroup.open()
                             }
                         }
+                        AppList { session: view.session }
+                        Item {}
+                        Item {}
                     }
                 }
             }
 
             Item {
                 SplitView.fillWidth: true
-                EmptyChat { anchors.fill: parent; visible: !chats.current }
+                // The tabs of part two show their page here instead of the chat.
+                readonly property int page: tabs.currentIndex
+                EmptyChat { anchors.fill: parent; visible: !chats.current && parent.page < 3 }
+                AppsHint { anchors.fill: parent; visible: parent.page === 3 }
+                TransferCentre { anchors.fill: parent; visible: parent.page === 4 }
+                SettingsPage { anchors.fill: parent; visible: parent.page === 5; signInController: view.signInController }
                 ChatPane {
                     id: chatPane
                     anchors.fill: parent
-                    visible: !!chats.current
+                    visible: !!chats.current && parent.page < 3
                     controller: chats
                     owned: chats.currentIsGroup && groups.isOwned(chats.currentKey)
                     onMembersRequested: { members.mode = "list"; members.people = view.groupPeople(); members.open() }
@@ -145,6 +162,7 @@ Item {
         return contactPeople().filter(function(p) { return !inGroup[p.userId] })
     }
 
+    UpdateOffer {}
     CreateGroupDialog {
         id: createGroup
         parent: Overlay.overlay

@@ -48,6 +48,23 @@ bool ends(TransferItem *item, int timeoutMs = 30000)
     return QTest::qWaitFor([item]() { return item->state() != TransferItem::Running; }, timeoutMs);
 }
 
+// Stands for the engine's download object: its two signals and its cancel slot.
+class FakeDownload : public QObject
+{
+    Q_OBJECT
+public:
+    bool cancelled = false;
+public slots:
+    void cancel()
+    {
+        cancelled = true;
+        emit finished();
+    }
+signals:
+    void downloadProgress(qint64 received, qint64 total);
+    void finished();
+};
+
 } // namespace
 
 class TestTransfers : public QObject
@@ -75,6 +92,8 @@ private slots:
     void cancelRunningAndQueuedDownloads();
     void saveAsCopiesWhereChosen();
     void uploadShowsInChat();
+    void browserDownloads_data();
+    void browserDownloads();
     void dropsAndPickerLists_data();
     void dropsAndPickerLists();
 
@@ -449,6 +468,40 @@ void TestTransfers::uploadShowsInChat()
     QCOMPARE(model->at(0).uuid, missing->uuid());
     QCOMPARE(model->at(0).kind, ChatRow::File);
     QCOMPARE(model->at(0).state, ChatRow::Failed);
+}
+
+void TestTransfers::browserDownloads_data()
+{
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<bool>("cancelFromList");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("finished") << qint64(1536) << qint64(1536) << false << "已完成";
+    QTest::newRow("broken off") << qint64(500) << qint64(1536) << false << "失败";
+    QTest::newRow("cancelled in the list") << qint64(500) << qint64(1536) << true << "已取消";
+}
+
+void TestTransfers::browserDownloads()
+{
+    QFETCH(qint64, received);
+    QFETCH(qint64, total);
+    QFETCH(bool, cancelFromList);
+    QFETCH(QString, state);
+    FakeDownload download;
+    const QString path = QDir::temp().filePath(QStringLiteral("网页下载.bin"));
+    TransferItem *item = m_transfers->trackBrowserDownload(&download, path);
+    QCOMPARE(m_transfers->model()->rowCount(), 1);
+    QCOMPARE(item->fileName(), QStringLiteral("网页下载.bin"));
+    emit download.downloadProgress(received, total);
+    QCOMPARE(item->bytesDone(), received);
+    QVERIFY(!item->canRetry());
+    if (cancelFromList) {
+        QVERIFY(m_transfers->cancel(item->transferId()));
+        QVERIFY(download.cancelled);
+    } else {
+        emit download.finished();
+    }
+    QCOMPARE(item->stateText(), state);
 }
 
 void TestTransfers::dropsAndPickerLists_data()

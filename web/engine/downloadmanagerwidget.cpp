@@ -84,6 +84,7 @@ void DownloadManagerWidget::downloadRequested(QWebEngineDownloadItem *download)
     download->setDownloadDirectory(target.absolutePath());
     download->setDownloadFileName(target.fileName());
     download->accept();
+    host->downloadAccepted(download, path);
     add(new DownloadWidget(download));
     show();
 }

@@ -1,0 +1,127 @@
+#include "ui/appscontroller.h"
+#include "ui/pagecommand.h"
+
+#include <QtTest>
+
+class TestPageCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void modules_data();
+    void modules();
+};
+
+void TestPageCommands::parse_data()
+{
+    QTest::addColumn<QString>("msg1");
+    QTest::addColumn<QString>("msg2");
+    QTest::addColumn<QString>("msg3");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("jid");
+    QTest::addColumn<QStringList>("ids");
+
+    const QString room = QStringLiteral("1700000000@conference.lumora.localhost");
+    QTest::newRow("add members") << "groupId=" + room << "2,3"
+                                 << "ADD_GROUPUSER_LIST" << int(PageCommand::AddMembers) << room
+                                 << QStringList{"2", "3"};
+    QTest::newRow("remove, more fields, repeated id")
+        << "groupId=" + room + "&from=page"
+        << "3; 3"
+        << "DEL_GROUPUSER_LIST" << int(PageCommand::RemoveMembers) << room << QStringList{"3"};
+    QTest::newRow("percent-encoded room")
+        << "groupId=1700000000%40conference.lumora.localhost"
+        << "2"
+        << "ADD_GROUPUSER_LIST" << int(PageCommand::AddMembers) << room << QStringList{"2"};
+    QTest::newRow("no ids") << "groupId=" + room << ""
+                            << "ADD_GROUPUSER_LIST" << int(PageCommand::None) << ""
+                            << QStringList{};
+    QTest::newRow("ids that are no numbers dropped")
+        << "groupId=" + room << "2,x'--,4"
+        << "ADD_GROUPUSER_LIST" << int(PageCommand::AddMembers) << room << QStringList{"2", "4"};
+    QTest::newRow("no room") << "groupId=1001"
+                             << "2"
+                             << "ADD_GROUPUSER_LIST" << int(PageCommand::None) << ""
+                             << QStringList{};
+    QTest::newRow("room with a path is refused")
+        << "groupId=a/b@c"
+        << "2"
+        << "ADD_GROUPUSER_LIST" << int(PageCommand::None) << "" << QStringList{};
+    QTest::newRow("open room") << "clickRoomNameWeb"
+                               << "{\"groupId\":\"" + room + "\"}"
+                               << "SEND_MSG" << int(PageCommand::OpenRoom) << room << QStringList{};
+    QTest::newRow("dismiss room") << "x_dismissRoom"
+                                  << "{\"groupId\":\"" + room + "\"}"
+                                  << "SEND_MSG" << int(PageCommand::DismissRoom) << room
+                                  << QStringList{};
+    QTest::newRow("recover room") << "recoverRoom"
+                                  << "{\"groupId\":\"" + room + "\"}"
+                                  << "SEND_MSG" << int(PageCommand::RecoverRoom) << room
+                                  << QStringList{};
+    QTest::newRow("first word wins")
+        << "clickRoomNameWeb dismissRoom"
+        << "{\"groupId\":\"" + room + "\"}"
+        << "SEND_MSG" << int(PageCommand::OpenRoom) << room << QStringList{};
+    QTest::newRow("plain message") << "sendMessage"
+                                   << "{}"
+                                   << "SEND_MSG" << int(PageCommand::None) << "" << QStringList{};
+    QTest::newRow("room word without room")
+        << "dismissRoom"
+        << "{}"
+        << "SEND_MSG" << int(PageCommand::None) << "" << QStringList{};
+    QTest::newRow("other word") << "groupId=" + room << "2"
+                                << "CLOSEWINDOWS" << int(PageCommand::None) << "" << QStringList{};
+}
+
+void TestPageCommands::parse()
+{
+    QFETCH(QString, msg1);
+    QFETCH(QString, msg2);
+    QFETCH(QString, msg3);
+    QFETCH(int, kind);
+    QFETCH(QString, jid);
+    QFETCH(QStringList, ids);
+    const PageCommand command = PageCommand::parse(msg1, msg2, msg3);
+    QCOMPARE(int(command.kind), kind);
+    QCOMPARE(command.roomJid, jid);
+    QCOMPARE(command.userIds, ids);
+}
+
+void TestPageCommands::modules_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("modes");
+    QTest::newRow("both ways")
+        << QByteArray(R"({"list":[{"id":"todo","name":"待办","url":"/oa/web/todo","open":"bridge"},
+        {"id":"n","name":"公告","url":"/oa/web/notice","open":"browser"}]})")
+        << QStringList{"待办", "公告"} << QStringList{"bridge", "browser"};
+    QTest::newRow("unknown mode opens bridged")
+        << QByteArray(R"({"list":[{"name":"审批","url":"/oa/web/a","open":"popup"}]})")
+        << QStringList{"审批"} << QStringList{"bridge"};
+    QTest::newRow("other hosts left out")
+        << QByteArray(
+               R"({"list":[{"name":"x","url":"http://evil.example/"},{"name":"y","url":"//evil.example/"},{"name":"","url":"/oa/web/z"}]})")
+        << QStringList{} << QStringList{};
+    QTest::newRow("not json") << QByteArray("<html>") << QStringList{} << QStringList{};
+}
+
+void TestPageCommands::modules()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, modes);
+    const QVariantList modules = AppsController::modulesOf(answer);
+    QStringList gotNames, gotModes;
+    for (const QVariant &module : modules) {
+        gotNames << module.toMap().value("name").toString();
+        gotModes << module.toMap().value("mode").toString();
+    }
+    QCOMPARE(gotNames, names);
+    QCOMPARE(gotModes, modes);
+}
+
+QTEST_GUILESS_MAIN(TestPageCommands)
+#include "tst_pagecommands.moc"

@@ -1,0 +1,45 @@
+#include "ui/browserdownloadwatcher.h"
+
+#include "ui/transfercontroller.h"
+#include "ui/transferitem.h"
+
+#include <QFileInfo>
+
+BrowserDownloadWatcher::BrowserDownloadWatcher(QObject *download, TransferItem *item,
+                                               TransferController *transfers)
+    : QObject(item), m_download(download), m_item(item), m_transfers(transfers)
+{
+    connect(download, SIGNAL(downloadProgress(qint64, qint64)), this,
+            SLOT(onProgress(qint64, qint64)));
+    connect(download, SIGNAL(finished()), this, SLOT(onFinished()));
+    connect(transfers, &TransferController::cancelRequested, this, &BrowserDownloadWatcher::cancel);
+}
+
+void BrowserDownloadWatcher::onProgress(qint64 received, qint64 total)
+{
+    m_received = received;
+    m_total = total;
+    if (m_item)
+        m_item->setProgress(received, total, m_transfers->now());
+}
+
+void BrowserDownloadWatcher::onFinished()
+{
+    if (!m_item)
+        return;
+    const qint64 onDisk = QFileInfo(m_item->filePath()).size();
+    if (m_cancelled)
+        m_item->setState(TransferItem::Cancelled, QString(), m_transfers->now());
+    else if ((m_total > 0 && m_received == m_total) || (m_total < 0 && onDisk == m_received))
+        m_item->setState(TransferItem::Done, QString(), m_transfers->now());
+    else
+        m_item->setState(TransferItem::Failed, QStringLiteral("下载中断"), m_transfers->now());
+}
+
+void BrowserDownloadWatcher::cancel(TransferItem *item)
+{
+    if (item != m_item || !m_download)
+        return;
+    m_cancelled = true;
+    QMetaObject::invokeMethod(m_download, "cancel");
+}
