@@ -141,6 +141,9 @@
     <message><source>会话</source><translation>Chats</translation></message>
     <message><source>联系人</source><translation>Contacts</translation></message>
     <message><source>群组</source><translation>Groups</translation></message>
+    <message><source>应用</source><translation>Apps</translation></message>
+    <message><source>传输</source><translation>Transfers</translation></message>
+    <message><source>设置</source><translation>Settings</translation></message>
 </context>
 <context>
     <name>MembersDialog</name>
@@ -250,5 +253,157 @@
     <name>TrayNotifier</name>
     <message numerus="yes"><source>Lumora - %n 条未读消息</source><translation><numerusform>Lumora - %n unread message</numerusform><numerusform>Lumora - %n unread messages</numerusform></translation></message>
     <message><source>打开</source><translation>Open</translation></message>
+</context>
+<context>
+    <name>ChatTools</name>
+    <message><source>文件</source><translation>File</translation></message>
+    <message><source>发送文件</source><translation>Send a file</translation></message>
+    <message><source>图片</source><translation>Picture</translation></message>
+    <message><source>发送图片</source><translation>Send a picture</translation></message>
+    <message><source>停止</source><translation>Stop</translation></message>
+    <message><source>语音</source><translation>Voice</translation></message>
+    <message><source>停止录音并发送</source><translation>Stop and send the recording</translation></message>
+    <message><source>录制语音消息</source><translation>Record a voice message</translation></message>
+    <message><source>截图</source><translation>Capture</translation></message>
+    <message><source>截图 (Ctrl+Alt+A)</source><translation>Screen capture (Ctrl+Alt+A)</translation></message>
+    <message><source>选择要发送的图片</source><translation>Choose pictures to send</translation></message>
+    <message><source>选择要发送的文件</source><translation>Choose files to send</translation></message>
+    <message><source>图片 (*.png *.jpg *.jpeg *.gif *.bmp *.webp)</source><translation>Pictures (*.png *.jpg *.jpeg *.gif *.bmp *.webp)</translation></message>
+    <message><source>所有文件 (*)</source><translation>All files (*)</translation></message>
+</context>
+<context>
+    <name>FileMessageRow</name>
+    <message><source>打开文件</source><translation>Open file</translation></message>
+    <message><source>打开文件夹</source><translation>Open folder</translation></message>
+    <message><source>另存为</source><translation>Save as</translation></message>
+    <message><source>下载</source><translation>Download</translation></message>
+</context>
+<context>
+    <name>TransferProgress</name>
+    <message><source>传输进度</source><translation>Transfer progress</translation></message>
+    <message><source>传输失败</source><translation>Transfer failed</translation></message>
+    <message><source>已取消</source><translation>Cancelled</translation></message>
+    <message><source>取消</source><translation>Cancel</translation></message>
+    <message><source>重试</source><translation>Retry</translation></message>
+</context>
+<context>
+    <name>PictureMessageRow</name>
+    <message><source>图片</source><translation>Picture</translation></message>
+    <message><source>图片无法显示</source><translation>The picture cannot be shown</translation></message>
+</context>
+<context>
+    <name>VoiceMessageRow</name>
+    <message><source>语音</source><translation>Voice</translation></message>
+    <message><source>秒</source><translation>s</translation></message>
+    <message><source>停止</source><translation>Stop</translation></message>
+    <message><source>播放</source><translation>Play</translation></message>
+    <message><source>播放进度</source><translation>Playback progress</translation></message>
+</context>
+<context>
+    <name>RecordingBar</name>
+    <message><source>录音中</source><translation>Recording</translation></message>
+    <message><source>秒</source><translation>s</translation></message>
+    <message><source>停止录音</source><translation>Stop recording</translation></message>
+    <message><source>取消录音</source><translation>Cancel recording</translation></message>
+</context>
+<context>
+    <name>CaptureOffer</name>
+    <message><source>待发送的图片</source><translation>Picture to send</translation></message>
+    <message><source>发送这张图片？</source><translation>Send this picture?</translation></message>
+    <message><source>发送图片</source><translation>Send picture</translation></message>
+    <message><source>放弃</source><translation>Discard</translation></message>
+</context>
+<context>
+    <name>PictureViewer</name>
+    <message><source>图片</source><translation>Picture</translation></message>
+    <message><source>缩小</source><translation>Zoom out</translation></message>
+    <message><source>放大</source><translation>Zoom in</translation></message>
+    <message><source>原始大小</source><translation>Actual size</translation></message>
+    <message><source>保存图片</source><translation>Save picture</translation></message>
+    <message><source>关闭</source><translation>Close</translation></message>
+    <message><source>错误提示</source><translation>Error</translation></message>
+    <message><source>图片没有保存成功</source><translation>The picture was not saved</translation></message>
+</context>
+<context>
+    <name>ChatPane</name>
+    <message><source>松开鼠标发送文件</source><translation>Drop to send the files</translation></message>
+</context>
+<context>
+    <name>TransferCentre</name>
+    <message><source>传输</source><translation>Transfers</translation></message>
+    <message><source>%1 个进行中</source><translation>%1 running</translation></message>
+    <message><source>传输列表</source><translation>Transfers</translation></message>
+    <message><source>没有上传或下载</source><translation>No uploads or downloads</translation></message>
+</context>
+<context>
+    <name>TransferRow</name>
+    <message><source>上传</source><translation>Upload</translation></message>
+    <message><source>下载</source><translation>Download</translation></message>
+    <message><source>网页下载</source><translation>Web download</translation></message>
+    <message><source>进行中</source><translation>Running</translation></message>
+    <message><source>已完成</source><translation>Done</translation></message>
+    <message><source>已取消</source><translation>Cancelled</translation></message>
+    <message><source>失败</source><translation>Failed</translation></message>
+    <message><source>打开文件</source><translation>Open file</translation></message>
+    <message><source>打开文件夹</source><translation>Open folder</translation></message>
+    <message><source>移除</source><translation>Remove</translation></message>
+    <message><source>从列表移除</source><translation>Remove from the list</translation></message>
+</context>
+<context>
+    <name>SettingsPage</name>
+    <message><source>设置</source><translation>Settings</translation></message>
+    <message><source>常规</source><translation>General</translation></message>
+    <message><source>语言</source><translation>Language</translation></message>
+    <message><source>文件保存位置</source><translation>Save files in</translation></message>
+    <message><source>选择…</source><translation>Choose…</translation></message>
+    <message><source>选择文件保存位置</source><translation>Choose where files are saved</translation></message>
+    <message><source>开机启动</source><translation>Start at log-on</translation></message>
+    <message><source>提醒</source><translation>Alerts</translation></message>
+    <message><source>声音提醒</source><translation>Sounds</translation></message>
+    <message><source>提示音</source><translation>Sound</translation></message>
+    <message><source>按消息类型</source><translation>By message kind</translation></message>
+    <message><source>试听</source><translation>Listen</translation></message>
+    <message><source>桌面通知</source><translation>Desktop notifications</translation></message>
+    <message><source>网络与诊断</source><translation>Network and diagnostics</translation></message>
+    <message><source>网络设置</source><translation>Network settings</translation></message>
+    <message><source>写日志</source><translation>Write a log</translation></message>
+    <message><source>日志开关在下次启动时生效</source><translation>The log switch takes effect at the next start</translation></message>
+    <message><source>版本</source><translation>Version</translation></message>
+    <message><source>当前版本 %1</source><translation>Version %1</translation></message>
+    <message><source>正在检查…</source><translation>Checking…</translation></message>
+    <message><source>检查更新</source><translation>Check for updates</translation></message>
+    <message><source>关于</source><translation>About</translation></message>
+</context>
+<context>
+    <name>AboutBox</name>
+    <message><source>关于 Lumora</source><translation>About Lumora</translation></message>
+    <message><source>版本：%1</source><translation>Version: %1</translation></message>
+    <message><source>数据文件夹：%1</source><translation>Data folder: %1</translation></message>
+    <message><source>日志文件夹：%1</source><translation>Log folder: %1</translation></message>
+    <message><source>打开数据文件夹</source><translation>Open the data folder</translation></message>
+</context>
+<context>
+    <name>UpdateOffer</name>
+    <message><source>发现新版本</source><translation>A new version</translation></message>
+    <message><source>新版本 %1 已发布，当前版本 %2。</source><translation>Version %1 is out; this is %2.</translation></message>
+    <message><source>以后再说</source><translation>Not now</translation></message>
+    <message><source>立即更新</source><translation>Update now</translation></message>
+</context>
+<context>
+    <name>AppList</name>
+    <message><source>应用</source><translation>Apps</translation></message>
+    <message><source>浏览器</source><translation>Browser</translation></message>
+    <message><source>窗口</source><translation>Window</translation></message>
+    <message><source>正在加载…</source><translation>Loading…</translation></message>
+    <message><source>没有应用</source><translation>No apps</translation></message>
+</context>
+<context>
+    <name>AppsHint</name>
+    <message><source>OA 应用</source><translation>OA apps</translation></message>
+    <message><source>在左侧选择一个应用，它会在新窗口或浏览器中打开</source><translation>Pick an app on the left; it opens in a window or the browser</translation></message>
+    <message><source>打开“%1”的群成员页面</source><translation>Open the member page of “%1”</translation></message>
+    <message><source>群成员页面</source><translation>Member page</translation></message>
+    <message><source>刷新</source><translation>Refresh</translation></message>
+    <message><source>刷新应用</source><translation>Refresh apps</translation></message>
 </context>
 </TS>
