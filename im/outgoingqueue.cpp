@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <unordered_map>
 
 namespace {
@@ -109,6 +110,15 @@ void OutgoingQueue::setFailureSink(Kind kind, FailureSink sink)
         m_groupSink = std::move(sink);
     else
         m_chatSink = std::move(sink);
+}
+
+void OutgoingQueue::setAckSink(Kind kind, AckSink sink)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (kind == GroupChat)
+        m_groupAckSink = std::move(sink);
+    else
+        m_chatAckSink = std::move(sink);
 }
 
 void OutgoingQueue::setGroupReady(std::function<bool(const QString &)> ready)
@@ -368,17 +378,32 @@ void OutgoingQueue::handleLog(gloox::LogLevel, gloox::LogArea area, const std::s
 
 void OutgoingQueue::acknowledged(int handled)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    bool waiting = false;
-    auto keep = std::remove_if(m_items.begin(), m_items.end(), [&](const Item &item) {
-        if (item.seq > 0 && item.seq <= handled)
+    QVector<Item> done;
+    AckSink chat;
+    AckSink group;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        bool waiting = false;
+        auto keep = std::stable_partition(m_items.begin(), m_items.end(), [&](const Item &item) {
+            if (item.seq > 0 && item.seq <= handled)
+                return false;
+            waiting = waiting || item.seq > 0;
             return true;
-        waiting = waiting || item.seq > 0;
-        return false;
-    });
-    m_items.erase(keep, m_items.end());
-    // Progress: the server is alive. Later sends asked for their acknowledgement already.
-    m_ackDeadline = waiting ? monotonicMs() + m_ackTimeoutMs : -1;
+        });
+        std::copy(keep, m_items.end(), std::back_inserter(done));
+        m_items.erase(keep, m_items.end());
+        // Progress: the server is alive. Later sends asked for their acknowledgement already.
+        m_ackDeadline = waiting ? monotonicMs() + m_ackTimeoutMs : -1;
+        chat = m_chatAckSink;
+        group = m_groupAckSink;
+    }
+    for (const Item &item : qAsConst(done)) {
+        if (item.kind == Receipt || item.uuid.isEmpty())
+            continue;
+        const AckSink &sink = item.kind == GroupChat ? group : chat;
+        if (sink)
+            sink(item.uuid);
+    }
 }
 
 void OutgoingQueue::bounced(const std::string &id, const std::string &condition)

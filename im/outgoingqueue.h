@@ -32,6 +32,8 @@ public:
     // uuid is the scene's uuid of the message (empty when it gave none); reason is a text to
     // show to the user.
     using FailureSink = std::function<void(const QString &uuid, const QString &reason)>;
+    // uuid of a message the server has acknowledged: it has left the client for good.
+    using AckSink = std::function<void(const QString &uuid)>;
 
     // Process-wide, created on first use, never destroyed; lives in the GUI thread.
     static OutgoingQueue *instance();
@@ -39,6 +41,9 @@ public:
     void enqueue(Kind kind, const QString &to, const QString &body, const QString &uuid);
     // Receives the failures of kind (Chat and Receipt share the one-to-one sink).
     void setFailureSink(Kind kind, FailureSink sink);
+    // Receives the acknowledged messages of kind (receipts are not reported). Called on the
+    // receive thread, outside the queue's lock.
+    void setAckSink(Kind kind, AckSink sink);
     // Whether a group message to roomJid can go out now (the room is joined on the client).
     void setGroupReady(std::function<bool(const QString &roomJid)> ready);
 
@@ -100,6 +105,8 @@ private:
     QString m_idBase;
     FailureSink m_chatSink;
     FailureSink m_groupSink;
+    AckSink m_chatAckSink;
+    AckSink m_groupAckSink;
     std::function<bool(const QString &)> m_groupReady;
     QTimer *m_timer = nullptr;
 };

@@ -55,6 +55,10 @@ SingleChat::SingleChat() : m_sound(new SoundPlayer)
                 this, [this, uuid, reason]() { emit sigSendFailed(uuid, reason); },
                 Qt::QueuedConnection);
         });
+    OutgoingQueue::instance()->setAckSink(OutgoingQueue::Chat, [this](const QString &uuid) {
+        QMetaObject::invokeMethod(
+            this, [this, uuid]() { emit sigSendAcked(uuid); }, Qt::QueuedConnection);
+    });
 }
 
 void SingleChat::setuser(QString struser)

@@ -67,6 +67,9 @@ signals:
     // scene gave none. reason is a plain sentence to show beside the message. Emitted once
     // per message, on the GUI thread. Receipts that cannot be delivered are only logged.
     void sigSendFailed(QString uuid, QString reason);
+    // The server acknowledged the message with this uuid: it has left the client for good
+    // (sigSendFailed never follows). On the GUI thread.
+    void sigSendAcked(QString uuid);
 
 private:
     SingleChat();

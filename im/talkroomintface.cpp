@@ -44,6 +44,10 @@ TalkRoomIntface::TalkRoomIntface() : m_sound(new SoundPlayer)
                 this, [this, uuid, reason]() { emit sigSendFailed(uuid, reason); },
                 Qt::QueuedConnection);
         });
+    OutgoingQueue::instance()->setAckSink(OutgoingQueue::GroupChat, [this](const QString &uuid) {
+        QMetaObject::invokeMethod(
+            this, [this, uuid]() { emit sigSendAcked(uuid); }, Qt::QueuedConnection);
+    });
 }
 
 bool TalkRoomIntface::_bAddGroudRoom(QString jid, QString username)

@@ -57,6 +57,9 @@ signals:
     // uuid the scene passed to sendGroudRoomMsg (the one in the message's body), empty when
     // it gave none; reason is a plain sentence to show. Once per message, on the GUI thread.
     void sigSendFailed(QString uuid, QString reason);
+    // The server acknowledged the message with this uuid: it has left the client for good
+    // (sigSendFailed never follows). On the GUI thread.
+    void sigSendAcked(QString uuid);
     // CreateGroupRoom could not make the group (no connection, no free room number, or the
     // server did not accept the group's settings); no _sig_cteatGroudObj follows.
     void sigCreateRoomFailed(QString reason);

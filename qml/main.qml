@@ -25,6 +25,9 @@ ApplicationWindow {
     palette.window: Theme.window
 
     readonly property bool signedIn: typeof signIn !== "undefined" && signIn.state === 2
+    // The main view is built at the first sign-in and kept: the sign-in window comes up
+    // without waiting for it, and a later sign-in reuses it.
+    property bool mainViewWanted: false
 
     function lumora() { showScene() }
     function switchUser() { if (typeof signIn !== "undefined") signIn.switchUser() }
@@ -45,6 +48,7 @@ ApplicationWindow {
 
     onSignedInChanged: {
         if (signedIn) {
+            mainViewWanted = true
             signInWindow.hide()
             root.show()
             root.raise()
@@ -68,22 +72,26 @@ ApplicationWindow {
     Connections {
         target: notifier
         function onOpenRequested(key, title, isGroup) {
-            mainView.openChat(key, title, isGroup)
+            root.mainViewWanted = true
+            mainView.item.openChat(key, title, isGroup)
             root.showScene()
         }
     }
 
-    MainView {
+    Loader {
         id: mainView
         anchors.fill: parent
-        window: root
-        signInController: typeof signIn !== "undefined" ? signIn : null
+        active: root.mainViewWanted
         transform: Translate { id: shakeOffset }
-        onSignOutRequested: signIn.signOut()
-        onSwitchUserRequested: signIn.switchUser()
-        onReloginRequested: signIn.relogin()
-        onAboutRequested: aboutDialog.open()
-        onQuitRequested: Qt.quit()
+        sourceComponent: MainView {
+            window: root
+            signInController: typeof signIn !== "undefined" ? signIn : null
+            onSignOutRequested: signIn.signOut()
+            onSwitchUserRequested: signIn.switchUser()
+            onReloginRequested: signIn.relogin()
+            onAboutRequested: aboutDialog.open()
+            onQuitRequested: Qt.quit()
+        }
     }
 
     ResizeFrame { window: root }
@@ -103,5 +111,10 @@ ApplicationWindow {
         controller: typeof signIn !== "undefined" ? signIn : null
     }
 
-    Component.onCompleted: if (!signedIn) signInWindow.show()
+    Component.onCompleted: {
+        if (signedIn)
+            mainViewWanted = true
+        else
+            signInWindow.show()
+    }
 }

@@ -110,6 +110,9 @@ ChatController::ChatController(QObject *parent) : QObject(parent)
                      SLOT(onSendFailed(QString, QString)));
     connectIfPresent(TalkRoomIntface::instance(), "sigSendFailed(QString,QString)", this,
                      SLOT(onSendFailed(QString, QString)));
+    connect(SingleChat::instance(), &SingleChat::sigSendAcked, this, &ChatController::onSendAcked);
+    connect(TalkRoomIntface::instance(), &TalkRoomIntface::sigSendAcked, this,
+            &ChatController::onSendAcked);
 }
 
 void ChatController::setSession(Session *session)
@@ -288,7 +291,7 @@ void ChatController::sendRow(const QString &key, bool isGroup, const QString &ti
         SingleChat::instance()->sendMsg(msgType, data, userJid(key), row.uuid, false, ownName());
         uploadToServer(key, row);
     }
-    target->setState(row.uuid, ChatRow::Sent);
+    // The row stays "sending" until the server acknowledges the message (onSendAcked).
 }
 
 void ChatController::resend(const QString &uuid)
@@ -317,6 +320,19 @@ void ChatController::uploadToServer(const QString &key, const ChatRow &row)
     });
     const QString url = m_session->url(QStringLiteral("/oa/chat/message?") + query);
     ChatMessageToServer::instance()->sendMsgServer(m_session->sessionId(), url);
+}
+
+void ChatController::onSendAcked(const QString &uuid)
+{
+    for (MessageModel *model : qAsConst(m_models)) {
+        const ChatRow *row = model->find(uuid);
+        if (!row)
+            continue;
+        // A receipt may have marked it delivered already; only a sending row moves on.
+        if (row->state == ChatRow::Sending)
+            model->setState(uuid, ChatRow::Sent);
+        return;
+    }
 }
 
 void ChatController::onSendFailed(const QString &uuid, const QString &reason)

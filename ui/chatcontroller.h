@@ -76,6 +76,7 @@ signals:
 
 private slots:
     void onSendFailed(const QString &uuid, const QString &reason);
+    void onSendAcked(const QString &uuid);
     void onSessionChanged();
 
 private:

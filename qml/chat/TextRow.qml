@@ -73,7 +73,6 @@ Item {
                     text: row.text
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    renderType: Text.NativeRendering
                     color: row.outgoing ? "white" : Theme.text
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.em * 0.8

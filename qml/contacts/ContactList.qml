@@ -16,12 +16,13 @@ ListView {
     section.property: "dept"
     section.criteria: ViewSection.FullString
     section.delegate: Pane {
+        id: header
         required property string section
         width: ListView.view.width
         padding: Theme.gap * 0.6
         leftPadding: Theme.em
         background: Rectangle { color: Theme.window }
-        Label { text: parent.section.length > 0 ? parent.section : qsTr("未分组"); color: Theme.textSoft; font.pixelSize: Theme.em * 0.7 }
+        Label { text: header.section.length > 0 ? header.section : qsTr("未分组"); color: Theme.textSoft; font.pixelSize: Theme.em * 0.7 }
     }
     delegate: ContactDelegate {
         onClicked: list.chatRequested(node, name)

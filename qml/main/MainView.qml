@@ -79,18 +79,20 @@ Item {
                         palette.dark: Theme.hover
                         palette.mid: Theme.line
                         palette.brightText: Theme.textSoft
-                        TabButton { text: qsTr("会话"); Accessible.name: qsTr("会话"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index
+                        TabButton { text: qsTr("会话"); leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("会话"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index
                             UnreadBadge { count: conversations.totalUnread; anchors.right: parent.right; anchors.top: parent.top; anchors.margins: 2 } }
-                        TabButton { text: qsTr("联系人"); Accessible.name: qsTr("联系人"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
-                        TabButton { text: qsTr("群组"); Accessible.name: qsTr("群组"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
-                        TabButton { text: qsTr("应用"); Accessible.name: qsTr("应用"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
-                        TabButton { text: qsTr("传输"); Accessible.name: qsTr("传输"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index
+                        TabButton { text: qsTr("联系人"); leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("联系人"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
+                        TabButton { text: qsTr("群组"); leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("群组"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
+                        TabButton { text: qsTr("应用"); leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("应用"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
+                        TabButton { text: qsTr("传输"); leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("传输"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index
                             UnreadBadge { count: transfers.model.runningCount; anchors.right: parent.right; anchors.top: parent.top; anchors.margins: 2 } }
-                        TabButton { text: qsTr("设置"); Accessible.name: qsTr("设置"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
+                        TabButton { text: qsTr("设置"); leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("设置"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
                     }
 
                     SearchField {
                         id: search
+                        // Conversations, contacts and groups can be searched.
+                        visible: tabs.currentIndex < 3
                         Layout.fillWidth: true
                         Layout.margins: Theme.gap
                         onTextChanged: {

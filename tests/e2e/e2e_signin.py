@@ -27,11 +27,7 @@ TIMEOUT = 20
 
 # Steps that need work still under way elsewhere: a failure there is expected, is reported
 # as such, and the later steps still run.
-PENDING = {
-    "offline-message-marked": "the chat shows a message queued while the XMPP server is down "
-                              "as 已发送 before it has gone out; it should say 发送中 (or "
-                              "发送失败) until then",
-}
+PENDING = {}
 
 
 class Client:

@@ -441,6 +441,10 @@ private slots:
         QVERIFY(parent.waitForReadyRead());
         const qint64 pid = parent.readLine().trimmed().toLongLong();
         QVERIFY(pid > 0);
+        // Killed only once the shell has become the sleeping parent: a shell that is still
+        // itself may reap the child before its exec.
+        QTRY_COMPARE(readFile(QString("/proc/%1/comm").arg(parent.processId())),
+                     QByteArray("sleep\n"));
         // The name a lock file carries is its writer's, here "sleep".
         writeFile(FileIo::receiveRecordsFilePath() + ".lock",
                   QByteArray::number(pid) + "\nsleep\n" + QSysInfo::machineHostName().toUtf8() +

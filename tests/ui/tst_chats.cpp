@@ -1,5 +1,6 @@
 // The chat controller against the OA test server: history, the copy of sent messages,
 // receipts, failures and room messages.
+#include "im/singlechat.h"
 #include "oaclient/chatmessagefromserver.h"
 #include "oaclient/chatmessagetoserver.h"
 #include "tests/support/oaserver.h"
@@ -178,10 +179,13 @@ void TestChats::sentMessageReachesTheServerHistory()
     MessageModel *model = m_chats->current();
     QCOMPARE(model->at(0).text, text);
     QVERIFY(model->at(0).outgoing);
-    QCOMPARE(model->at(0).state, ChatRow::Sent);
+    // Sending until the XMPP server acknowledges it.
+    QCOMPARE(model->at(0).state, ChatRow::Sending);
     QCOMPARE(added.count(), 1);
     QCOMPARE(added.at(0).at(5).toBool(), false);
     const QString uuid = model->at(0).uuid;
+    emit SingleChat::instance()->sigSendAcked(uuid);
+    QCOMPARE(model->at(0).state, ChatRow::Sent);
     bool found = false;
     QTRY_VERIFY_WITH_TIMEOUT(
         [&]() {
@@ -207,11 +211,14 @@ void TestChats::receiptMarksDelivered()
     const QString uuid = m_chats->current()->at(0).uuid;
     m_chats->onSingleMessage(QStringLiteral("callbackmsg/") + uuid, 2);
     QCOMPARE(m_chats->current()->at(0).state, ChatRow::Delivered);
+    // The server's acknowledgement coming after the receipt leaves it delivered.
+    emit SingleChat::instance()->sigSendAcked(uuid);
+    QCOMPARE(m_chats->current()->at(0).state, ChatRow::Delivered);
     // A receipt from another user does not touch this chat.
     QVERIFY(m_chats->send(QStringLiteral("第二条")));
     const QString second = m_chats->current()->at(0).uuid;
     m_chats->onSingleMessage(QStringLiteral("callbackmsg/") + second, 3);
-    QCOMPARE(m_chats->current()->at(0).state, ChatRow::Sent);
+    QCOMPARE(m_chats->current()->at(0).state, ChatRow::Sending);
 }
 
 void TestChats::incomingMessageIsUnreadUntilSeen()
@@ -252,10 +259,10 @@ void TestChats::failedMessageCanBeSentAgain()
     m_chats->resend(uuid);
     QCOMPARE(m_chats->current()->rowCount(), rows);
     QCOMPARE(m_chats->current()->at(0).uuid, uuid);
-    QCOMPARE(m_chats->current()->at(0).state, ChatRow::Sent);
+    QCOMPARE(m_chats->current()->at(0).state, ChatRow::Sending);
     // Only a failed message is sent again.
     m_chats->resend(uuid);
-    QCOMPARE(m_chats->current()->at(0).state, ChatRow::Sent);
+    QCOMPARE(m_chats->current()->at(0).state, ChatRow::Sending);
 }
 
 void TestChats::roomReflectionMarksOwnMessage()

@@ -9,6 +9,7 @@
 #include "ui/messagerules.h"
 #include "ui/oaquery.h"
 #include "ui/searchfiltermodel.h"
+#include "ui/traynotifier.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -119,6 +120,9 @@ private slots:
 
     void queryEscapes_data();
     void queryEscapes();
+
+    void trayBadge_data();
+    void trayBadge();
 };
 
 // Every model meets the model rules through every kind of change it makes.
@@ -641,5 +645,33 @@ void TestModels::queryEscapes()
     QCOMPARE(parsed.queryItemValue(QStringLiteral("x")), QStringLiteral("1"));
 }
 
-QTEST_GUILESS_MAIN(TestModels)
+void TestModels::trayBadge_data()
+{
+    QTest::addColumn<int>("unread");
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<bool>("badge");
+    QTest::newRow("none") << 0 << QStringLiteral("Lumora") << false;
+    QTest::newRow("one") << 1 << QStringLiteral("Lumora - 1 条未读消息") << true;
+    QTest::newRow("many") << 120 << QStringLiteral("Lumora - 120 条未读消息") << true;
+}
+
+void TestModels::trayBadge()
+{
+    QFETCH(int, unread);
+    QFETCH(QString, tip);
+    QFETCH(bool, badge);
+    QCOMPARE(TrayNotifier::toolTipFor(unread), tip);
+    const QString icon = TrayNotifier::iconFor(unread);
+    if (!badge) {
+        QVERIFY(icon.startsWith(QLatin1String(":/")));
+        return;
+    }
+    // A badge is drawn once per count and kept in the cache folder.
+    QVERIFY(QFileInfo(icon).isFile());
+    QVERIFY(icon.startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)));
+    QCOMPARE(QImage(icon).size(), QSize(64, 64));
+    QCOMPARE(TrayNotifier::iconFor(unread), icon);
+}
+
+QTEST_MAIN(TestModels)
 #include "tst_models.moc"

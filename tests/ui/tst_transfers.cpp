@@ -1,3 +1,4 @@
+#include "im/singlechat.h"
 #include "shell/fileio.h"
 #include "tests/support/oaserver.h"
 #include "tests/support/openedurls.h"
@@ -440,9 +441,10 @@ void TestTransfers::uploadShowsInChat()
     QCOMPARE(model->at(0).state, ChatRow::Sending);
     QVERIFY(finished.wait(20000));
     // The message goes out as a picture with the server's answer as its data; the row keeps
-    // the local file for its bubble.
-    QVERIFY(model->at(0).state != ChatRow::Sending);
+    // the local file for its bubble, and is sent once the XMPP server acknowledges it.
     QVERIFY(model->at(0).payload.contains(QStringLiteral("local_path")));
+    emit SingleChat::instance()->sigSendAcked(item->uuid());
+    QCOMPARE(model->at(0).state, ChatRow::Sent);
     QUrlQuery query;
     QVERIFY(QTest::qWaitFor(
         [&]() {
