@@ -1,6 +1,13 @@
+#include "shell/fileio.h"
 #include "ui/appscontroller.h"
-#include "ui/pagecommand.h"
+#include "ui/chatcontroller.h"
+#include "ui/groupcontroller.h"
+#include "web/transdata.h"
 
+#include "ui/pagecommand.h"
+#include <QDir>
+
+#include <QSignalSpy>
 #include <QtTest>
 
 class TestPageCommands : public QObject
@@ -12,6 +19,7 @@ private slots:
     void parse();
     void modules_data();
     void modules();
+    void pageMessagesChangeTheGroup();
 };
 
 void TestPageCommands::parse_data()
@@ -123,5 +131,35 @@ void TestPageCommands::modules()
     QCOMPARE(gotModes, modes);
 }
 
-QTEST_GUILESS_MAIN(TestPageCommands)
+void TestPageCommands::pageMessagesChangeTheGroup()
+{
+    QVERIFY(QDir().mkpath(FileIo::dataFolder()));
+    const QString room = QStringLiteral("1700000001@conference.lumora.localhost");
+    GroupController *groups = GroupController::instance();
+    groups->onGroupSeen(room, QStringLiteral("研发群"));
+    AppsController *apps = AppsController::instance();
+    QSignalSpy done(apps, &AppsController::commandDone);
+    const auto memberIds = [&]() {
+        QStringList ids;
+        for (const QVariant &member : groups->members(room))
+            ids << member.toMap().value("userId").toString();
+        return ids;
+    };
+
+    // What a page sends reaches the scene through transData, as the bridged windows relay it.
+    TransData::instance()->setData("groupId=" + room, "2,3", "ADD_GROUPUSER_LIST");
+    QCOMPARE(done.count(), 1);
+    QVERIFY(memberIds().contains("3"));
+    TransData::instance()->setData("groupId=" + room, "3", "DEL_GROUPUSER_LIST");
+    QVERIFY(!memberIds().contains("3"));
+    TransData::instance()->setData("clickRoomNameWeb", "{\"groupId\":\"" + room + "\"}",
+                                   "SEND_MSG");
+    QCOMPARE(ChatController::instance()->currentKey(), room);
+    QCOMPARE(ChatController::instance()->currentTitle(), QStringLiteral("研发群"));
+    // Words that are no group command change nothing.
+    TransData::instance()->setData("sendMessage", "{}", "SEND_MSG");
+    QCOMPARE(done.count(), 3);
+}
+
+QTEST_MAIN(TestPageCommands)
 #include "tst_pagecommands.moc"
