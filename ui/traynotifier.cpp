@@ -5,6 +5,7 @@
 #include "ui/chatcontroller.h"
 #include "ui/conversationcontroller.h"
 #include "ui/conversationmodel.h"
+#include "ui/settingscontroller.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -112,7 +113,9 @@ void TrayNotifier::onMessage(const QString &key, const QString &title, bool isGr
 {
     Q_UNUSED(isGroup)
     Q_UNUSED(time)
-    if (unread && !ChatController::instance()->viewActive())
+    // The settings may turn desktop notifications off; the tray count stays either way.
+    if (unread && !ChatController::instance()->viewActive() &&
+        SettingsController::notificationsWanted())
         notify(key, title, preview);
 }
 

@@ -65,8 +65,10 @@ Pane {
             onAccepted: form.submit()
         }
 
-        RowLayout {
+        // The two choices side by side, the second below the first where they do not fit.
+        Flow {
             Layout.fillWidth: true
+            spacing: Theme.gap * 2
             CheckBox {
                 id: remember
                 objectName: "rememberBox"
@@ -79,7 +81,6 @@ Pane {
                 Accessible.onPressAction: toggle()
                 Accessible.onToggleAction: toggle()
             }
-            Item { Layout.fillWidth: true }
             CheckBox {
                 id: autoSignIn
                 objectName: "autoSignInBox"
@@ -134,6 +135,8 @@ Pane {
             Layout.fillWidth: true
             Button {
                 objectName: "networkButton"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
                 text: qsTr("网络设置")
                 flat: true
                 enabled: !form.busy
@@ -146,6 +149,7 @@ Pane {
                 id: language
                 objectName: "languageBox"
                 model: ["中文", "English"]
+                Layout.preferredWidth: Theme.em * 6
                 currentIndex: typeof sceneLanguage !== "undefined" && sceneLanguage.language === "en" ? 1 : 0
                 Accessible.name: qsTr("语言")
                 Accessible.role: Accessible.ComboBox
