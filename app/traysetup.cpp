@@ -47,11 +47,16 @@ void whenSceneOnScreen(QObject *root, QObject *context, const std::function<void
 TrayIcon *buildTray(QObject *root)
 {
     static const TrayEntry entries[] = {
-        {":/resource/images/main/common/mainpanel.png", QT_TR_NOOP("lumora"), SLOT(lumora())},
-        {":/resource/images/main/common/switch.png", QT_TR_NOOP("switch"), SLOT(switchUser())},
-        {":/resource/images/main/common/about.png", QT_TR_NOOP("about"), SLOT(about())},
-        {":/resource/images/main/common/relogin.png", QT_TR_NOOP("relogin"), SLOT(relogin())},
-        {":/resource/images/main/common/quit.png", QT_TR_NOOP("quit"), SLOT(main_quit())},
+        {":/resource/images/main/common/mainpanel.png", QT_TRANSLATE_NOOP("QObject", "lumora"),
+         SLOT(lumora())},
+        {":/resource/images/main/common/switch.png", QT_TRANSLATE_NOOP("QObject", "switch"),
+         SLOT(switchUser())},
+        {":/resource/images/main/common/about.png", QT_TRANSLATE_NOOP("QObject", "about"),
+         SLOT(about())},
+        {":/resource/images/main/common/relogin.png", QT_TRANSLATE_NOOP("QObject", "relogin"),
+         SLOT(relogin())},
+        {":/resource/images/main/common/quit.png", QT_TRANSLATE_NOOP("QObject", "quit"),
+         SLOT(main_quit())},
     };
     // The menu has no parent and lives until the process ends.
     auto *menu = new QMenu;

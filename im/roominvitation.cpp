@@ -218,7 +218,8 @@ bool RoomInvitation::createRoom(const QString &qname, const QString &idList, con
     }
     if (!connected) {
         qDebug() << "CreateGroupRoom: no connection" << qname;
-        creationFailed(qname, tr("网络连接已断开，无法创建群"));
+        creationFailed(qname,
+                       QCoreApplication::translate("RoomInvitation", "网络连接已断开，无法创建群"));
         return true;
     }
     onClient([this, creation](gloox::Client *client) { startCreation(client, creation); });
@@ -236,7 +237,9 @@ void RoomInvitation::startCreation(gloox::Client *client, std::shared_ptr<Creati
             if (creation->attempts >= kCreationAttempts) {
                 qDebug() << "CreateGroupRoom: no free room number for" << creation->qname;
                 lock.unlock();
-                creationFailed(creation->qname, tr("没有可用的群号，无法创建群"));
+                creationFailed(
+                    creation->qname,
+                    QCoreApplication::translate("RoomInvitation", "没有可用的群号，无法创建群"));
                 return;
             }
             key = QString::number(creation->number) + QLatin1Char('@') + m_conferenceDomain;
@@ -335,7 +338,8 @@ void RoomInvitation::abandonCreation(gloox::MUCRoom *room)
     }
     room->leave();
     discard(room);
-    creationFailed(creation->qname, tr("服务器未接受群的设置，创建群失败"));
+    creationFailed(creation->qname, QCoreApplication::translate(
+                                        "RoomInvitation", "服务器未接受群的设置，创建群失败"));
 }
 
 // Invites the members, sets the subject and tells the scene about the new group.

@@ -406,4 +406,26 @@
     <message><source>刷新</source><translation>Refresh</translation></message>
     <message><source>刷新应用</source><translation>Refresh apps</translation></message>
 </context>
+<context>
+    <name>OutgoingQueue</name>
+    <message><source>已切换账号，消息未能发出</source><translation>Another account signed in; the message was not sent</translation></message>
+    <message><source>服务器拒绝了该消息</source><translation>The server refused the message</translation></message>
+    <message><source>网络连接已断开，消息未能发出</source><translation>The connection is lost; the message was not sent</translation></message>
+    <message><source>未能进入该群，消息未能发出</source><translation>Could not enter the group; the message was not sent</translation></message>
+    <message><source>服务器没有确认收到该消息</source><translation>The server did not confirm the message</translation></message>
+</context>
+<context>
+    <name>RoomInvitation</name>
+    <message><source>网络连接已断开，无法创建群</source><translation>The connection is lost; the group cannot be created</translation></message>
+    <message><source>没有可用的群号，无法创建群</source><translation>No group number is free; the group cannot be created</translation></message>
+    <message><source>服务器未接受群的设置，创建群失败</source><translation>The server did not accept the group&apos;s settings; the group was not created</translation></message>
+</context>
+<context>
+    <name>TalkRoomIntface</name>
+    <message><source>未加入该群，消息未能发出</source><translation>Not a member of the group; the message was not sent</translation></message>
+</context>
+<context>
+    <name>BrowserWindow</name>
+    <message><source>Navigation</source><translation>Navigation</translation></message>
+</context>
 </TS>

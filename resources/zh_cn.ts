@@ -229,4 +229,8 @@
     <message numerus="yes"><source>Lumora - %n 条未读消息</source><translation><numerusform>Lumora - %n 条未读消息</numerusform></translation></message>
     <message><source>打开</source><translation>打开</translation></message>
 </context>
+<context>
+    <name>BrowserWindow</name>
+    <message><source>Navigation</source><translation>导航</translation></message>
+</context>
 </TS>

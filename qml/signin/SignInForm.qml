@@ -60,6 +60,7 @@ Pane {
             enabled: !form.busy
             selectByMouse: true
             Accessible.name: qsTr("密码")
+            Accessible.description: qsTr("密码")
             Accessible.role: Accessible.EditableText
             Accessible.passwordEdit: true
             onAccepted: form.submit()
