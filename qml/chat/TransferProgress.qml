@@ -26,6 +26,7 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: Theme.gap
         Label {
+            objectName: "transferText"
             Layout.fillWidth: true
             elide: Text.ElideRight
             font.pixelSize: Theme.em * 0.7
