@@ -1,5 +1,6 @@
 #include "oaclient/streamedget.h"
 
+#include "oaclient/httprequesthead.h"
 #include "oaclient/transferstall.h"
 
 #include <QSslSocket>
@@ -30,18 +31,8 @@ StreamedGet::~StreamedGet()
 
 QByteArray StreamedGet::requestHead() const
 {
-    QByteArray target = m_url.path(QUrl::FullyEncoded).toLatin1();
-    if (target.isEmpty())
-        target = "/";
-    if (m_url.hasQuery())
-        target += '?' + m_url.query(QUrl::FullyEncoded).toLatin1();
-    QByteArray host = m_url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':'))
-        host = '[' + host + ']';
-    const int defaultPort = m_tls ? 443 : 80;
-    if (m_url.port() != -1 && m_url.port() != defaultPort)
-        host += ':' + QByteArray::number(m_url.port());
-    return "GET " + target + " HTTP/1.1\r\nHost: " + host +
+    return "GET " + HttpRequestHead::target(m_url) +
+           " HTTP/1.1\r\nHost: " + HttpRequestHead::host(m_url, m_tls) +
            "\r\nAccept: */*\r\nConnection: close\r\nUser-Agent: Mozilla/5.0\r\n\r\n";
 }
 

@@ -1,5 +1,7 @@
 #include "oaclient/streamedpost.h"
 
+#include "oaclient/httprequesthead.h"
+
 #include <QIODevice>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -47,20 +49,8 @@ StreamedPost::~StreamedPost()
 
 QByteArray StreamedPost::requestHead() const
 {
-    QByteArray target = m_url.path(QUrl::FullyEncoded).toLatin1();
-    if (target.isEmpty())
-        target = "/";
-    if (m_url.hasQuery())
-        target += '?' + m_url.query(QUrl::FullyEncoded).toLatin1();
-
-    QByteArray host = m_url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':'))
-        host = '[' + host + ']';
-    const int defaultPort = m_tls ? 443 : 80;
-    if (m_url.port() != -1 && m_url.port() != defaultPort)
-        host += ':' + QByteArray::number(m_url.port());
-
-    QByteArray head = "POST " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    QByteArray head = "POST " + HttpRequestHead::target(m_url) +
+                      " HTTP/1.1\r\nHost: " + HttpRequestHead::host(m_url, m_tls) + "\r\n";
     for (const auto &header : m_headers)
         head += header.first + ": " + header.second + "\r\n";
     head += "Connection: close\r\nUser-Agent: Mozilla/5.0\r\n\r\n";
