@@ -16,7 +16,6 @@
 #include <csignal>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -43,10 +42,6 @@ void quietMessages(QtMsgType, const QMessageLogContext &, const QString &text)
 
 int main(int argc, char *argv[])
 {
-    // A process group of its own: when the group of the test (with the test runner) is left
-    // without a parent in the session, the system hangs up and continues every stopped
-    // process of that group, which would end a peer stopped on purpose inside an access.
-    ::setpgid(0, 0);
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(quietMessages);
     FileIo io;
