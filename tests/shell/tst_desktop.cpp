@@ -294,7 +294,8 @@ private slots:
             10000);
         FileIo io;
         io.exesavesharememory("alice");
-        QVERIFY(!io.findstrusersharememory("alice"));
+        QVERIFY2(!io.findstrusersharememory("alice"),
+                 TestSupport::readFile(QString("/proc/%1/stat").arg(peer.pid())).constData());
         ::kill(pid_t(peer.pid()), SIGCONT);
         QCOMPARE(peer.reply(), QString("----bob"));
         io.exesavesharememory("alice");

@@ -316,6 +316,20 @@ void TestTransfers::uploadCancelled()
     QVERIFY(item->canRetry());
     QVERIFY(m_transfers->remove(item->transferId()));
     QCOMPARE(m_transfers->model()->rowCount(), 0);
+    // The server notes the broken-off upload only once it has read what arrived; waiting for
+    // that keeps the note out of the requests a later test looks at.
+    qint64 received = -1;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&]() {
+            for (const QJsonValue &request : m_oa.requests()) {
+                const QJsonObject object = request.toObject();
+                if (object.value("path").toString() == QLatin1String("/oa/file/upload"))
+                    received = qint64(object.value("body_size").toDouble());
+            }
+            return received >= 0;
+        }(),
+        30000);
+    QVERIFY(received < (qint64(2) << 30));
     QFile::remove(path);
 }
 
