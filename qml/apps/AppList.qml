@@ -16,6 +16,7 @@ ListView {
         width: ListView.view.width
         text: modelData.name
         Accessible.role: Accessible.ListItem
+        Accessible.onPressAction: clicked()
         Accessible.name: modelData.name
         Accessible.description: modelData.mode === "browser" ? "浏览器" : "窗口"
         icon.source: ""

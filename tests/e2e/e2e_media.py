@@ -1,9 +1,10 @@
 """End to end, as a person uses Lumora's files, pictures and pages: two clients against a
 local stack, driven through the accessibility tree. A file sent through the picker arrives
-byte for byte with its progress seen, an 8 GiB upload is cancelled, a screen capture is sent
-and shown inline on the other side, the transfer centre lists them, the settings and the OA
-modules are shown, an OA page's group command changes a group, and the language switch
-turns the window English at once.
+byte for byte with its progress seen, an 8 GiB upload is cancelled, a screen capture and a
+picture from the picture picker are sent and shown inline on the other side, a voice message
+recorded from the test tone is played there, the transfer centre lists them, the OA modules
+are shown and the group-member page opened from them adds a member to a group, and the
+language switch turns the window English at once.
 
 Usage (through CTest): a11y-session -- /usr/bin/python3 e2e_media.py SOURCE_DIR BIN_DIR OUT_DIR
 Screenshots of every step and the clients' homes with their logs are kept in OUT_DIR.
@@ -16,6 +17,8 @@ import shutil
 import sys
 import time
 import traceback
+import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "support"))
@@ -32,24 +35,54 @@ SCREEN = os.environ.get("A11Y_SCREEN", "1600x1000x24").rsplit("x", 1)[0]
 REPORT = bytes((i * 7) % 251 for i in range(3 * 1024 * 1024 + 17))
 
 
+def png(width, height):
+    """A PNG of a colour gradient, written by hand so the test needs no image library."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff))
+    rows = b"".join(b"\0" + bytes(v for x in range(width)
+                                   for v in (x * 255 // width, y * 255 // height, 160))
+                    for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def descendants(node):
+    out, queue = [], [node]
+    while queue:
+        current = queue.pop()
+        children = a11y._children(current)
+        out.extend(children)
+        queue.extend(children)
+    return out
+
+
 def showing(node):
     return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def click(node):
+    """A click of the mouse in the middle of node, as a person presses or focuses it."""
+    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    pyatspi.Registry.generateMouseEvent(extents.x + extents.width // 2,
+                                        extents.y + extents.height // 2, "b1c")
 
 
 def key(sym):
     pyatspi.Registry.generateKeyboardEvent(sym, None, pyatspi.KEY_SYM)
 
 
-def choose_file(client, name):
-    """The picker of 发送文件: the file's name typed into the dialog (which opens in the
-    documents folder), Escape for the name completer's pop-up, Return to accept."""
-    client.press("发送文件")
+def choose_file(client, name, button="发送文件"):
+    """The picker of 发送文件 or 发送图片: the file's name typed into the dialog (which opens
+    in the documents or the pictures folder), Escape for the name completer's pop-up, Return
+    to accept. The tool button is the one shown: the capture's offer bears a 发送图片 too."""
+    client.front()
+    a11y.press(client.find("push button", button, pred=showing))
     dialog = client.find("dialog", None, timeout=20, pred=lambda n: showing(n) and
                          a11y._try(lambda: n.name, "").startswith("选择要发送"))
     field = a11y.find("text", "File name:", root=dialog, timeout=10)
-    extents = field.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    pyatspi.Registry.generateMouseEvent(extents.x + extents.width // 2,
-                                        extents.y + extents.height // 2, "b1c")
+    click(field)
     time.sleep(0.2)
     a11y.clear_text(field)
     a11y.type_text(field, name)
@@ -148,6 +181,52 @@ def main():
         time.sleep(1)
         shot("capture-inline", b)
 
+    def step_picture_sent():
+        a, b = clients["a"], clients["b"]
+        os.makedirs(os.path.join(a.home, "Pictures"), exist_ok=True)
+        with open(os.path.join(a.home, "Pictures", "图表.png"), "wb") as f:
+            f.write(png(320, 200))
+        a.front()
+        choose_file(a, "图表.png", button="发送图片")
+        a.find("list item", "图表.png", timeout=30,
+               pred=lambda n: n.description in ("已发送", "已送达"))
+        shot("picture-sent", a)
+        b.front()
+        picture = b.find("list item", "图表.png", timeout=30)
+        # The thumbnail is drawn: the row's stand-in label ("图片" while loading,
+        # "图片无法显示" when it cannot be decoded) is gone.
+        wait(lambda: not [n for n in descendants(picture) if a11y._role(n) == "label" and
+                          a11y._name(n) in ("图片", "图片无法显示") and showing(n)] and
+             glob.glob(os.path.join(b.home, "Documents/lumora_kvt/Cache/img/*/图表*.png")),
+             "the picture shown as a thumbnail on the other side", timeout=30)
+        time.sleep(0.5)
+        shot("picture-inline", b)
+
+    def step_voice():
+        a, b = clients["a"], clients["b"]
+        a.press("联系人", role="page tab")
+        a.open_row("李四")
+        a.press("语音")
+        a.find("label", None, description="录音时长", timeout=10, pred=showing)
+        time.sleep(2.5)
+        shot("voice-recording", a)
+        a.press("停止录音")
+        a.find("list item", None, timeout=30, pred=lambda n: n.name.startswith("语音") and
+               n.description in ("已发送", "已送达"))
+        shot("voice-sent", a)
+        b.press("会话", role="page tab")
+        b.open_row("张三")
+        # Its length is what the server read from the recording: at least the time waited.
+        voice = b.find("list item", None, timeout=30, pred=lambda n: n.name.startswith("语音") and
+                       int(n.name.split()[1].rstrip("秒")) >= 2)
+        play = a11y.find("push button", "播放", root=voice, timeout=30,
+                         pred=lambda n: n.getState().contains(pyatspi.STATE_ENABLED))
+        a11y.press(play)
+        a11y.find("push button", "停止", root=voice, timeout=10)
+        shot("voice-playing", b)
+        a11y.find("push button", "播放", root=voice, timeout=20)
+        shot("voice-played", b)
+
     def step_transfer_centre():
         a = clients["a"]
         a.press("传输", role="page tab")
@@ -155,11 +234,65 @@ def main():
         a.find("list item", "季度报告.pdf", timeout=10, pred=lambda n: n.description == "已完成")
         shot("transfer-centre", a)
 
-    def step_apps_and_group_command():
+    def step_apps():
         a = clients["a"]
         a.press("应用", role="page tab")
         a.find("list item", "待办", timeout=20)
         shot("apps", a)
+
+    def members_shown(group, count):
+        label = "%d 位成员" % count
+        return any(a11y._role(n) == "label" and a11y._name(n) == label
+                   for n in descendants(group))
+
+    def step_group_command():
+        a = clients["a"]
+        a.press("群组", role="page tab")
+        a.press("创建群组")
+        a.type_into("群组名称", "项目组")
+        a.front()
+        a11y.press(a.find("check box", "李四"))
+        a.press("创建")
+        group = a.find("list item", "项目组", timeout=30)
+        wait(lambda: members_shown(group, 2), "the new group with its two members")
+        # The room's address, as the OA system knows its groups: the server's stored room.
+        rooms = os.path.join(stack.dir, "xmpp", "data", "conference%2e" +
+                             stack.domain.replace(".", "%2e"), "config")
+        wait(lambda: glob.glob(os.path.join(rooms, "*.dat")), "the room stored on the server")
+        node = os.path.basename(glob.glob(os.path.join(rooms, "*.dat"))[0])[:-len(".dat")]
+        jid = node.replace("%2e", ".") + "@conference." + stack.domain
+        a.press("应用", role="page tab")
+        a.open_row("群成员管理")
+        page = a.find("filler", "群成员管理", timeout=30)
+        field = a11y.find("text", "群编号：", root=page, timeout=30)
+        click(field)
+        time.sleep(0.2)
+        a11y.set_text(field, jid)
+        a11y.find("text", "成员编号（逗号分隔）：", root=page, pred=lambda n: a11y.text_of(n) == "3")
+        shot("group-page")
+        # The page hears the client once its channel is up; until then a click goes nowhere.
+        # The page closes once it has sent the command.
+        add = a11y.find("push button", "添加成员", root=page)
+        end_time = time.monotonic() + 20
+        while True:
+            # A click, not the button's accessible press: the engine's press only focuses it.
+            if a11y._try(lambda: showing(page), False):
+                click(add)
+            try:
+                wait(lambda: members_shown(group, 3), "王五 added to the group by the page",
+                     timeout=3)
+                break
+            except AssertionError:
+                if time.monotonic() > end_time:
+                    raise
+        a.press("群组", role="page tab")
+        shot("group-grown", a)
+        a.open_row("项目组")
+        a.wait_label("聊天对象", "项目组")
+        a.press("群成员")
+        a.find("list item", "王五", timeout=10, pred=showing)
+        shot("group-members", a)
+        a.press("关闭")
 
     def step_settings_english():
         a = clients["a"]
@@ -179,8 +312,11 @@ def main():
         ("file-a-to-b", step_file_a_to_b),
         ("upload-cancelled", step_upload_cancelled),
         ("capture-sent", step_capture_sent),
+        ("picture-sent", step_picture_sent),
+        ("voice", step_voice),
         ("transfer-centre", step_transfer_centre),
-        ("apps", step_apps_and_group_command),
+        ("apps", step_apps),
+        ("group-command", step_group_command),
         ("settings", step_settings_english),
     ]
     status = 0

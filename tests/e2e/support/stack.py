@@ -1,6 +1,7 @@
 """The local stack of the end-to-end tests, on loopback with free ports in a temporary folder:
 the OA test server, Prosody with the demo accounts and their chat secrets, a keyring on the
-session bus, and client programs each with a home folder of its own."""
+session bus, a private PulseAudio (a null sink and a sine source) and client programs each with
+a home folder of its own."""
 import os
 import shutil
 import signal
@@ -50,6 +51,7 @@ class Stack:
         self.clients = []
         self.xmpp = None
         self.secrets = {}
+        self.pulse_server = None
 
     # ---- servers ----------------------------------------------------------------------
 
@@ -74,6 +76,7 @@ class Stack:
             self.secrets[node] = secret
             self.prosodyctl("register", node, self.domain, secret)
         self.start_keyring()
+        self.start_pulseaudio()
 
     def xmpp_env(self):
         env = dict(os.environ)
@@ -118,6 +121,39 @@ class Stack:
             time.sleep(0.1)
         raise RuntimeError("the keyring did not come up on the session bus")
 
+    def start_pulseaudio(self):
+        """The clients' sound: recordings hear a 440 Hz tone, playback goes to a null sink."""
+        folder = os.path.join(self.dir, "pulse")
+        os.makedirs(os.path.join(folder, "runtime"), exist_ok=True)
+        os.chmod(folder, 0o700)
+        self.pulse_server = "unix:" + os.path.join(folder, "native")
+        with open(os.path.join(folder, "default.pa"), "w") as config:
+            config.write("load-module module-native-protocol-unix auth-anonymous=1 socket=%s\n"
+                         "load-module module-null-sink sink_name=lumora_null\n"
+                         "load-module module-sine-source source_name=lumora_sine frequency=440\n"
+                         "set-default-sink lumora_null\n"
+                         "set-default-source lumora_sine\n" % os.path.join(folder, "native"))
+        self.pulse_client_config = os.path.join(folder, "client.conf")
+        with open(self.pulse_client_config, "w") as config:
+            config.write("autospawn = no\n")
+        env = dict(os.environ, PULSE_RUNTIME_PATH=os.path.join(folder, "runtime"))
+        env.pop("PULSE_SERVER", None)
+        daemon = subprocess.Popen(["pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1",
+                                   "--system=no", "--use-pid-file=no", "--disable-shm=yes",
+                                   "--log-target=stderr", "-F",
+                                   os.path.join(folder, "default.pa")],
+                                  env=env, stdout=subprocess.DEVNULL,
+                                  stderr=open(os.path.join(folder, "daemon.log"), "w"))
+        self.processes.append(daemon)
+        end_time = time.monotonic() + 15
+        while time.monotonic() < end_time and daemon.poll() is None:
+            info = subprocess.run(["pactl", "info"], capture_output=True, text=True,
+                                  env=dict(os.environ, PULSE_SERVER=self.pulse_server)).stdout
+            if "lumora_null" in info:
+                return
+            time.sleep(0.1)
+        raise RuntimeError("pulseaudio did not answer (see %s/daemon.log)" % folder)
+
     # ---- clients ----------------------------------------------------------------------
 
     def home(self, name, account):
@@ -143,7 +179,11 @@ class Stack:
         env.update(HOME=home, TMPDIR=os.path.join(self.dir, "tmp"), XDG_CONFIG_HOME=os.path.join(home, ".config"),
                    XDG_DATA_HOME=os.path.join(home, ".local/share"),
                    XDG_CACHE_HOME=os.path.join(home, ".cache"),
-                   QTWEBENGINE_DISABLE_SANDBOX="1")
+                   QTWEBENGINE_DISABLE_SANDBOX="1",
+                   # The pages' own accessibility tree, which the engine builds only on demand.
+                   QTWEBENGINE_CHROMIUM_FLAGS="--force-renderer-accessibility")
+        if self.pulse_server:
+            env.update(PULSE_SERVER=self.pulse_server, PULSE_CLIENTCONFIG=self.pulse_client_config)
         return env
 
     def start_client(self, home):
