@@ -84,8 +84,14 @@ void PlayVoice::run()
         exec();
     else
         qDebug() << "playvoice: audio output failed:" << output->error();
-    std::lock_guard<std::mutex> locker(m_mutex);
-    m_pAudioOutput = nullptr;
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        m_pAudioOutput = nullptr;
+    }
+    // A playback ended from outside is stopped here, on its own thread and before the samples
+    // it reads go away, instead of being torn down while it still feeds the sound server.
+    disconnect(output.get(), nullptr, this, nullptr);
+    output->stop();
 }
 
 void PlayVoice::finishedPlaying(QAudio::State state)
