@@ -687,8 +687,12 @@ class Handler(webpages.PagesMixin, http.server.BaseHTTPRequestHandler):
                            "text/html; charset=utf-8")
             return
         user = self.server.store.user(user_id)
+        # The documents module lists a file to download, as the OA system's own does.
+        files = ""
+        if self.route == "/oa/web/documents":
+            files = "<p><a href=\"/oa/pages/download/report.bin?size=1536\">report.bin</a></p>"
         page = "<html><head><meta charset=\"utf-8\"><title>Lumora OA</title></head>" \
-               "<body><h1>Lumora OA</h1><p>%s</p></body></html>" % user["userName"]
+               "<body><h1>Lumora OA</h1><p>%s</p>%s</body></html>" % (user["userName"], files)
         self.send_body(200, page, "text/html; charset=utf-8")
 
     # ---- files ---------------------------------------------------------------------

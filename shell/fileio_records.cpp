@@ -130,8 +130,8 @@ QString FileIo::readinifilepath()
     const QString stored =
         readIniFile(QStringLiteral("openfiledialog"), QStringLiteral("filepath"));
     const QString folder = QFileInfo(stored).path();
-    // QDir of an empty path is the current directory, so nothing stored counts as found.
-    if (QDir(folder).exists()) {
+    // Nothing stored is not found: the folder of an empty path is the working directory.
+    if (!stored.isEmpty() && QDir(folder).exists()) {
         qDebug() << "上次打开文件对话框选择目录，读取ini文件记录1" << folder << stored;
         return QLatin1String(kUrlPrefix) + stored;
     }

@@ -3,8 +3,9 @@ local stack, driven through the accessibility tree. A file sent through the pick
 byte for byte with its progress seen, an 8 GiB upload is cancelled, a screen capture and a
 picture from the picture picker are sent and shown inline on the other side, a voice message
 recorded from the test tone is played there, the transfer centre lists them, the OA modules
-are shown and the group-member page opened from them adds a member to a group, and the
-language switch turns the window English at once.
+are shown and the group-member page opened from them adds a member to a group, the language
+switch turns the window English at once, and a file link in an OA page of the tabbed browser
+is saved and listed in the transfer centre.
 
 Usage (through CTest): a11y-session -- /usr/bin/python3 e2e_media.py SOURCE_DIR BIN_DIR OUT_DIR
 Screenshots of every step and the clients' homes with their logs are kept in OUT_DIR.
@@ -294,6 +295,35 @@ def main():
         shot("group-members", a)
         a.press("关闭")
 
+    def step_browser_download():
+        # Last: the browser's windows stay over the main window. The scene is English now.
+        a = clients["a"]
+        a.press("Apps", role="page tab")
+        a.open_row("文档")
+        link = a.find("link", "report.bin", timeout=40, pred=showing)
+        shot("browser-documents")
+        click(link)
+        dialog = a.find("dialog", None, timeout=20, pred=lambda n: showing(n) and
+                        a11y._name(n).startswith("保存为"))
+        field = a11y.find("text", "File name:", root=dialog, timeout=10)
+        click(field)
+        time.sleep(0.3)
+        key(a11y.XK_RETURN)
+        wait(lambda: not showing(dialog), "the save dialog closes", timeout=10)
+        # The first download is offered the client's folder in the documents, not the
+        # program's own folder.
+        def saved():
+            return [path for path in glob.glob(os.path.join(a.home, "Documents", "lumora_kvt",
+                                                            "**", "report.bin"), recursive=True)
+                    if os.path.getsize(path) == 1536]
+        wait(saved, "report.bin saved in the client's folder")
+        assert not os.path.exists(os.path.join(bin_dir, "report.bin")), \
+            "the download went to the program's folder"
+        a.press("Transfers", role="page tab")
+        a.find("list item", "report.bin", timeout=20,
+               pred=lambda n: n.description in ("已完成", "Done"))
+        shot("browser-download", a)
+
     def step_settings_english():
         a = clients["a"]
         a.press("设置", role="page tab")
@@ -318,6 +348,7 @@ def main():
         ("apps", step_apps),
         ("group-command", step_group_command),
         ("settings", step_settings_english),
+        ("browser-download", step_browser_download),
     ]
     status = 0
     try:

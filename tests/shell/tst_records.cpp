@@ -240,7 +240,7 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString docs = FileIo::documentsLocation();
         QTest::newRow("nothing stored") << ""
-                                        << "file:///";
+                                        << "file:///" + docs + "/lumora_kvt/file";
         QTest::newRow("existing folder") << docs + "/pic.png"
                                          << "file:///" + docs + "/pic.png";
         QTest::newRow("deleted folder") << docs + "/gone/pic.png"
