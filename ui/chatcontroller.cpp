@@ -77,19 +77,6 @@ void connectIfPresent(QObject *sender, const char *signature, QObject *receiver,
     QObject::connect(sender, QByteArray("2" + normalized).constData(), receiver, slot);
 }
 
-ChatRow::Kind kindOfType(const QString &type)
-{
-    if (type == QLatin1String("shaking"))
-        return ChatRow::Nudge;
-    if (type == QLatin1String("file"))
-        return ChatRow::File;
-    if (type == QLatin1String("img"))
-        return ChatRow::Image;
-    if (type == QLatin1String("voice"))
-        return ChatRow::Voice;
-    return ChatRow::Text;
-}
-
 } // namespace
 
 ChatController *ChatController::instance()
@@ -465,7 +452,7 @@ void ChatController::onHistoryAnswer(const QString &answer)
             const QJsonObject item = value.toObject();
             ChatRow row;
             row.uuid = item.value(QStringLiteral("uuid")).toString();
-            row.kind = kindOfType(item.value(QStringLiteral("type")).toString());
+            row.kind = IncomingBody::kindOfType(item.value(QStringLiteral("type")).toString());
             row.text = ChatMessageFromServer::instance()->strHexToText(
                 item.value(QStringLiteral("content")).toString());
             row.sendTime = item.value(QStringLiteral("sendTime")).toVariant().toLongLong();

@@ -7,21 +7,6 @@ namespace {
 
 const QString kReceiptPrefix = QStringLiteral("callbackmsg/");
 
-ChatRow::Kind kindOf(const QString &type)
-{
-    if (type == QLatin1String("shaking"))
-        return ChatRow::Nudge;
-    if (type == QLatin1String("groupgeneral"))
-        return ChatRow::Notice;
-    if (type == QLatin1String("file"))
-        return ChatRow::File;
-    if (type == QLatin1String("img"))
-        return ChatRow::Image;
-    if (type == QLatin1String("voice"))
-        return ChatRow::Voice;
-    return ChatRow::Text;
-}
-
 // The name a file, picture or voice row shows: the file name the sender gave, if any.
 QString fileNameOf(const QJsonValue &data)
 {
@@ -60,7 +45,7 @@ IncomingBody IncomingBody::read(const QString &body, qint64 nowSecs, bool group)
     const QJsonObject object = document.object();
     result.shape = Message;
     ChatRow &row = result.row;
-    row.kind = kindOf(object.value(QStringLiteral("type")).toString());
+    row.kind = kindOfType(object.value(QStringLiteral("type")).toString());
     const QJsonValue data = object.value(QStringLiteral("data"));
     if (row.kind == ChatRow::File || row.kind == ChatRow::Image || row.kind == ChatRow::Voice) {
         row.payload =
@@ -107,4 +92,19 @@ bool splitGroupSignal(const QString &first, const QString &second, QString *body
         *routing = first;
     }
     return GroupRouting::read(*routing).valid;
+}
+
+ChatRow::Kind IncomingBody::kindOfType(const QString &type)
+{
+    if (type == QLatin1String("shaking"))
+        return ChatRow::Nudge;
+    if (type == QLatin1String("groupgeneral"))
+        return ChatRow::Notice;
+    if (type == QLatin1String("file"))
+        return ChatRow::File;
+    if (type == QLatin1String("img"))
+        return ChatRow::Image;
+    if (type == QLatin1String("voice"))
+        return ChatRow::Voice;
+    return ChatRow::Text;
 }

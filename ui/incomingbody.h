@@ -18,6 +18,9 @@ struct IncomingBody
     // is lost, while in a group it is the room's own (an invitation, a service notice) and
     // is no message.
     static IncomingBody read(const QString &body, qint64 nowSecs, bool group = false);
+
+    // The row kind of a body's "type" (also the type of the server's history entries).
+    static ChatRow::Kind kindOfType(const QString &type);
 };
 
 // The parts of a group message's routing text: "room@conference/nick/me@domain/res/id".
