@@ -98,9 +98,6 @@ def main():
     source, bin_dir, out = sys.argv[1:4]
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
-    if not os.path.isdir(os.path.join(bin_dir, "qml", "transfers")):
-        print("XFAIL: the transfer centre (qml/transfers/) is not in the build yet")
-        return 77
     stack = Stack(source, bin_dir)
     clients = {}
     shots = [0]

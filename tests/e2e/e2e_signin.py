@@ -110,9 +110,6 @@ def main():
     source, bin_dir, out = sys.argv[1:4]
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
-    if not os.path.isdir(os.path.join(bin_dir, "qml", "signin")):
-        print("XFAIL: the scene's sign-in window (qml/signin/) is not in the build yet")
-        return 77
     stack = Stack(source, bin_dir)
     clients = {}
     shots = [0]
