@@ -1,11 +1,13 @@
 #include "ui/chatattachments.h"
 
+#include "media/wavreader.h"
 #include "ui/chatcontroller.h"
 #include "ui/messagemodel.h"
 #include "ui/transfercontroller.h"
 #include "ui/transferitem.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,9 +46,17 @@ void ChatAttachments::onStarted(TransferItem *item)
     row.uuid = item->uuid();
     row.kind = ChatRow::Kind(kindOf(item->fileName()));
     row.text = item->fileName();
-    const QJsonObject local{{QStringLiteral("file_name"), item->fileName()},
-                            {QStringLiteral("file_size"), QFileInfo(item->filePath()).size()},
-                            {QStringLiteral("local_path"), item->filePath()}};
+    QJsonObject local{{QStringLiteral("file_name"), item->fileName()},
+                      {QStringLiteral("file_size"), QFileInfo(item->filePath()).size()},
+                      {QStringLiteral("local_path"), item->filePath()}};
+    // Our own voice row shows its length as the receiver's does: whole seconds, rounded up.
+    if (row.kind == ChatRow::Voice) {
+        QFile file(item->filePath());
+        if (file.open(QIODevice::ReadOnly)) {
+            const qint64 ms = WavReader::read(&file).durationMs();
+            local.insert(QStringLiteral("voice_time"), int((qMax<qint64>(ms, 0) + 999) / 1000));
+        }
+    }
     row.payload = QString::fromUtf8(QJsonDocument(local).toJson(QJsonDocument::Compact));
     row.outgoing = true;
     row.state = item->state() == TransferItem::Failed ? ChatRow::Failed : ChatRow::Sending;

@@ -4,6 +4,7 @@
 #include "tests/support/openedurls.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testfiles.h"
+#include "ui/attachmentinfo.h"
 #include "ui/chatattachments.h"
 #include "ui/chatcontroller.h"
 #include "ui/messagemodel.h"
@@ -92,6 +93,7 @@ private slots:
     void cancelRunningAndQueuedDownloads();
     void saveAsCopiesWhereChosen();
     void uploadShowsInChat();
+    void ownVoiceRowShowsItsLength();
     void browserDownloads_data();
     void browserDownloads();
     void dropsAndPickerLists_data();
@@ -542,6 +544,37 @@ void TestTransfers::dropsAndPickerLists()
     QVERIFY(items.at(0).value<TransferItem *>() && items.at(1).value<TransferItem *>());
     QCOMPARE(items.at(0).value<TransferItem *>()->fileName(), QStringLiteral("甲.txt"));
     QCOMPARE(items.at(1).value<TransferItem *>()->fileName(), QStringLiteral("b c.txt"));
+}
+
+void TestTransfers::ownVoiceRowShowsItsLength()
+{
+    ChatController chats;
+    chats.setSession(&m_session);
+    ChatAttachments attachments(m_transfers, &chats);
+    chats.open(QStringLiteral("1001pq2"), QStringLiteral("李四"), false);
+    // 2.5 s of 44.1 kHz mono 16-bit PCM: shown as 3 seconds, rounded up as the server does.
+    const int dataBytes = 44100 * 2 * 5 / 2;
+    QByteArray wav;
+    QDataStream out(&wav, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + dataBytes);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(44100) << quint32(88200) << quint16(2)
+        << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(dataBytes);
+    wav.append(QByteArray(dataBytes, '\0'));
+    const QString path = QDir::temp().filePath(QStringLiteral("语音.wav"));
+    TestSupport::writeFile(path, wav);
+
+    TransferItem *item = m_transfers->sendFile(path, QStringLiteral("1001pq2"));
+    MessageModel *model = chats.model(QStringLiteral("1001pq2"));
+    QCOMPARE(model->at(0).uuid, item->uuid());
+    QCOMPARE(model->at(0).kind, ChatRow::Voice);
+    QCOMPARE(AttachmentInfo::describe(model->at(0).payload, QString()).value("seconds").toInt(), 3);
+    QSignalSpy finished(m_transfers, &TransferController::uploadFinished);
+    QVERIFY(finished.wait(20000));
 }
 
 QTEST_MAIN(TestTransfers)
