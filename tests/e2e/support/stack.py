@@ -41,6 +41,31 @@ def end(process, grace=5):
         process.wait()
 
 
+
+# Files larger than this are test payloads (a sparse 8 GiB file among them), not logs.
+KEEP_LIMIT = 1 << 20
+
+
+def keep_homes(src, dst):
+    """Copies the clients' logs and small files beside the screenshots.
+
+    Payloads, caches and lock files stay behind, and a copy that fails (a full disk)
+    is reported, never raised: the artifacts must not decide the test's result."""
+    for root, dirs, files in os.walk(src):
+        dirs[:] = [d for d in dirs if d not in (".cache", "Cache", "cache")]
+        for name in files:
+            path = os.path.join(root, name)
+            if name.endswith(".lock") or os.path.islink(path):
+                continue
+            try:
+                if os.path.getsize(path) > KEEP_LIMIT:
+                    continue
+                target = os.path.join(dst, os.path.relpath(path, src))
+                os.makedirs(os.path.dirname(target), exist_ok=True)
+                shutil.copyfile(path, target)
+            except OSError as error:
+                print("not kept: %s (%s)" % (path, error))
+
 class Stack:
     def __init__(self, source_dir, bin_dir):
         self.source = source_dir
@@ -202,7 +227,5 @@ class Stack:
         for process in reversed(self.processes):
             end(process)
         if keep:
-            # The clients' homes hold their logs: kept beside the screenshots.
-            shutil.copytree(os.path.join(self.dir, "homes"), os.path.join(keep, "homes"),
-                            dirs_exist_ok=True, ignore=shutil.ignore_patterns("*.lock"))
+            keep_homes(os.path.join(self.dir, "homes"), os.path.join(keep, "homes"))
         shutil.rmtree(self.dir, ignore_errors=True)
