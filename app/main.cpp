@@ -1,6 +1,7 @@
 #include "app/diagnosticlog.h"
 #include "app/registry.h"
 #include "app/traysetup.h"
+#include "lumora_version.h"
 #include "im/loginserver.h"
 #include "im/register.h"
 #include "shell/fileio.h"
@@ -25,7 +26,7 @@ static QQmlDebuggingEnabler g_qmlDebugging(true);
 
 namespace {
 
-const QString kVersion = QStringLiteral("2019.12.30.1");
+const QString kVersion = QStringLiteral(LUMORA_VERSION);
 
 // The application attributes only take effect before the QApplication exists, so the
 // file-log switch is read beforehand, from the file the data-folder seeding will use.
