@@ -34,6 +34,7 @@ void PackageDownload::start(const QUrl &url, const QString &filePath)
 {
     m_received = 0;
     m_announced = -1;
+    m_refused = false;
     m_file.setFileName(filePath);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         finish(WriteError, m_file.errorString());
@@ -70,7 +71,7 @@ void PackageDownload::onRedirected(const QUrl &target)
 
 void PackageDownload::onMetaData()
 {
-    if (!m_reply)
+    if (!m_reply || m_refused)
         return;
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
@@ -79,15 +80,30 @@ void PackageDownload::onMetaData()
     if (code >= 300 && code < 400)
         return;
     if (code != 200) {
-        finish(HttpError, QString::number(code));
+        finishLater(HttpError, QString::number(code));
         return;
     }
     const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid()) {
         m_announced = length.toLongLong();
         if (m_announced > m_maxBytes)
-            finish(TooLarge, QString::number(m_maxBytes));
+            finishLater(TooLarge, QString::number(m_maxBytes));
     }
+}
+
+void PackageDownload::finishLater(Result result, const QString &detail)
+{
+    // The reply is still inside its own signal; it is stopped once that has returned, and
+    // nothing more of its body is kept until then.
+    m_refused = true;
+    QPointer<QNetworkReply> reply = m_reply;
+    QMetaObject::invokeMethod(
+        this,
+        [this, reply, result, detail]() {
+            if (reply && reply == m_reply)
+                finish(result, detail);
+        },
+        Qt::QueuedConnection);
 }
 
 void PackageDownload::onReadyRead()
@@ -95,6 +111,8 @@ void PackageDownload::onReadyRead()
     if (!m_reply)
         return;
     const QByteArray data = m_reply->readAll();
+    if (m_refused)
+        return;
     m_received += data.size();
     if (m_received > m_maxBytes) {
         finish(TooLarge, QString::number(m_maxBytes));
@@ -109,7 +127,7 @@ void PackageDownload::onReadyRead()
 
 void PackageDownload::onFinished()
 {
-    if (!m_reply)
+    if (!m_reply || m_refused)
         return;
     if (m_reply->bytesAvailable() > 0)
         onReadyRead();

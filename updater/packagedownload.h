@@ -50,6 +50,7 @@ private:
     void onFinished();
     void onRedirected(const QUrl &target);
     void finish(Result result, const QString &detail);
+    void finishLater(Result result, const QString &detail);
 
     QNetworkAccessManager *m_manager;
     QPointer<QNetworkReply> m_reply;
@@ -58,4 +59,5 @@ private:
     qint64 m_maxBytes = 512LL * 1024 * 1024;
     qint64 m_received = 0;
     qint64 m_announced = -1;
+    bool m_refused = false;
 };
