@@ -1,5 +1,6 @@
 #include "lumora_version.h"
 #include "shell/fileio.h"
+#include "shell/translator.h"
 #include "tests/support/freeport.h"
 #include "tests/support/oaserver.h"
 #include "tests/support/testfiles.h"
@@ -48,6 +49,7 @@ private slots:
     void cancelDuringDownload();
     void installStep_data();
     void installStep();
+    void englishTexts();
     void manualCommand_data();
     void manualCommand();
     void program();
@@ -337,6 +339,29 @@ void TestUpdater::installStep()
              qPrintable(job.message()));
     QCOMPARE(TestSupport::readFile(package), served("newer"));
     QVERIFY(QDir(job.folderPath()).removeRecursively());
+}
+
+void TestUpdater::englishTexts()
+{
+    // The English catalogue carries the updater's texts, the ones of several lines too.
+    qunsetenv(kInstallCommand);
+    PackageInstaller::setPkexecPath(m_work.filePath("no-pkexec-here"));
+    QCoreApplication::installTranslator(Translator::instance());
+    Translator::instance()->load("en");
+    UpdateJob job(url("newer"), LUMORA_VERSION);
+    UpdateWindow window(&job);
+    job.start();
+    QTRY_VERIFY_WITH_TIMEOUT(job.isEnded(), 30000);
+    const QString message = job.message();
+    const QString folder = job.folderPath();
+    const QString title = window.windowTitle();
+    Translator::instance()->load("zh");
+    QCoreApplication::removeTranslator(Translator::instance());
+    QDir(folder).removeRecursively();
+    QCOMPARE(title, QStringLiteral("Lumora update"));
+    QVERIFY2(message.startsWith("pkexec is not installed") &&
+                 message.contains("\nsudo apt-get install /"),
+             qPrintable(message));
 }
 
 void TestUpdater::manualCommand_data()
