@@ -39,7 +39,7 @@ UpdateWindow::UpdateWindow(UpdateJob *job, QWidget *parent)
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_status->setAccessibleName(tr("升级状态"));
-    m_status->setMinimumWidth(m_status->fontMetrics().averageCharWidth() * 48);
+    m_status->setMinimumWidth(m_status->fontMetrics().averageCharWidth() * 64);
 
     m_progress->setAccessibleName(tr("下载进度"));
     m_progress->setRange(0, 0);
@@ -84,8 +84,7 @@ void UpdateWindow::onStateChanged()
         m_progress->setRange(0, 1);
         m_progress->setValue(1);
     } else if (state == UpdateJob::Failed || state == UpdateJob::Cancelled) {
-        m_progress->setRange(0, 1);
-        m_progress->reset();
+        m_progress->hide();
     }
     if (m_job->isEnded()) {
         m_button->setText(tr("关闭"));
@@ -95,8 +94,19 @@ void UpdateWindow::onStateChanged()
         m_button->setAccessibleName(tr("取消升级"));
     }
     m_button->setEnabled(m_job->canCancel() || m_job->isEnded());
+    fitText();
     if (state == UpdateJob::Installed)
         end();
+}
+
+void UpdateWindow::fitText()
+{
+    // A message of several lines (the command for installing by hand) is shown whole: the
+    // window grows to the wrapped text's height, never narrower than it is.
+    const int width = this->width();
+    adjustSize();
+    if (this->width() < width)
+        resize(width, height());
 }
 
 void UpdateWindow::onProgress(qint64 received, qint64 total)
@@ -139,6 +149,7 @@ void UpdateWindow::end()
         m_restartFailed = true;
         m_status->setText(tr("新版本已安装，但无法重新启动 Lumora，请手动启动。"));
         m_button->setEnabled(true);
+        fitText();
         return;
     }
     m_ended = true;

@@ -37,6 +37,7 @@ private:
     void onProgress(qint64 received, qint64 total);
     void onButton();
     void showOffered();
+    void fitText();
     void end();
     bool startClient();
 
