@@ -66,7 +66,7 @@ void PackageDownload::onRedirected(const QUrl &target)
         emit m_reply->redirectAllowed();
         return;
     }
-    finish(Redirected, target.toDisplayString());
+    finish(Redirected, UpdateRules::originText(target));
 }
 
 void PackageDownload::onMetaData()

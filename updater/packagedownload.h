@@ -17,7 +17,7 @@ class PackageDownload : public QObject
 public:
     enum Result {
         Done,
-        Redirected,   // a redirect to another origin; detail: its target
+        Redirected,   // a redirect to another origin; detail: that origin
         NetworkError, // detail: the network's reason
         HttpError,    // detail: the HTTP status code
         TooLarge,     // detail: the bound in bytes
