@@ -99,6 +99,8 @@ int main(int argc, char *argv[])
 
     if (fileIo.readIniFile(QStringLiteral("def"), QStringLiteral("autologinMode")) != kVersion)
         fileIo.writeIniFile(QStringLiteral("def"), QStringLiteral("autologinMode"), kVersion);
+    // A start-at-log-on entry of an earlier version moves to the current name.
+    FileIo::moveEarlierAutoRun();
 
     registerQmlTypes();
 
