@@ -2,6 +2,7 @@
 
 #include "platform/privatefolder.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDebug>
@@ -55,6 +56,11 @@ SingleInstance::SingleInstance(const QString &dataFolder, QObject *parent) : QOb
 }
 
 SingleInstance::~SingleInstance()
+{
+    stopServing();
+}
+
+void SingleInstance::stopServing()
 {
     // Closing the server removes its socket, so the next start serves at once.
     if (m_server)
@@ -145,6 +151,9 @@ bool SingleInstance::serve()
         }
     });
     m_server = server;
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                &SingleInstance::stopServing);
     return true;
 }
 

@@ -31,6 +31,10 @@ public:
     // at the same moment agree through a lock file: exactly one of them serves.
     Role start(const QStringList &arguments);
 
+    // Stops serving: a start from now on serves itself. Runs by itself when the application's
+    // event loop ends, so a start while this client shuts down is not handed to it.
+    void stopServing();
+
     // The socket's full path: the runtime folder and a name derived from the data folder.
     QString socketPath() const { return m_socketPath; }
 

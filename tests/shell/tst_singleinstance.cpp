@@ -169,6 +169,19 @@ private slots:
         QCOMPARE(next.start({}), SingleInstance::Role::First);
     }
 
+    void clientThatStoppedServingIsNotHandedStarts()
+    {
+        const QString folder = newDataFolder();
+        SingleInstance leaving(folder);
+        QSignalSpy heard(&leaving, &SingleInstance::argumentsReceived);
+        QCOMPARE(leaving.start({}), SingleInstance::Role::First);
+        leaving.stopServing();
+        SingleInstance next(folder);
+        QCOMPARE(next.start({"lumora_kvt"}), SingleInstance::Role::First);
+        QTest::qWait(50);
+        QCOMPARE(heard.count(), 0);
+    }
+
     void differentDataFoldersStayApart()
     {
         SingleInstance one(newDataFolder());
