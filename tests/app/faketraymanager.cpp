@@ -13,6 +13,23 @@ FakeTrayManager::FakeTrayManager(const QByteArray &display)
     XSetSelectionOwner(x, selection, m_window, CurrentTime);
     XSync(x, False);
     m_active = XGetSelectionOwner(x, selection) == m_window;
+    m_opcode = XInternAtom(x, "_NET_SYSTEM_TRAY_OPCODE", False);
+}
+
+int FakeTrayManager::dockRequests()
+{
+    if (!m_display)
+        return 0;
+    Display *x = static_cast<Display *>(m_display);
+    const long requestDock = 0;
+    while (XPending(x) > 0) {
+        XEvent event;
+        XNextEvent(x, &event);
+        if (event.type == ClientMessage && event.xclient.message_type == m_opcode &&
+            event.xclient.data.l[1] == requestDock)
+            ++m_dockRequests;
+    }
+    return m_dockRequests;
 }
 
 FakeTrayManager::~FakeTrayManager()
