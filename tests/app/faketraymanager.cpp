@@ -13,6 +13,18 @@ FakeTrayManager::FakeTrayManager(const QByteArray &display)
     XSetSelectionOwner(x, selection, m_window, CurrentTime);
     XSync(x, False);
     m_active = XGetSelectionOwner(x, selection) == m_window;
+    // A new manager says so on the root window, as a real tray does: icons of programs
+    // already running dock then.
+    XEvent manager{};
+    manager.xclient.type = ClientMessage;
+    manager.xclient.window = DefaultRootWindow(x);
+    manager.xclient.message_type = XInternAtom(x, "MANAGER", False);
+    manager.xclient.format = 32;
+    manager.xclient.data.l[0] = CurrentTime;
+    manager.xclient.data.l[1] = long(selection);
+    manager.xclient.data.l[2] = long(m_window);
+    XSendEvent(x, DefaultRootWindow(x), False, StructureNotifyMask, &manager);
+    XSync(x, False);
     m_opcode = XInternAtom(x, "_NET_SYSTEM_TRAY_OPCODE", False);
 }
 
