@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QQuickWindow>
+#include <QWindow>
 
 #include <memory>
 
@@ -93,9 +94,18 @@ TrayIcon *buildTray(QObject *root)
     // Without a system tray the menu's "quit" cannot be reached; closing the last window
     // must then end the program. Asked when it happens: a client started at log-on may be
     // up before the desktop's tray, and a panel may go away.
+    // Closing the last widget (a message box, a file dialog) says so too while the scene's
+    // windows are still shown: those keep the program running.
     QObject::connect(qGuiApp, &QGuiApplication::lastWindowClosed, tray, [] {
-        if (!QSystemTrayIcon::isSystemTrayAvailable())
-            QCoreApplication::quit();
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            return;
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        for (const QWindow *window : windows) {
+            if (window->isVisible() && !window->transientParent() &&
+                window->type() != Qt::ToolTip && window->type() != Qt::Popup)
+                return;
+        }
+        QCoreApplication::quit();
     });
     return tray;
 }

@@ -191,16 +191,30 @@ private slots:
         }
     }
 
+    void withoutASystemTrayTheLastWindowQuits_data()
+    {
+        QTest::addColumn<bool>("windowShown");
+        QTest::newRow("no window left") << false;
+        // The last widget (a dialog) closed while the scene's window is on screen.
+        QTest::newRow("a scene window shown") << true;
+    }
+
     void withoutASystemTrayTheLastWindowQuits()
     {
+        QFETCH(bool, windowShown);
         QScopedPointer<QObject> root(createRoot());
         QGuiApplication::setQuitOnLastWindowClosed(false);
         TrayIcon *tray = buildTray(root.data());
+        QQuickWindow shown;
+        if (windowShown) {
+            shown.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        }
         // The loop ends only when closing the last window asks the program to quit.
         QEventLoop loop;
         QTimer::singleShot(0, [] { emit qGuiApp->lastWindowClosed(); });
-        QTimer::singleShot(2000, &loop, [&loop] { loop.exit(1); });
-        QCOMPARE(loop.exec() == 0, !QSystemTrayIcon::isSystemTrayAvailable());
+        QTimer::singleShot(1000, &loop, [&loop] { loop.exit(1); });
+        QCOMPARE(loop.exec() == 0, !windowShown && !QSystemTrayIcon::isSystemTrayAvailable());
         QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
         delete tray->contextMenu();
     }
