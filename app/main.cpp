@@ -104,7 +104,10 @@ int main(int argc, char *argv[])
     for (const ContextProperty &property : contextProperties())
         context->setContextProperty(QString::fromLatin1(property.name), property.object());
 
-    engine.load(QUrl(QStringLiteral("qml/main.qml")));
+    // Beside the executable, not the working folder: that is the user's own when the log
+    // to file is off, or when started from a menu.
+    engine.load(QUrl::fromLocalFile(QCoreApplication::applicationDirPath() +
+                                    QStringLiteral("/qml/main.qml")));
     if (engine.rootObjects().isEmpty())
         return -1;
 
