@@ -69,6 +69,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Tervalo"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("tervalo.example"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Lumora"));
+    // Wayland names the window after it, so the desktop matches it with the menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("cn.lumora.Lumora"));
 
     const QStringList arguments = QCoreApplication::arguments();
     qDebug().noquote() << "Application FilePath:" << arguments.value(0);

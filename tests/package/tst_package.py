@@ -124,6 +124,8 @@ def check_layout(deb):
     check(mode.startswith("l") and target == "../lib/lumora/lumora_kvt",
           "/usr/bin/lumora_kvt is %r -> %r, not a link to ../lib/lumora/lumora_kvt"
           % (mode, target))
+    scripts = [path for path in entries if path.startswith(APP_DIR) and path.endswith(".py")]
+    check(not scripts, "the application folder holds build scripts: " + ", ".join(scripts))
     check(entries[APP_DIR + "/lumora_kvt"][0] == "-rwxr-xr-x", "the executable's mode is %s"
           % entries[APP_DIR + "/lumora_kvt"][0])
     for path, (mode, owner, _) in entries.items():
@@ -239,6 +241,17 @@ def started(source_dir, package_dir, version, out):
     stack = InstalledStack(source_dir, os.path.join(root, "usr/bin"))
     try:
         stack.start()
+        # A new user of the machine: no settings at all, nothing to copy them from.
+        fresh = os.path.join(stack.dir, "homes", "fresh")
+        os.makedirs(fresh)
+        process = stack.start_client(fresh)
+        app = a11y.wait_for_app(pid=process.pid, timeout=60)
+        a11y.find("frame", "Lumora 登录", timeout=60, root=app)
+        xwindows.screenshot(os.path.join(out, "00-new-user.png"), screen)
+        stack.clients.remove(process)
+        process.terminate()
+        process.wait(10)
+
         home = stack.home("installed", "zhangsan")
         # Off, the log to file leaves the working folder alone: the scene is found all the same.
         subprocess.run(["/usr/bin/python3", os.path.join(source_dir, "devserver/client-settings.py"),
