@@ -2,6 +2,7 @@
 """The OA test server: a small OA web server for the local stack and the tests.
 
 Usage: oaserver.py --data DIR [--host 127.0.0.1] [--port 0] [--testing]
+                   [--offer-package FILE.deb]
 
 Prints "listening <port>" as its first line once it accepts connections. Request and
 response bodies are streamed in chunks, so files of any size pass through constant memory.
@@ -21,6 +22,7 @@ import shutil
 import socket
 import socketserver
 import struct
+import subprocess
 import sys
 import tempfile
 import threading
@@ -548,7 +550,22 @@ class Handler(webpages.PagesMixin, http.server.BaseHTTPRequestHandler):
     def client_version(self):
         self.record()
         version = self.server.store.version()
+        offer = self.server.offer
+        if offer:
+            version = dict(version, softVersionPCNO=offer["version"],
+                           pcfilePath="%s/oa/client/package/%s" % (
+                               self.base_url(), urllib.parse.quote(offer["name"])))
         self.send_body(200, {"msg": "ok", "object": version})
+
+    def client_package(self):
+        """The package of --offer-package, at the address the version query announces."""
+        self.record()
+        offer = self.server.offer
+        if not offer or self.route != "/oa/client/package/" + offer["name"]:
+            self.send_body(404, {"flag": False, "msg": "no such package"})
+            return
+        with open(offer["path"], "rb") as src:
+            self.stream_file(src.read, os.path.getsize(offer["path"]), offer["name"])
 
     # ---- users ---------------------------------------------------------------------
 
@@ -854,6 +871,14 @@ class Handler(webpages.PagesMixin, http.server.BaseHTTPRequestHandler):
         name = pieces[1] if len(pieces) > 1 else "blob.bin"
         self.stream_file(source, size, name, cut, self.query.get("gate"))
 
+    def test_redirect(self):
+        """/test/redirect?to=<url>[&status=<code>]: a redirect (302 unless told) to the URL."""
+        self.record()
+        self.send_response(int(self.query.get("status", "302")))
+        self.send_header("Location", self.query.get("to", "/"))
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
     def test_release(self):
         self.server.gates.release(self.query.get("gate", ""))
         self.send_body(200, {"flag": True})
@@ -872,6 +897,7 @@ ROUTES = [
     ("/oa/login", "web_login"),
     ("/oa/logout", "web_logout"),
     ("/oa/client/version", "client_version"),
+    ("/oa/client/package/", "client_package"),
     ("/oa/user/info", "user_info"),
     ("/oa/user/signature", "user_signature"),
     ("/oa/org/users", "org_users"),
@@ -886,6 +912,7 @@ ROUTES = [
     ("/test/requests", "test_requests"),
     ("/test/reply", "test_reply"),
     ("/test/blob/", "test_blob"),
+    ("/test/redirect", "test_redirect"),
     ("/test/release", "test_release"),
     ("/test/session", "test_session"),
 ] + webpages.ROUTES
@@ -901,6 +928,20 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
         if isinstance(sys.exc_info()[1], (ConnectionError, TimeoutError)):
             return
         super().handle_error(request, client_address)
+
+
+def read_offer(path):
+    """The package offered as the newest client: its file, name and version (from
+    dpkg-deb); the server does not start with a file that is no Debian package."""
+    path = os.path.abspath(path)
+    try:
+        version = subprocess.run(["dpkg-deb", "-f", path, "Version"], check=True,
+                                 capture_output=True, text=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError) as error:
+        sys.exit("--offer-package %s: not a readable Debian package (%s)" % (path, error))
+    if not version:
+        sys.exit("--offer-package %s: the package has no version" % path)
+    return {"path": path, "name": os.path.basename(path), "version": version}
 
 
 def watch_parent(parent):
@@ -920,6 +961,10 @@ def main():
     parser.add_argument("--https-port", type=int, default=None,
                         help="also serve over HTTPS here, with a certificate of its own CA "
                              "(kept in DATA/tls; 0 picks a free port)")
+    parser.add_argument("--offer-package", metavar="FILE.deb",
+                        default=os.environ.get("LUMORA_OA_OFFER_PACKAGE") or None,
+                        help="announce this Debian package as the newest client and serve it "
+                             "(default: the LUMORA_OA_OFFER_PACKAGE environment variable)")
     parser.add_argument("--exit-with-parent", action="store_true",
                         help="end when the process that started the server ends")
     parser.add_argument("--print-im-accounts", action="store_true",
@@ -938,6 +983,7 @@ def main():
     server.sessions = Sessions()
     server.gates = Gates()
     server.routes = ROUTES
+    server.offer = read_offer(args.offer_package) if args.offer_package else None
     server.testing = args.testing
     server.verbose = args.verbose
     server.requests = []
@@ -945,7 +991,7 @@ def main():
     if args.https_port is not None:
         def setup(other):
             for name in ("store", "sessions", "gates", "routes", "testing", "verbose",
-                         "requests", "log_lock"):
+                         "requests", "log_lock", "offer"):
                 setattr(other, name, getattr(server, name))
         https_port = webpages.start_https(Server, Handler, args.host, args.https_port,
                                           os.path.join(args.data, "tls"), setup)

@@ -1,10 +1,9 @@
 #include "oaclient/streamedget.h"
 
 #include "oaclient/httprequesthead.h"
-#include "oaclient/transferstall.h"
+#include "oaclient/streamsocket.h"
 
-#include <QSslSocket>
-#include <QTcpSocket>
+#include <QAbstractSocket>
 #include <QTimer>
 
 namespace {
@@ -43,41 +42,25 @@ void StreamedGet::start()
     }
     if (m_socket || m_done)
         return;
-    const QString scheme = m_url.scheme().toLower();
-    m_tls = scheme == QLatin1String("https");
-    if (!m_url.isValid() || m_url.host().isEmpty() || (!m_tls && scheme != QLatin1String("http"))) {
+    if (!StreamSocket::acceptsUrl(m_url, &m_tls)) {
         end(QStringLiteral("not an http or https address"));
         return;
     }
-    m_stall = new QTimer(this);
-    m_stall->setSingleShot(true);
-    m_stall->setInterval(TransferStall::timeoutMs());
-    connect(m_stall, &QTimer::timeout, this,
-            [this] { end(QStringLiteral("no byte arrived for %1 ms").arg(m_stall->interval())); });
-    m_stall->start();
-
-    if (m_tls) {
-        if (!QSslSocket::supportsSsl()) {
-            end(QStringLiteral("TLS is not available"));
-            return;
-        }
-        auto *socket = new QSslSocket(this);
-        m_socket = socket;
-        connect(socket, &QSslSocket::encrypted, this, &StreamedGet::sendHead);
-    } else {
-        m_socket = new QTcpSocket(this);
-        connect(m_socket, &QAbstractSocket::connected, this, &StreamedGet::sendHead);
+    m_stall = StreamSocket::stallTimer(
+        this, [this](int ms) { end(QStringLiteral("no byte arrived for %1 ms").arg(ms)); });
+    QString error;
+    m_socket = StreamSocket::create(
+        m_tls, this, [this] { sendHead(); }, &error);
+    if (!m_socket) {
+        end(error);
+        return;
     }
     // The body goes to the sink as it is read, so the socket never holds more than this.
     m_socket->setReadBufferSize(4 * kReadPiece);
     connect(m_socket, &QAbstractSocket::readyRead, this, &StreamedGet::onReadyRead);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &StreamedGet::onSocketError);
     connect(m_socket, &QAbstractSocket::disconnected, this, &StreamedGet::onSocketError);
-    const quint16 port = quint16(m_url.port(m_tls ? 443 : 80));
-    if (m_tls)
-        static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(m_url.host(), port);
-    else
-        m_socket->connectToHost(m_url.host(), port);
+    StreamSocket::connectTo(m_socket, m_url, m_tls);
 }
 
 void StreamedGet::cancel()

@@ -4,10 +4,9 @@
 
 #include <QIODevice>
 #include <QSslSocket>
-#include <QTcpSocket>
 #include <QTimer>
 
-#include "oaclient/transferstall.h"
+#include "oaclient/streamsocket.h"
 
 namespace {
 
@@ -61,9 +60,7 @@ void StreamedPost::start()
 {
     if (m_socket || m_done)
         return;
-    const QString scheme = m_url.scheme().toLower();
-    m_tls = scheme == QLatin1String("https");
-    if (!m_url.isValid() || m_url.host().isEmpty() || (!m_tls && scheme != QLatin1String("http"))) {
+    if (!StreamSocket::acceptsUrl(m_url, &m_tls)) {
         end(QStringLiteral("not an http or https address"));
         return;
     }
@@ -72,38 +69,22 @@ void StreamedPost::start()
         return;
     }
     m_total = m_body->size();
-    m_stall = new QTimer(this);
-    m_stall->setSingleShot(true);
-    m_stall->setInterval(TransferStall::timeoutMs());
-    connect(m_stall, &QTimer::timeout, this,
-            [this] { end(QStringLiteral("no byte moved for %1 ms").arg(m_stall->interval())); });
-    m_stall->start();
-
-    if (m_tls) {
-        if (!QSslSocket::supportsSsl()) {
-            end(QStringLiteral("TLS is not available"));
-            return;
-        }
-        // Default configuration: the peer's certificate chain and name are verified, and
-        // any error ends the connection.
-        auto *socket = new QSslSocket(this);
-        m_socket = socket;
-        connect(socket, &QSslSocket::encrypted, this, &StreamedPost::sendHead);
-        connect(socket, &QSslSocket::encryptedBytesWritten, this, [this] { fill(); });
-    } else {
-        m_socket = new QTcpSocket(this);
-        connect(m_socket, &QAbstractSocket::connected, this, &StreamedPost::sendHead);
+    m_stall = StreamSocket::stallTimer(
+        this, [this](int ms) { end(QStringLiteral("no byte moved for %1 ms").arg(ms)); });
+    QString error;
+    m_socket = StreamSocket::create(
+        m_tls, this, [this] { sendHead(); }, &error);
+    if (!m_socket) {
+        end(error);
+        return;
     }
+    if (auto *tls = qobject_cast<QSslSocket *>(m_socket))
+        connect(tls, &QSslSocket::encryptedBytesWritten, this, [this] { fill(); });
     connect(m_socket, &QAbstractSocket::bytesWritten, this, &StreamedPost::onBytesWritten);
     connect(m_socket, &QAbstractSocket::readyRead, this, &StreamedPost::onReadyRead);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &StreamedPost::onSocketError);
     connect(m_socket, &QAbstractSocket::disconnected, this, &StreamedPost::onSocketError);
-
-    const quint16 port = quint16(m_url.port(m_tls ? 443 : 80));
-    if (m_tls)
-        static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(m_url.host(), port);
-    else
-        m_socket->connectToHost(m_url.host(), port);
+    StreamSocket::connectTo(m_socket, m_url, m_tls);
 }
 
 void StreamedPost::sendHead()

@@ -428,4 +428,53 @@
     <name>BrowserWindow</name>
     <message><source>Navigation</source><translation>Navigation</translation></message>
 </context>
+<context>
+    <name>UpdateJob</name>
+    <message><source>下载升级包失败：%1</source><translation>Could not download the update: %1</translation></message>
+    <message><source>下载的安装包是 %1，不是 Lumora 的安装包，未安装。</source><translation>The downloaded package is %1, not a Lumora package; nothing was installed.</translation></message>
+    <message><source>下载的文件不是有效的安装包，未安装。</source><translation>The downloaded file is not a valid package; nothing was installed.</translation></message>
+    <message><source>升级包地址 %1 不在 OA 服务器 %2 上，已拒绝下载。</source><translation>The update address %1 is not on the OA server %2; the download was refused.</translation></message>
+    <message><source>升级包地址无效：%1</source><translation>The update address is not valid: %1</translation></message>
+    <message><source>升级包没有下载完整，请稍后重试。</source><translation>The update was not downloaded completely; please try again later.</translation></message>
+    <message><source>升级包超过 %1 MB，已停止下载。</source><translation>The update is larger than %1 MB; the download was stopped.</translation></message>
+    <message><source>安装包的版本 %1 不比已安装的版本 %2 新，未安装。</source><translation>The package's version %1 is not newer than the installed version %2; nothing was installed.</translation></message>
+    <message><source>安装失败（退出码 %1）。请在终端中手动安装：
+%2</source><translation>The installation failed (exit code %1). Install it by hand in a terminal:
+%2</translation></message>
+    <message><source>尚未设置 OA 服务器地址，无法确认升级包的来源，未下载。</source><translation>No OA server address is set, so the update's origin cannot be checked; nothing was downloaded.</translation></message>
+    <message><source>已取消升级，未安装。</source><translation>The update was cancelled; nothing was installed.</translation></message>
+    <message><source>新版本已安装，正在重新启动 Lumora…</source><translation>The new version is installed; restarting Lumora…</translation></message>
+    <message><source>无法保存升级包：%1</source><translation>Could not save the update: %1</translation></message>
+    <message><source>无法创建临时文件夹，未下载。</source><translation>Could not create a temporary folder; nothing was downloaded.</translation></message>
+    <message><source>无法比较安装包的版本 %1，未安装。</source><translation>The package's version %1 cannot be compared; nothing was installed.</translation></message>
+    <message><source>服务器把下载转到了 OA 服务器以外的地址 %1，已停止下载。</source><translation>The server redirected the download away from the OA server, to %1; the download was stopped.</translation></message>
+    <message><source>服务器返回错误 %1，无法下载升级包。</source><translation>The server answered with error %1; the update cannot be downloaded.</translation></message>
+    <message><source>正在下载新版本…</source><translation>Downloading the new version…</translation></message>
+    <message><source>正在安装新版本，请在系统的对话框中确认…</source><translation>Installing the new version; please confirm in the system's dialog…</translation></message>
+    <message><source>正在检查安装包…</source><translation>Checking the package…</translation></message>
+    <message><source>没有取得管理员权限，未安装。请在终端中手动安装：
+%1</source><translation>No administrator rights were given; nothing was installed. Install it by hand in a terminal:
+%1</translation></message>
+    <message><source>管理员权限被拒绝，未安装。请在终端中手动安装：
+%1</source><translation>Administrator rights were refused; nothing was installed. Install it by hand in a terminal:
+%1</translation></message>
+    <message><source>系统中没有 pkexec，无法取得管理员权限。请在终端中手动安装：
+%1</source><translation>pkexec is not installed, so administrator rights cannot be asked for. Install it by hand in a terminal:
+%1</translation></message>
+</context>
+<context>
+    <name>UpdateWindow</name>
+    <message><source>Lumora 升级</source><translation>Lumora update</translation></message>
+    <message><source>下载进度</source><translation>Download progress</translation></message>
+    <message><source>关闭</source><translation>Close</translation></message>
+    <message><source>升级状态</source><translation>Update status</translation></message>
+    <message><source>取消</source><translation>Cancel</translation></message>
+    <message><source>取消升级</source><translation>Cancel the update</translation></message>
+    <message><source>当前版本</source><translation>Installed version</translation></message>
+    <message><source>当前版本：%1</source><translation>Installed version: %1</translation></message>
+    <message><source>新版本</source><translation>New version</translation></message>
+    <message><source>新版本已安装，但无法重新启动 Lumora，请手动启动。</source><translation>The new version is installed, but Lumora could not be restarted; please start it yourself.</translation></message>
+    <message><source>新版本：%1</source><translation>New version: %1</translation></message>
+    <message><source>新版本：下载后显示</source><translation>New version: shown after the download</translation></message>
+</context>
 </TS>

@@ -233,4 +233,53 @@
     <name>BrowserWindow</name>
     <message><source>Navigation</source><translation>导航</translation></message>
 </context>
+<context>
+    <name>UpdateJob</name>
+    <message><source>下载升级包失败：%1</source><translation>下载升级包失败：%1</translation></message>
+    <message><source>下载的安装包是 %1，不是 Lumora 的安装包，未安装。</source><translation>下载的安装包是 %1，不是 Lumora 的安装包，未安装。</translation></message>
+    <message><source>下载的文件不是有效的安装包，未安装。</source><translation>下载的文件不是有效的安装包，未安装。</translation></message>
+    <message><source>升级包地址 %1 不在 OA 服务器 %2 上，已拒绝下载。</source><translation>升级包地址 %1 不在 OA 服务器 %2 上，已拒绝下载。</translation></message>
+    <message><source>升级包地址无效：%1</source><translation>升级包地址无效：%1</translation></message>
+    <message><source>升级包没有下载完整，请稍后重试。</source><translation>升级包没有下载完整，请稍后重试。</translation></message>
+    <message><source>升级包超过 %1 MB，已停止下载。</source><translation>升级包超过 %1 MB，已停止下载。</translation></message>
+    <message><source>安装包的版本 %1 不比已安装的版本 %2 新，未安装。</source><translation>安装包的版本 %1 不比已安装的版本 %2 新，未安装。</translation></message>
+    <message><source>安装失败（退出码 %1）。请在终端中手动安装：
+%2</source><translation>安装失败（退出码 %1）。请在终端中手动安装：
+%2</translation></message>
+    <message><source>尚未设置 OA 服务器地址，无法确认升级包的来源，未下载。</source><translation>尚未设置 OA 服务器地址，无法确认升级包的来源，未下载。</translation></message>
+    <message><source>已取消升级，未安装。</source><translation>已取消升级，未安装。</translation></message>
+    <message><source>新版本已安装，正在重新启动 Lumora…</source><translation>新版本已安装，正在重新启动 Lumora…</translation></message>
+    <message><source>无法保存升级包：%1</source><translation>无法保存升级包：%1</translation></message>
+    <message><source>无法创建临时文件夹，未下载。</source><translation>无法创建临时文件夹，未下载。</translation></message>
+    <message><source>无法比较安装包的版本 %1，未安装。</source><translation>无法比较安装包的版本 %1，未安装。</translation></message>
+    <message><source>服务器把下载转到了 OA 服务器以外的地址 %1，已停止下载。</source><translation>服务器把下载转到了 OA 服务器以外的地址 %1，已停止下载。</translation></message>
+    <message><source>服务器返回错误 %1，无法下载升级包。</source><translation>服务器返回错误 %1，无法下载升级包。</translation></message>
+    <message><source>正在下载新版本…</source><translation>正在下载新版本…</translation></message>
+    <message><source>正在安装新版本，请在系统的对话框中确认…</source><translation>正在安装新版本，请在系统的对话框中确认…</translation></message>
+    <message><source>正在检查安装包…</source><translation>正在检查安装包…</translation></message>
+    <message><source>没有取得管理员权限，未安装。请在终端中手动安装：
+%1</source><translation>没有取得管理员权限，未安装。请在终端中手动安装：
+%1</translation></message>
+    <message><source>管理员权限被拒绝，未安装。请在终端中手动安装：
+%1</source><translation>管理员权限被拒绝，未安装。请在终端中手动安装：
+%1</translation></message>
+    <message><source>系统中没有 pkexec，无法取得管理员权限。请在终端中手动安装：
+%1</source><translation>系统中没有 pkexec，无法取得管理员权限。请在终端中手动安装：
+%1</translation></message>
+</context>
+<context>
+    <name>UpdateWindow</name>
+    <message><source>Lumora 升级</source><translation>Lumora 升级</translation></message>
+    <message><source>下载进度</source><translation>下载进度</translation></message>
+    <message><source>关闭</source><translation>关闭</translation></message>
+    <message><source>升级状态</source><translation>升级状态</translation></message>
+    <message><source>取消</source><translation>取消</translation></message>
+    <message><source>取消升级</source><translation>取消升级</translation></message>
+    <message><source>当前版本</source><translation>当前版本</translation></message>
+    <message><source>当前版本：%1</source><translation>当前版本：%1</translation></message>
+    <message><source>新版本</source><translation>新版本</translation></message>
+    <message><source>新版本已安装，但无法重新启动 Lumora，请手动启动。</source><translation>新版本已安装，但无法重新启动 Lumora，请手动启动。</translation></message>
+    <message><source>新版本：%1</source><translation>新版本：%1</translation></message>
+    <message><source>新版本：下载后显示</source><translation>新版本：下载后显示</translation></message>
+</context>
 </TS>

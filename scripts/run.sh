@@ -4,10 +4,14 @@
 # messages), points the client's settings at it and runs the client with the sign-in window
 # filled for a demo user. The stack stops when the client exits.
 #
-# Usage: scripts/run.sh [--user LOGIN] [--second [LOGIN]] [--no-build] [-- CLIENT ARGS...]
+# Usage: scripts/run.sh [--user LOGIN] [--second [LOGIN]] [--offer-update FILE.deb] [--no-build]
+#                      [-- CLIENT ARGS...]
 #   --user LOGIN     the demo user of the sign-in window (default zhangsan)
 #   --second LOGIN   also start a second client, as another demo user (default lisi), with a
 #                    home folder of its own under the stack's state folder
+#   --offer-update FILE.deb
+#                    the OA server announces this Debian package as the newest client and
+#                    serves it, so the whole update road can be tried (see devserver/README.md)
 #   --no-build       use the release build as it is
 # Demo accounts: zhangsan, lisi, wangwu, password demo123 (see devserver/README.md).
 set -euo pipefail
@@ -16,12 +20,14 @@ root=$(pwd)
 
 user=zhangsan
 second=
+offer=
 build=1
 while [ $# -gt 0 ]; do
     case $1 in
     --user) user=${2:?--user needs a login}; shift 2 ;;
     --second)
         if [ $# -gt 1 ] && [ "${2#-}" = "$2" ]; then second=$2; shift 2; else second=lisi; shift; fi ;;
+    --offer-update) offer=${2:?--offer-update needs a .deb file}; shift 2 ;;
     --no-build) build=; shift ;;
     --) shift; break ;;
     *) break ;;
@@ -30,6 +36,15 @@ done
 if [ -n "$second" ] && [ "$second" = "$user" ]; then
     echo "the second client needs another user than $user" >&2
     exit 2
+fi
+
+if [ -n "$offer" ]; then
+    if ! version=$(dpkg-deb -f "$offer" Version 2>/dev/null) || [ -z "$version" ]; then
+        echo "not a Debian package with a version: $offer" >&2
+        exit 2
+    fi
+    export LUMORA_OA_OFFER_PACKAGE=$(cd "$(dirname "$offer")" && pwd)/$(basename "$offer")
+    echo "the OA server offers $(basename "$offer") as version $version"
 fi
 
 if [ -n "$build" ]; then

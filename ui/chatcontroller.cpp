@@ -119,9 +119,11 @@ void ChatController::onSessionChanged()
 {
     // Another user (or nobody) is signed in now: nothing of the last user's chats stays.
     const QString node = m_session && m_session->signedIn() ? m_session->node() : QString();
-    if (node != m_node)
-        reset();
+    if (node == m_node)
+        return;
+    reset();
     m_node = node;
+    emit signedInUserChanged(node);
 }
 
 void ChatController::reset()

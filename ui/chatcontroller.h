@@ -63,6 +63,8 @@ public:
 
 signals:
     void sessionChanged();
+    // Another user, or nobody (an empty node), is signed in now.
+    void signedInUserChanged(const QString &node);
     void currentChanged();
     void viewActiveChanged();
     // A message was added to the conversation key (for the conversation list).

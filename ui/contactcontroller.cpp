@@ -20,20 +20,12 @@ ContactController::ContactController(QObject *parent)
       m_filter(new SearchFilterModel(m_model, this))
 {
     ChatController *chats = ChatController::instance();
-    connect(chats, &ChatController::sessionChanged, this, [this, chats]() {
-        if (chats->session())
-            connect(chats->session(), &Session::changed, this, &ContactController::onSessionChanged,
-                    Qt::UniqueConnection);
-        onSessionChanged();
-    });
+    connect(chats, &ChatController::signedInUserChanged, this,
+            &ContactController::onSignedInUserChanged);
 }
 
-void ContactController::onSessionChanged()
+void ContactController::onSignedInUserChanged(const QString &node)
 {
-    Session *session = ChatController::instance()->session();
-    const QString node = session && session->signedIn() ? session->node() : QString();
-    if (node == m_node)
-        return;
     m_node = node;
     m_model->clear();
     if (!node.isEmpty())

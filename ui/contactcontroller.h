@@ -36,7 +36,7 @@ signals:
     void errorTextChanged();
 
 private:
-    void onSessionChanged();
+    void onSignedInUserChanged(const QString &node);
     void setErrorText(const QString &text);
 
     ContactModel *m_model;

@@ -28,22 +28,14 @@ ConversationController::ConversationController(QObject *parent)
     connect(chats, &ChatController::messageAdded, m_model, &ConversationModel::noteMessage);
     connect(chats, &ChatController::chatRead, m_model, &ConversationModel::markRead);
     connect(chats, &ChatController::groupSeen, m_model, &ConversationModel::setTitle);
-    connect(chats, &ChatController::sessionChanged, this, [this, chats]() {
-        if (chats->session())
-            connect(chats->session(), &Session::changed, this,
-                    &ConversationController::onSessionChanged, Qt::UniqueConnection);
-        onSessionChanged();
-    });
+    connect(chats, &ChatController::signedInUserChanged, this,
+            &ConversationController::onSignedInUserChanged);
     connect(ConversationList::instance(), &ConversationList::sigReplyMessage, this,
             &ConversationController::onServerAnswer);
 }
 
-void ConversationController::onSessionChanged()
+void ConversationController::onSignedInUserChanged(const QString &node)
 {
-    Session *session = ChatController::instance()->session();
-    const QString node = session && session->signedIn() ? session->node() : QString();
-    if (node == m_node)
-        return;
     m_node = node;
     m_model->clear();
     if (!node.isEmpty())

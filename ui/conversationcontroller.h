@@ -36,7 +36,7 @@ signals:
     void totalUnreadChanged();
 
 private:
-    void onSessionChanged();
+    void onSignedInUserChanged(const QString &node);
 
     ConversationModel *m_model;
     SearchFilterModel *m_filter;

@@ -50,12 +50,8 @@ GroupController::GroupController(QObject *parent)
 {
     ChatController *chats = ChatController::instance();
     connect(chats, &ChatController::groupSeen, this, &GroupController::onGroupSeen);
-    connect(chats, &ChatController::sessionChanged, this, [this, chats]() {
-        if (chats->session())
-            connect(chats->session(), &Session::changed, this, &GroupController::onSessionChanged,
-                    Qt::UniqueConnection);
-        onSessionChanged();
-    });
+    connect(chats, &ChatController::signedInUserChanged, this,
+            &GroupController::onSignedInUserChanged);
     connect(TalkRoomIntface::instance(), &TalkRoomIntface::_sig_cteatGroudObj, this,
             &GroupController::onRoomCreated);
     connectIfPresent(TalkRoomIntface::instance(), "sigCreateRoomFailed(QString)", this,
@@ -78,12 +74,8 @@ QString GroupController::myName() const
     return session ? session->displayName() : QString();
 }
 
-void GroupController::onSessionChanged()
+void GroupController::onSignedInUserChanged(const QString &node)
 {
-    Session *session = ChatController::instance()->session();
-    const QString node = session && session->signedIn() ? session->node() : QString();
-    if (node == m_node)
-        return;
     m_node = node;
     m_model->clear();
     m_left.clear();

@@ -56,7 +56,7 @@ private slots:
     void onCreateFailed(const QString &reason);
 
 private:
-    void onSessionChanged();
+    void onSignedInUserChanged(const QString &node);
     void joinKnownRooms();
     void setErrorText(const QString &text);
     void save();

@@ -1,5 +1,7 @@
 #include "ui/signinrules.h"
 
+#include "shell/serveraddress.h"
+
 #include <gloox/gloox.h>
 
 #include <QCoreApplication>
@@ -11,22 +13,7 @@ namespace SignInRules {
 QString serverAddress(const QString &dnsip, const QString &network, const QString &inner,
                       const QString &outer, const QString &test)
 {
-    QString address = dnsip.trimmed();
-    if (address.isEmpty()) {
-        if (network == QLatin1String("0"))
-            address = inner.trimmed();
-        else if (network == QLatin1String("1"))
-            address = outer.trimmed();
-        else
-            address = test.trimmed();
-    }
-    if (address.isEmpty())
-        return QString();
-    if (!address.contains(QLatin1String("://")))
-        address.prepend(QStringLiteral("http://"));
-    while (address.endsWith(QLatin1Char('/')))
-        address.chop(1);
-    return address;
+    return ServerAddress::inForce(dnsip, network, inner, outer, test);
 }
 
 QString hostOf(const QString &address)

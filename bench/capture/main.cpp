@@ -1,5 +1,6 @@
 // Time from starting a capture to the capture window shown and painted, against a bare
 // full-screen grab shown in a plain label, measured in alternating rounds.
+#include "bench/support/benchstats.h"
 #include "media/screenshot.h"
 
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include <algorithm>
 
 namespace {
+
+using BenchStats::median;
 
 const int kRounds = 30;
 
@@ -35,13 +38,6 @@ void waitHidden(QWidget &widget)
     settle.start();
     while (settle.elapsed() < 50)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-double median(QVector<qint64> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    const int n = samples.size();
-    return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2.0;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // One-to-one receiving and sending, and joining rooms, through the program's chat objects
 // against a bare gloox client doing the same on the same private Prosody in the same run.
 // Prints times, rates, memory per room and the ratios to the bare client.
+#include "bench/support/benchstats.h"
 #include "im/loginserver.h"
 #include "im/outgoingqueue.h"
 #include "im/roominvitation.h"
@@ -38,6 +39,8 @@
 #include <thread>
 
 namespace {
+
+using BenchStats::median;
 
 const int kRooms = 200;
 // Measured rounds after one warm-up round; the order within a round alternates.
@@ -224,12 +227,6 @@ void sendMany(BareClient &from, const QString &to, int count, bool withThread = 
         // Asks for the acknowledgement of the batch, as the program's queue does.
         client->reqStreamManagement();
     });
-}
-
-double median(QVector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
 }
 
 // Wall-clock and server CPU time of each measured round of one side.

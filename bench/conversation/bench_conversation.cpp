@@ -5,6 +5,7 @@
 //   flick: the mean time between frames while the view scrolls from the newest message to
 //          the oldest by the same number of pixels per frame (times from frameSwapped).
 // Prints the figures of each round and the ratios; asserts nothing.
+#include "bench/support/benchstats.h"
 #include "ui/chatrow.h"
 #include "ui/messagemodel.h"
 
@@ -22,6 +23,8 @@
 #include <cstdio>
 
 namespace {
+
+using BenchStats::median;
 
 constexpr int kMessages = 10000;
 constexpr int kRounds = 5;
@@ -130,12 +133,6 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QString &
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     QTextStream(&file) << text;
     return path;
-}
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
 } // namespace

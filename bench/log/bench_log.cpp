@@ -3,6 +3,7 @@
 // main figure uses a fixed clock, as the plain loop asks for no time; a second figure
 // runs the handler on the system clock.
 #include "app/diagnosticlog.h"
+#include "bench/support/benchstats.h"
 #include "shell/fileio.h"
 #include "shell/gb2312.h"
 
@@ -17,6 +18,8 @@
 
 namespace {
 
+using BenchStats::median;
+
 const int kLines = 5000;
 const int kRounds = 7;
 
@@ -24,12 +27,6 @@ QDateTime fixedClock()
 {
     static const QDateTime moment(QDate(2019, 12, 30), QTime(9, 5, 7, 42));
     return moment;
-}
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 } // namespace

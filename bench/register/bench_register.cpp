@@ -2,6 +2,7 @@
 // QSharedMemory guarded by its own lock. Runs both side by side in a private temporary
 // folder and prints the ratio of their median times: first with this process as the only
 // client, then with a second client process signed in, whose liveness every access checks.
+#include "bench/support/benchstats.h"
 #include "shell/fileio.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace {
+
+using BenchStats::median;
 
 const int kRounds = 1000;
 const int kBatches = 11;
@@ -92,12 +95,6 @@ template <typename Round> double batchMs(Round round)
     for (int i = 0; i < kRounds; ++i)
         round();
     return timer.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 struct Figures

@@ -1,3 +1,4 @@
+#include "bench/support/benchstats.h"
 #include "media/chattransferfile.h"
 #include "tests/support/oaserver.h"
 #include "ui/chatattachments.h"
@@ -20,31 +21,9 @@
 
 namespace {
 
-qint64 statusField(const char *name)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(name))
-            return line.mid(int(qstrlen(name))).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile clear("/proc/self/clear_refs");
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
-}
+using BenchStats::median;
+using BenchStats::resetPeak;
+using BenchStats::statusField;
 
 void quietHandler(QtMsgType, const QMessageLogContext &, const QString &) {}
 

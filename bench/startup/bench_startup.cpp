@@ -5,6 +5,7 @@
 // Then the program's memory a while after start (default 30 s; argument 1 in seconds),
 // before any web window: RSS and anonymous PSS, and whether a web engine process runs,
 // against the same program with the web engine's libraries loaded at start.
+#include "bench/support/benchstats.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +17,8 @@
 #include <cstdio>
 
 namespace {
+
+using BenchStats::median;
 
 const int kRuns = 9;
 
@@ -145,12 +148,6 @@ Memory memoryAfter(const QString &dir, const QString &home, int seconds,
     process.kill();
     process.waitForFinished();
     return memory;
-}
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "bench/support/benchstats.h"
 #include "media/chattransferfile.h"
 #include "media/downloadmanager.h"
 #include "shell/cachelayout.h"
@@ -20,25 +21,9 @@
 
 namespace {
 
-// Resident and peak resident memory of this process, in KiB.
-qint64 statusField(const char *name)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(name))
-            return line.mid(int(qstrlen(name))).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile clear("/proc/self/clear_refs");
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
+using BenchStats::median;
+using BenchStats::resetPeak;
+using BenchStats::statusField;
 
 double runCurl(const QStringList &arguments)
 {
@@ -50,13 +35,6 @@ double runCurl(const QStringList &arguments)
     if (curl.exitCode() != 0)
         std::fprintf(stderr, "curl failed: %s\n", curl.readAllStandardError().constData());
     return timer.elapsed() / 1000.0;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
 }
 
 void quietHandler(QtMsgType, const QMessageLogContext &, const QString &) {}

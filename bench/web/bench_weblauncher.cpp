@@ -1,6 +1,7 @@
 // Opening a bridged launcher window to its page's loadFinished, against a bare
 // QWebEngineView loading the same page from the same OA test server, in alternate rounds
 // of one process (the engine starts once, in a warm-up round of each). Needs a display.
+#include "bench/support/benchstats.h"
 #include "shell/fileio.h"
 #include "tests/support/oaserver.h"
 #include "web/webrunplatform.h"
@@ -14,6 +15,8 @@
 #include <cstdio>
 
 namespace {
+
+using BenchStats::median;
 
 const int kRounds = 15;
 
@@ -77,12 +80,6 @@ double bareRound(const QString &url)
     view->close();
     settle();
     return ms;
-}
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 } // namespace

@@ -52,6 +52,7 @@ bool OaServer::start(bool bHttps)
                              QStringLiteral("--exit-with-parent")};
     if (bHttps)
         arguments << QStringLiteral("--https-port") << QStringLiteral("0");
+    arguments << m_extraArguments;
     m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
     if (!m_process.waitForStarted(10000)) {
         m_error = m_process.errorString();

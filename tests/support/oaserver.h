@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace TestSupport {
@@ -32,6 +33,8 @@ public:
     // Starts the server and waits until it listens; false (see errorText) when it fails.
     // With bHttps it also serves HTTPS, with a certificate of a CA of its own (httpsCaFile).
     bool start(bool bHttps = false);
+    // More command-line options for the next start (for example --offer-package FILE).
+    void setExtraArguments(const QStringList &arguments) { m_extraArguments = arguments; }
     void stop();
     bool isRunning() const;
     QString errorText() const;
@@ -69,6 +72,7 @@ public:
 private:
     QTemporaryDir m_dataDir;
     QProcess m_process;
+    QStringList m_extraArguments;
     quint16 m_port = 0;
     quint16 m_httpsPort = 0;
     QString m_error;
