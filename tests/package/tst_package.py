@@ -7,7 +7,8 @@ Usage (through CTest):
 contents: the control fields, the file layout and permissions, lintian, the AppStream
 metainfo, the desktop file and whether apt can satisfy the dependencies.
 run: the package extracted into a throwaway root, its /usr/bin/lumora_kvt started from a
-folder of its own against the local stack, signed in up to the main window.
+folder of its own against the local stack: a new user's sign-in window, then a sign-in up to
+the main window and an OA page in a web window.
 
 The package is looked for in PACKAGE_DIR (LUMORA_PACKAGE_DIR overrides it). Without one the
 test is skipped (77), unless LUMORA_REQUIRE_PACKAGE=1 asks for it: then it fails.
@@ -287,8 +288,15 @@ def started(source_dir, package_dir, version, out):
             check(time.monotonic() < end, "the main window shows no 当前用户 张三")
             time.sleep(0.2)
         xwindows.screenshot(os.path.join(out, "02-main-window.png"), screen)
+
+        # An OA page: the web engine plugin is loaded from the application folder.
+        a11y.press(find("page tab", "应用"))
+        a11y.press(find("list item", "群成员管理"))
+        page = find("filler", "群成员管理", timeout=60)
+        a11y.find("text", "群编号：", root=page, timeout=30)
+        xwindows.screenshot(os.path.join(out, "03-web-page.png"), screen)
         check(process.poll() is None, "the program ended")
-        print("PASS: the installed program signs in up to the main window")
+        print("PASS: the installed program signs in up to the main window and shows an OA page")
         return 0
     except Exception:
         traceback.print_exc()
