@@ -152,6 +152,13 @@ def check_desktop_files(root):
     result = run(["desktop-file-validate", desktop])
     check(result.returncode == 0 and not (result.stdout + result.stderr).strip(),
           "desktop-file-validate:\n" + result.stdout + result.stderr)
+    # The menu entry starts the packaged program and shows the packaged icon.
+    with open(desktop) as entry:
+        keys = dict(line.split("=", 1) for line in entry.read().splitlines() if "=" in line)
+    program = keys["Exec"].split()[0]
+    check(os.path.isfile(os.path.join(root, "usr/bin", program)),
+          "Exec=%s is no program of /usr/bin in the package" % keys["Exec"])
+    check(keys["Icon"] == APP_ID, "Icon=%s, the icons are named %s" % (keys["Icon"], APP_ID))
     metainfo = os.path.join(root, "usr/share/metainfo/%s.metainfo.xml" % APP_ID)
     for args in (["validate", "--no-net", metainfo], ["validate-tree", "--no-net", root]):
         result = run(["appstreamcli"] + args)
