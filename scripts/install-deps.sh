@@ -29,7 +29,7 @@ packages=(
     # transfer benchmark baseline
     curl
     # the Debian package: building it and checking what it holds
-    dpkg-dev fakeroot file lintian appstream desktop-file-utils libglib2.0-bin
+    dpkg-dev file lintian appstream desktop-file-utils
 )
 
 SUDO=
