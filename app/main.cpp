@@ -1,12 +1,14 @@
 #include "app/diagnosticlog.h"
+#include "app/laterstart.h"
 #include "app/registry.h"
 #include "app/traysetup.h"
-#include "lumora_version.h"
 #include "im/loginserver.h"
 #include "im/register.h"
+#include "lumora_version.h"
 #include "shell/fileio.h"
 #include "shell/resizeqmlwindow.h"
 #include "shell/sceneroot.h"
+#include "shell/singleinstance.h"
 #include "shell/translator.h"
 #include "ui/thumbnailprovider.h"
 #include "web/webieplatform.h"
@@ -57,6 +59,18 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
 
     QApplication app(argc, argv);
+    // Desktops match the windows to the installed desktop entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("cn.lumora.Lumora"));
+
+    // A second start for the same data folder hands its command line to the running client
+    // and ends, before anything of the start-up below touches the data or the screen.
+    SingleInstance instance(FileIo::dataFolder());
+    if (instance.start(QCoreApplication::arguments()) == SingleInstance::Role::Later)
+        return 0;
+    QObject::connect(
+        &instance, &SingleInstance::argumentsReceived,
+        [](const QStringList &arguments) { answerLaterStart(SceneRoot::object(), arguments); });
+
     FileIo fileIo;
     fileIo.initDataFolder();
 
@@ -87,6 +101,8 @@ int main(int argc, char *argv[])
 
     if (fileIo.readIniFile(QStringLiteral("def"), QStringLiteral("autologinMode")) != kVersion)
         fileIo.writeIniFile(QStringLiteral("def"), QStringLiteral("autologinMode"), kVersion);
+    // A start-at-log-on entry of an earlier version moves to the current name.
+    FileIo::moveEarlierAutoRun();
 
     registerQmlTypes();
 

@@ -90,9 +90,12 @@ TrayIcon *buildTray(QObject *root)
     });
     tray->setToolTip(QStringLiteral("Lumora"));
 
-    // Without a system tray the menu's "quit" cannot be reached; closing the last
-    // window must then end the program.
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        QGuiApplication::setQuitOnLastWindowClosed(true);
+    // Without a system tray the menu's "quit" cannot be reached; closing the last window
+    // must then end the program. Asked when it happens: a client started at log-on may be
+    // up before the desktop's tray, and a panel may go away.
+    QObject::connect(qGuiApp, &QGuiApplication::lastWindowClosed, tray, [] {
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            QCoreApplication::quit();
+    });
     return tray;
 }

@@ -143,8 +143,14 @@ if [ -n "$second" ]; then
     pids+=($!)
 fi
 
-cd "$root/build/release/bin"
+bin=$root/build/release/bin
+cd "$bin"
 ./lumora_kvt "$@" &
 client=$!
 pids+=($client)
-wait "$client"
+wait "$client" || true
+# "Update" hands over to the updater, which starts the client again when it is done: the
+# stack stays up as long as either of them runs from this folder.
+while pgrep -u "$(id -u)" -f "^$bin/(lumoraup|lumora_kvt)( |\$)" >/dev/null; do
+    sleep 1
+done

@@ -120,8 +120,14 @@ public:
     static QString registerRecordFolder();
     // ffmpeg/ffplay beside the executable, else ffplay on the PATH; empty when neither.
     static QString musicPlayerProgram();
-    // The name of the log-on start entry and of the version mark's value.
+    // The name of the log-on start entry: the application id of the installed desktop entry.
     static QString autoRunName();
+    // The names earlier versions gave the entry; one entry is kept, under the current name.
+    static QStringList earlierAutoRunNames();
+    // Whether the program starts at log-on, through an entry of the current or an earlier name.
+    static bool autoRunEnabled();
+    // Rewrites an entry of an earlier name as this program's entry under the current name.
+    static void moveEarlierAutoRun();
     // ---- end desktop services -------------------------------------------------------
 
 signals:

@@ -105,7 +105,25 @@ QString FileIo::musicPlayerProgram()
 
 QString FileIo::autoRunName()
 {
-    return QStringLiteral("KVT");
+    return QStringLiteral("cn.lumora.Lumora");
+}
+
+QStringList FileIo::earlierAutoRunNames()
+{
+    return {QStringLiteral("KVT")};
+}
+
+bool FileIo::autoRunEnabled()
+{
+    return Platform::AutoStart::isEnabled(autoRunName(), earlierAutoRunNames());
+}
+
+void FileIo::moveEarlierAutoRun()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    if (!Platform::AutoStart::moveEarlierEntry(autoRunName(), QStringLiteral("Lumora"), program,
+                                               earlierAutoRunNames()))
+        qDebug() << "写入注册表失败\n:" << Platform::AutoStart::entryPath(autoRunName());
 }
 
 void FileIo::autoRun(bool _bReg)
@@ -114,10 +132,12 @@ void FileIo::autoRun(bool _bReg)
     const QString command = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
     if (_bReg) {
         qDebug() << "写入注册表\n:" << name << command;
-        if (!Platform::AutoStart::enable(name, command))
+        if (!Platform::AutoStart::enable(name, QStringLiteral("Lumora"),
+                                         QCoreApplication::applicationFilePath(),
+                                         earlierAutoRunNames()))
             qDebug() << "写入注册表失败\n:" << Platform::AutoStart::entryPath(name);
     } else {
-        if (!Platform::AutoStart::disable(name))
+        if (!Platform::AutoStart::disable(name, earlierAutoRunNames()))
             qDebug() << "打开注册表失败\n:" << Platform::AutoStart::entryPath(name);
         qDebug() << "移除注册表\n:移除" << name << command;
     }

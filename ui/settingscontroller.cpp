@@ -1,6 +1,5 @@
 #include "ui/settingscontroller.h"
 
-#include "platform/autostart.h"
 #include "shell/dialogs.h"
 #include "shell/fileio.h"
 #include "shell/soundchoice.h"
@@ -105,7 +104,7 @@ bool SettingsController::chooseSavePath()
 
 bool SettingsController::autoRun() const
 {
-    return Platform::AutoStart::isEnabled(FileIo::autoRunName());
+    return FileIo::autoRunEnabled();
 }
 
 void SettingsController::setAutoRun(bool on)

@@ -264,6 +264,36 @@ private slots:
         QVERIFY(ClientSandbox::logText(home).contains("still running"));
     }
 
+    // A client started at log-on may be up before the desktop's tray: once the tray is
+    // there, closing the window leaves the program running in it.
+    void closingTheLastWindowKeepsRunningWithATrayThatCameLater()
+    {
+        m_box->setScene("import QtQuick 2.15\n"
+                        "import QtQuick.Window 2.15\n"
+                        "Window {\n"
+                        "    id: root; visible: true; width: 200; height: 100\n"
+                        "    function lumora() {}\n    function switchUser() {}\n"
+                        "    function about() {}\n    function relogin() {}\n"
+                        "    function main_quit() { Qt.quit() }\n"
+                        "    function trayIconTriggered() {}\n"
+                        "    Component.onCompleted: console.log(\"scene up\")\n"
+                        "    Timer { interval: 1500; running: true; onTriggered: root.close() }\n"
+                        "    Timer { interval: 3000; running: true\n"
+                        "        onTriggered: { console.log(\"still running\"); Qt.quit() } }\n"
+                        "}\n");
+        const QString home = m_box->newHome();
+        QProcess process;
+        m_box->start(process, home, {}, home);
+        QVERIFY(process.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(ClientSandbox::logText(home).contains("scene up"), 15000);
+        FakeTrayManager tray(qgetenv("DISPLAY"));
+        QVERIFY(tray.isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(tray.dockRequests() > 0, 10000);
+        const ClientSandbox::Result result = ClientSandbox::finish(process, 20000);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(ClientSandbox::logText(home).contains("still running"));
+    }
+
     void acceptsAQmlDebugger()
     {
         m_box->setScene(

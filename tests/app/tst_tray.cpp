@@ -5,10 +5,12 @@
 #include "shell/trayiconupdate.h"
 
 #include <QAction>
+#include <QEventLoop>
 #include <QMenu>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -194,8 +196,12 @@ private slots:
         QScopedPointer<QObject> root(createRoot());
         QGuiApplication::setQuitOnLastWindowClosed(false);
         TrayIcon *tray = buildTray(root.data());
-        QCOMPARE(QGuiApplication::quitOnLastWindowClosed(),
-                 !QSystemTrayIcon::isSystemTrayAvailable());
+        // The loop ends only when closing the last window asks the program to quit.
+        QEventLoop loop;
+        QTimer::singleShot(0, [] { emit qGuiApp->lastWindowClosed(); });
+        QTimer::singleShot(2000, &loop, [&loop] { loop.exit(1); });
+        QCOMPARE(loop.exec() == 0, !QSystemTrayIcon::isSystemTrayAvailable());
+        QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
         delete tray->contextMenu();
     }
 };

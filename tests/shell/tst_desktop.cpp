@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSharedMemory>
 #include <QTemporaryDir>
@@ -403,6 +404,152 @@ private slots:
         QFETCH(QString, program);
         QFETCH(QString, exec);
         QCOMPARE(Platform::AutoStart::execLine(program), exec);
+        // The entry's reader finds the program again, with arguments after it.
+        QCOMPARE(Platform::AutoStart::execWord(exec), program);
+        QCOMPARE(Platform::AutoStart::execWord(exec + " %U"), program);
+    }
+
+    void autoRunEntryFollowsTheInstallation_data()
+    {
+        QTest::addColumn<QString>("installedExec");
+        QTest::addColumn<bool>("earlierEntry");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("installed") << "\"@link@\" %U" << false << true;
+        QTest::newRow("installed, found on the PATH") << "lumora-fixture-kvt %U" << false << true;
+        QTest::newRow("installed for another program") << "/bin/true" << false << false;
+        QTest::newRow("build tree") << QString() << false << false;
+        QTest::newRow("build tree, earlier entry present") << QString() << true << false;
+        QTest::newRow("installed, earlier entry present") << "\"@link@\"" << true << true;
+    }
+
+    void autoRunEntryFollowsTheInstallation()
+    {
+        QFETCH(QString, installedExec);
+        QFETCH(bool, earlierEntry);
+        QFETCH(bool, copied);
+        QTemporaryDir fixture;
+        QVERIFY(fixture.isValid());
+        // A package's layout: the program behind a link in bin/, its entry in share/.
+        const QString link = fixture.filePath("bin/lumora_kvt");
+        QVERIFY(QDir().mkpath(fixture.filePath("bin")));
+        QVERIFY(QFile::link(QCoreApplication::applicationFilePath(), link));
+        QVERIFY(QFile::link(QCoreApplication::applicationFilePath(),
+                            fixture.filePath("bin/lumora-fixture-kvt")));
+        const QByteArray main = "[Desktop Entry]\n"
+                                "Type=Application\n"
+                                "Name=Lumora\n"
+                                "Name[zh_CN]=Lumora 办公助手\n"
+                                "Icon=cn.lumora.Lumora\n"
+                                "Exec=" +
+                                QString(installedExec).replace("@link@", link).toUtf8() + "\n";
+        const QByteArray action = "[Desktop Action quit]\nName=Quit\nExec=/bin/false\n";
+        if (!installedExec.isEmpty())
+            QVERIFY(TestSupport::writeFile(
+                fixture.filePath("share/applications/cn.lumora.Lumora.desktop"), main + action));
+        const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+        const QByteArray path = qgetenv("PATH");
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(fixture.filePath("share")));
+        qputenv("PATH", QFile::encodeName(fixture.filePath("bin")) + ':' + path);
+        const auto restore = qScopeGuard([&]() {
+            qputenv("XDG_DATA_DIRS", dataDirs);
+            qputenv("PATH", path);
+        });
+
+        const QString entry = Platform::AutoStart::entryPath(FileIo::autoRunName());
+        QCOMPARE(QFileInfo(entry).fileName(), QString("cn.lumora.Lumora.desktop"));
+        const QString earlier = Platform::AutoStart::entryPath("KVT");
+        if (earlierEntry) {
+            QVERIFY(TestSupport::writeFile(earlier, "[Desktop Entry]\nType=Application\n"
+                                                    "Name=KVT\nExec=\"/old/kvt\"\n"));
+            QVERIFY(FileIo::autoRunEnabled());
+        }
+
+        FileIo io;
+        io.autoRun(true);
+        const QByteArray written = TestSupport::readFile(entry);
+        if (copied) {
+            QCOMPARE(written, main + "X-GNOME-Autostart-enabled=true\n" + action);
+        } else {
+            QCOMPARE(Platform::AutoStart::entryValue(written, "Name"), QString("Lumora"));
+            QCOMPARE(
+                Platform::AutoStart::execWord(Platform::AutoStart::entryValue(written, "Exec")),
+                QCoreApplication::applicationFilePath());
+            QCOMPARE(Platform::AutoStart::entryValue(written, "X-GNOME-Autostart-enabled"),
+                     QString("true"));
+        }
+        // One entry only, under the current name.
+        QVERIFY(!QFileInfo::exists(earlier));
+        QVERIFY(FileIo::autoRunEnabled());
+
+        if (earlierEntry)
+            QVERIFY(TestSupport::writeFile(earlier, "[Desktop Entry]\n"));
+        io.autoRun(false);
+        QVERIFY(!QFileInfo::exists(entry));
+        QVERIFY(!QFileInfo::exists(earlier));
+        QVERIFY(!FileIo::autoRunEnabled());
+    }
+
+    void earlierEntryMovesAtStart_data()
+    {
+        QTest::addColumn<bool>("earlierEntry");
+        QTest::addColumn<bool>("currentEntry");
+        QTest::newRow("earlier entry only") << true << false;
+        QTest::newRow("both") << true << true;
+        QTest::newRow("none") << false << false;
+        QTest::newRow("current entry only") << false << true;
+    }
+
+    void earlierEntryMovesAtStart()
+    {
+        QFETCH(bool, earlierEntry);
+        QFETCH(bool, currentEntry);
+        const QString entry = Platform::AutoStart::entryPath(FileIo::autoRunName());
+        const QString earlier = Platform::AutoStart::entryPath("KVT");
+        const QByteArray current = "[Desktop Entry]\nType=Application\nName=current\n";
+        QFile::remove(entry);
+        QFile::remove(earlier);
+        if (earlierEntry)
+            QVERIFY(TestSupport::writeFile(earlier, "[Desktop Entry]\nExec=\"/old/kvt\"\n"));
+        if (currentEntry)
+            QVERIFY(TestSupport::writeFile(entry, current));
+
+        FileIo::moveEarlierAutoRun();
+        QVERIFY(!QFileInfo::exists(earlier));
+        QCOMPARE(QFileInfo::exists(entry), earlierEntry || currentEntry);
+        if (earlierEntry)
+            QCOMPARE(Platform::AutoStart::execWord(
+                         Platform::AutoStart::entryValue(TestSupport::readFile(entry), "Exec")),
+                     QCoreApplication::applicationFilePath());
+        else if (currentEntry)
+            QCOMPARE(TestSupport::readFile(entry), current);
+        QFile::remove(entry);
+    }
+
+    void autostartCopyEnablesTheEntry_data()
+    {
+        QTest::addColumn<QByteArray>("installed");
+        QTest::addColumn<QByteArray>("copy");
+        QTest::newRow("plain") << QByteArray("[Desktop Entry]\nName=L\n")
+                               << QByteArray("[Desktop Entry]\nName=L\n"
+                                             "X-GNOME-Autostart-enabled=true\n");
+        QTest::newRow("no final line break")
+            << QByteArray("[Desktop Entry]\nName=L")
+            << QByteArray("[Desktop Entry]\nName=L\nX-GNOME-Autostart-enabled=true\n");
+        QTest::newRow("switched off and hidden")
+            << QByteArray("[Desktop Entry]\nX-GNOME-Autostart-enabled=false\nHidden=true\n"
+                          "Name=L\n")
+            << QByteArray("[Desktop Entry]\nName=L\nX-GNOME-Autostart-enabled=true\n");
+        QTest::newRow("other groups keep their keys")
+            << QByteArray("# c\n[Desktop Entry]\nName=L\n\n[Desktop Action a]\nHidden=true\n")
+            << QByteArray("# c\n[Desktop Entry]\nName=L\nX-GNOME-Autostart-enabled=true\n\n"
+                          "[Desktop Action a]\nHidden=true\n");
+    }
+
+    void autostartCopyEnablesTheEntry()
+    {
+        QFETCH(QByteArray, installed);
+        QFETCH(QByteArray, copy);
+        QCOMPARE(Platform::AutoStart::autostartCopy(installed), copy);
     }
 
     void versionMarkIsAUserSetting()

@@ -1,0 +1,292 @@
+#include "shell/singleinstance.h"
+#include "tests/support/testfiles.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Leaves a socket file nobody listens on, as a client killed while serving does.
+bool leaveDeadSocket(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound;
+}
+
+// Restores an environment variable when the test ends.
+class EnvironmentValue
+{
+public:
+    explicit EnvironmentValue(const char *name)
+        : m_name(name), m_value(qgetenv(name)), m_set(qEnvironmentVariableIsSet(name))
+    {
+    }
+    ~EnvironmentValue()
+    {
+        if (m_set)
+            qputenv(m_name, m_value);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_value;
+    bool m_set;
+};
+
+} // namespace
+
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    int m_folders = 0;
+
+    QString newDataFolder()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("data%1/lumora_kvt").arg(++m_folders));
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void laterStartHandsOver_data()
+    {
+        QTest::addColumn<QString>("spelling");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("switchUser") << "same" << QStringList{"/usr/bin/lumora_kvt", "switchUser"};
+        QTest::newRow("no argument") << "same" << QStringList{"/usr/bin/lumora_kvt"};
+        QTest::newRow("spaces and Chinese")
+            << "same" << QStringList{"lumora_kvt", "a b", "用户甲", ""};
+        QTest::newRow("trailing slash") << "slash" << QStringList{"lumora_kvt"};
+        QTest::newRow("through a link") << "link" << QStringList{"lumora_kvt"};
+    }
+
+    void laterStartHandsOver()
+    {
+        QFETCH(QString, spelling);
+        QFETCH(QStringList, arguments);
+        const QString folder = newDataFolder();
+        SingleInstance first(folder);
+        QSignalSpy heard(&first, &SingleInstance::argumentsReceived);
+        QCOMPARE(first.start({"lumora_kvt"}), SingleInstance::Role::First);
+        QVERIFY(first.socketPath().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + '/'));
+
+        QString other = folder;
+        if (spelling == QLatin1String("slash")) {
+            other = folder + "/./";
+        } else if (spelling == QLatin1String("link")) {
+            other = folder + "-link";
+            QVERIFY(QFile::link(folder, other));
+        }
+        SingleInstance later(other);
+        QCOMPARE(later.socketPath(), first.socketPath());
+        QCOMPARE(later.start(arguments), SingleInstance::Role::Later);
+        QVERIFY(heard.wait(5000));
+        QCOMPARE(heard.count(), 1);
+        QCOMPARE(heard.first().first().toStringList(), arguments);
+    }
+
+    void socketIsTheUsersOnly()
+    {
+        SingleInstance first(newDataFolder());
+        QCOMPARE(first.start({}), SingleInstance::Role::First);
+        struct stat info;
+        QCOMPARE(::lstat(QFile::encodeName(first.socketPath()).constData(), &info), 0);
+        QVERIFY(S_ISSOCK(info.st_mode));
+        QCOMPARE(int(info.st_mode & 077), 0);
+    }
+
+    void leftoverAtTheSocketIsReplaced_data()
+    {
+        QTest::addColumn<QString>("leftover");
+        QTest::newRow("socket of a crashed client") << "socket";
+        QTest::newRow("plain file") << "file";
+    }
+
+    void leftoverAtTheSocketIsReplaced()
+    {
+        QFETCH(QString, leftover);
+        const QString folder = newDataFolder();
+        const QString path = SingleInstance(folder).socketPath();
+        if (leftover == QLatin1String("socket"))
+            QVERIFY(leaveDeadSocket(path));
+        else
+            QVERIFY(TestSupport::writeFile(path, "old"));
+        QVERIFY(QFileInfo::exists(path));
+
+        SingleInstance first(folder);
+        QSignalSpy heard(&first, &SingleInstance::argumentsReceived);
+        QCOMPARE(first.start({"lumora_kvt"}), SingleInstance::Role::First);
+        // It serves: a later start reaches it.
+        QCOMPARE(SingleInstance(folder).start({"lumora_kvt", "again"}),
+                 SingleInstance::Role::Later);
+        QVERIFY(heard.wait(5000));
+        QCOMPARE(heard.first().first().toStringList(), (QStringList{"lumora_kvt", "again"}));
+    }
+
+    void closedClientLeavesNoSocket()
+    {
+        const QString folder = newDataFolder();
+        QString path;
+        {
+            SingleInstance first(folder);
+            QCOMPARE(first.start({}), SingleInstance::Role::First);
+            path = first.socketPath();
+            QVERIFY(QFileInfo::exists(path));
+        }
+        QVERIFY(!QFileInfo::exists(path));
+        SingleInstance next(folder);
+        QCOMPARE(next.start({}), SingleInstance::Role::First);
+    }
+
+    void clientThatStoppedServingIsNotHandedStarts()
+    {
+        const QString folder = newDataFolder();
+        SingleInstance leaving(folder);
+        QSignalSpy heard(&leaving, &SingleInstance::argumentsReceived);
+        QCOMPARE(leaving.start({}), SingleInstance::Role::First);
+        leaving.stopServing();
+        SingleInstance next(folder);
+        QCOMPARE(next.start({"lumora_kvt"}), SingleInstance::Role::First);
+        QTest::qWait(50);
+        QCOMPARE(heard.count(), 0);
+    }
+
+    void differentDataFoldersStayApart()
+    {
+        SingleInstance one(newDataFolder());
+        SingleInstance two(newDataFolder());
+        QVERIFY(one.socketPath() != two.socketPath());
+        QSignalSpy heardByOne(&one, &SingleInstance::argumentsReceived);
+        QCOMPARE(one.start({}), SingleInstance::Role::First);
+        QCOMPARE(two.start({}), SingleInstance::Role::First);
+        QTest::qWait(100);
+        QCOMPARE(heardByOne.count(), 0);
+    }
+
+    void strangeWordsAreIgnored_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("not ours") << QByteArray("GET / HTTP/1.1\r\n\r\n");
+        QTest::newRow("huge length") << QByteArray::fromHex("4c4d5231ffffff00") + "[]";
+        QTest::newRow("not an array") << QByteArray::fromHex("4c4d523100000002") + "{}";
+    }
+
+    void strangeWordsAreIgnored()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString folder = newDataFolder();
+        SingleInstance first(folder);
+        QSignalSpy heard(&first, &SingleInstance::argumentsReceived);
+        QCOMPARE(first.start({}), SingleInstance::Role::First);
+        QLocalSocket stranger;
+        stranger.connectToServer(first.socketPath());
+        QVERIFY(stranger.waitForConnected(2000));
+        stranger.write(bytes);
+        QVERIFY(stranger.waitForBytesWritten(2000));
+        // The client drops such a caller and still hears a real later start.
+        QTRY_COMPARE(stranger.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(SingleInstance(folder).start({"lumora_kvt"}), SingleInstance::Role::Later);
+        QVERIFY(heard.wait(5000));
+        QCOMPARE(heard.count(), 1);
+        QCOMPARE(heard.first().first().toStringList(), QStringList{"lumora_kvt"});
+    }
+
+    void withoutRuntimeFolderAPrivateFolderServes_data()
+    {
+        QTest::addColumn<bool>("tempTaken");
+        QTest::newRow("private folder made") << false;
+        QTest::newRow("a file where the folder goes: the client runs alone") << true;
+    }
+
+    void withoutRuntimeFolderAPrivateFolderServes()
+    {
+        QFETCH(bool, tempTaken);
+        EnvironmentValue runtime("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString privateFolder =
+            QDir::tempPath() + QStringLiteral("/lumora-%1").arg(::getuid());
+        QDir(privateFolder).removeRecursively();
+        QFile::remove(privateFolder);
+        if (tempTaken)
+            QVERIFY(TestSupport::writeFile(privateFolder, "x"));
+
+        SingleInstance first(newDataFolder());
+        if (tempTaken) {
+            QCOMPARE(first.start({}), SingleInstance::Role::Alone);
+            QFile::remove(privateFolder);
+            return;
+        }
+        QCOMPARE(first.start({}), SingleInstance::Role::First);
+        QCOMPARE(QFileInfo(first.socketPath()).absolutePath(), privateFolder);
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(privateFolder).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0700);
+    }
+
+    void startsAtTheSameMomentEndWithOneClient()
+    {
+        const QString folder = newDataFolder();
+        const int starts = 5;
+        const QString peer = QStringLiteral(LUMORA_BINARY_DIR "/tests-bin/instancepeer");
+        // Every start waits for the same moment, well after all have been launched.
+        const QString at = QString::number(QDateTime::currentMSecsSinceEpoch() + 1500);
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (int i = 0; i < starts; ++i) {
+            processes.emplace_back(new QProcess);
+            processes.back()->start(
+                peer, {folder, QString::number(starts - 1), at, QStringLiteral("start%1").arg(i)});
+        }
+        int first = 0;
+        int later = 0;
+        QStringList heard;
+        for (auto &process : processes) {
+            QVERIFY(process->waitForFinished(30000));
+            QCOMPARE(process->exitCode(), 0);
+            const QStringList lines =
+                QString::fromUtf8(process->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+            if (lines.value(0) == QLatin1String("first")) {
+                ++first;
+                heard = lines.mid(1);
+            } else if (lines.value(0) == QLatin1String("later")) {
+                ++later;
+            }
+        }
+        QCOMPARE(first, 1);
+        QCOMPARE(later, starts - 1);
+        QCOMPARE(heard.size(), starts - 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_singleinstance.moc"
