@@ -83,8 +83,6 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Tervalo"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("tervalo.example"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Lumora"));
-    // Wayland names the window after it, so the desktop matches it with the menu entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("cn.lumora.Lumora"));
 
     const QStringList arguments = QCoreApplication::arguments();
     qDebug().noquote() << "Application FilePath:" << arguments.value(0);
@@ -122,8 +120,8 @@ int main(int argc, char *argv[])
     for (const ContextProperty &property : contextProperties())
         context->setContextProperty(QString::fromLatin1(property.name), property.object());
 
-    // Beside the executable, not the working folder: that is the user's own when the log
-    // to file is off, or when started from a menu.
+    // Beside the executable, not in the working folder: that stays the launcher's (a menu's,
+    // a terminal's) when the log to file is off.
     engine.load(QUrl::fromLocalFile(QCoreApplication::applicationDirPath() +
                                     QStringLiteral("/qml/main.qml")));
     if (engine.rootObjects().isEmpty())
