@@ -120,7 +120,10 @@ int main(int argc, char *argv[])
     for (const ContextProperty &property : contextProperties())
         context->setContextProperty(QString::fromLatin1(property.name), property.object());
 
-    engine.load(QUrl(QStringLiteral("qml/main.qml")));
+    // Beside the executable, not in the working folder: that stays the launcher's (a menu's,
+    // a terminal's) when the log to file is off.
+    engine.load(QUrl::fromLocalFile(QCoreApplication::applicationDirPath() +
+                                    QStringLiteral("/qml/main.qml")));
     if (engine.rootObjects().isEmpty())
         return -1;
 

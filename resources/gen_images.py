@@ -2,8 +2,13 @@
 """Draws the program's images with the standard library only.
 
 Run from anywhere: python3 resources/gen_images.py. Writes the files under
-resources/resource/images/ and rewrites resources/images.qrc to list them.
+resources/resource/images/, rewrites resources/images.qrc to list them, and writes the
+application icon for the desktop (hicolor theme: PNGs at each size and an SVG) under
+packaging/icons/.
+
+    python3 resources/gen_images.py --app-icon DIR   only the application icon, into DIR
 """
+import argparse
 import math
 import os
 import struct
@@ -11,6 +16,9 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "resource", "images")
+APP_ICON_ROOT = os.path.join(os.path.dirname(HERE), "packaging", "icons")
+APP_ID = "cn.lumora.Lumora"
+APP_ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 SS = 4  # samples per pixel along each axis
 
 
@@ -238,6 +246,54 @@ def close_tab():
     return [(circle(0.5, 0.5, 0.42), GREY)] + cross(WHITE, 0.12)
 
 
+# The application icon is drawn from shapes that also have an SVG form, so the scalable
+# icon and the bitmaps are one picture: a speech bubble holding an L on a rounded tile.
+APP_ICON = [
+    ("rounded", (0.06, 0.06, 0.94, 0.94, 0.20), BLUE),
+    ("rounded", (0.17, 0.21, 0.83, 0.70, 0.13), WHITE),
+    ("polygon", ((0.28, 0.62), (0.27, 0.86), (0.50, 0.68)), WHITE),
+    ("rect", (0.38, 0.31, 0.48, 0.61), SKY),
+    ("rect", (0.38, 0.51, 0.66, 0.61), SKY),
+]
+
+
+def app_icon_layers():
+    makers = {"rounded": lambda a: rounded(*a), "rect": lambda a: rect(*a),
+              "polygon": lambda a: polygon(list(a))}
+    return [(makers[kind](args), color) for kind, args, color in APP_ICON]
+
+
+def app_icon_svg():
+    def fill(color):
+        return "#%02x%02x%02x" % color
+
+    parts = []
+    for kind, args, color in APP_ICON:
+        if kind == "polygon":
+            points = " ".join("%g,%g" % (x * 256, y * 256) for x, y in args)
+            parts.append('<polygon points="%s" fill="%s"/>' % (points, fill(color)))
+        else:
+            x0, y0, x1, y1 = (v * 256 for v in args[:4])
+            radius = ' rx="%g"' % (args[4] * 256) if kind == "rounded" else ""
+            parts.append('<rect x="%g" y="%g" width="%g" height="%g"%s fill="%s"/>'
+                         % (x0, y0, x1 - x0, y1 - y0, radius, fill(color)))
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" '
+            'viewBox="0 0 256 256">\n  ' + "\n  ".join(parts) + "\n</svg>\n")
+
+
+def write_app_icon(root):
+    """The hicolor layout: <size>x<size>/apps/<id>.png and scalable/apps/<id>.svg."""
+    for size in APP_ICON_SIZES:
+        folder = os.path.join(root, "%dx%d" % (size, size), "apps")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, APP_ID + ".png"), "wb") as out:
+            out.write(png_bytes(render(size, app_icon_layers())))
+    folder = os.path.join(root, "scalable", "apps")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, APP_ID + ".svg"), "w") as out:
+        out.write(app_icon_svg())
+
+
 PNGS = {
     "main/common/mainpanel.png": (32, mainpanel),
     "main/common/switch.png": (32, switch_user),
@@ -268,6 +324,15 @@ def write(path, data):
 
 
 def main():
+    parser = argparse.ArgumentParser(description="Draws the program's images.")
+    parser.add_argument("--app-icon", metavar="DIR",
+                        help="write only the application icon, in the hicolor layout, into DIR")
+    args = parser.parse_args()
+    if args.app_icon:
+        write_app_icon(args.app_icon)
+        return
+
+    write_app_icon(APP_ICON_ROOT)
     for path, (size, draw) in PNGS.items():
         write(path, png_bytes(render(size, draw())))
     for path, (sizes, draw) in ICONS.items():

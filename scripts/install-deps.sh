@@ -28,6 +28,8 @@ packages=(
     libx11-dev  # a stand-in system tray on the test display
     # transfer benchmark baseline
     curl
+    # the Debian package: building it and checking what it holds
+    dpkg-dev file lintian appstream desktop-file-utils
 )
 
 SUDO=

@@ -167,19 +167,26 @@ private slots:
         QVERIFY2(!early.contains("must be set before QCoreApplication"), qPrintable(early));
     }
 
+    void melkoSwitchesTheLogOff_data()
+    {
+        QTest::addColumn<QByteArray>("launcherScene");
+        QTest::newRow("launcher folder without a scene") << QByteArray();
+        QTest::newRow("launcher folder with a broken scene")
+            << QByteArray("import QtQuick 2.15\nItem {\n");
+    }
+
     void melkoSwitchesTheLogOff()
     {
+        QFETCH(QByteArray, launcherScene);
         const QString home = m_box->newHome();
         ClientSandbox::writeSetting(home, "login", "melko", "1");
 
-        // The current folder stays the launcher's: no scene there, no start.
-        const QString empty = home + "/empty";
-        QVERIFY(QDir().mkpath(empty));
-        QCOMPARE(m_box->run(home, {}, empty).exitCode, 255);
-
-        // Started in a folder with a scene, the messages go to Qt's default output.
+        // The current folder stays the launcher's, yet the scene is the one beside the
+        // program, as for a copy started from a menu; the messages go to Qt's default output.
         const QString launcher = home + "/launcher";
-        QVERIFY(TestSupport::writeFile(launcher + "/qml/main.qml", probeScene()));
+        QVERIFY(QDir().mkpath(launcher));
+        if (!launcherScene.isEmpty())
+            QVERIFY(TestSupport::writeFile(launcher + "/qml/main.qml", launcherScene));
         const ClientSandbox::Result result = m_box->run(home, {}, launcher);
         QCOMPARE(result.exitCode, 0);
         QVERIFY(QString::fromUtf8(result.errorOutput).contains("probe switchUser="));
