@@ -237,7 +237,8 @@ void TestLogin::loginJidAndSignals()
     QSignalSpy times(&m_relay, &Relay::loginTime);
     login();
     QVERIFY2(waitForReason(reasons, kOk), qPrintable(TestSupport::capturedLog()));
-    QCOMPARE(times.count(), 1);
+    // The time follows the reason from the receive thread: it may be queued a moment later.
+    QTRY_COMPARE(times.count(), 1);
     QCOMPARE(times.at(0).at(1).toInt(), 27);
     QVERIFY(QDateTime::fromString(times.at(0).at(0).toString(), "yyyy-MM-dd HH:mm:ss").isValid());
 
