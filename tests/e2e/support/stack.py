@@ -67,8 +67,9 @@ def keep_homes(src, dst):
                 print("not kept: %s (%s)" % (path, error))
 
 class Stack:
-    def __init__(self, source_dir, bin_dir):
+    def __init__(self, source_dir, bin_dir, oa_arguments=()):
         self.source = source_dir
+        self.oa_arguments = list(oa_arguments)
         self.bin = bin_dir
         self.dir = tempfile.mkdtemp(prefix="lumora-e2e-")
         self.domain = "lumora.localhost"
@@ -83,7 +84,7 @@ class Stack:
     def start(self):
         oa = subprocess.Popen([PYTHON, os.path.join(self.source, "devserver/oaserver.py"),
                                "--data", os.path.join(self.dir, "oa"), "--port", "0",
-                               "--exit-with-parent"],
+                               "--exit-with-parent"] + self.oa_arguments,
                               stdout=subprocess.PIPE, text=True)
         self.processes.append(oa)
         line = oa.stdout.readline().split()
