@@ -5,6 +5,7 @@
 #include "im/loginserver.h"
 #include "im/register.h"
 #include "lumora_version.h"
+#include "platform/startupnotice.h"
 #include "shell/fileio.h"
 #include "shell/resizeqmlwindow.h"
 #include "shell/sceneroot.h"
@@ -58,6 +59,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
 
+    const QByteArray launcherId = Platform::StartupNotice::launcherId();
     QApplication app(argc, argv);
     // Desktops match the windows to the installed desktop entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("cn.lumora.Lumora"));
@@ -65,8 +67,11 @@ int main(int argc, char *argv[])
     // A second start for the same data folder hands its command line to the running client
     // and ends, before anything of the start-up below touches the data or the screen.
     SingleInstance instance(FileIo::dataFolder());
-    if (instance.start(QCoreApplication::arguments()) == SingleInstance::Role::Later)
+    if (instance.start(QCoreApplication::arguments()) == SingleInstance::Role::Later) {
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            Platform::StartupNotice::complete(launcherId);
         return 0;
+    }
     QObject::connect(
         &instance, &SingleInstance::argumentsReceived,
         [](const QStringList &arguments) { answerLaterStart(SceneRoot::object(), arguments); });

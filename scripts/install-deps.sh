@@ -25,7 +25,7 @@ packages=(
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
     # XMPP peers in tests
     python3-slixmpp
-    libx11-dev  # a stand-in system tray on the test display
+    libx11-dev  # launch feedback of a start that hands over; a stand-in tray in tests
     # transfer benchmark baseline
     curl
     # the Debian package: building it and checking what it holds

@@ -1,3 +1,5 @@
+#include "platform/startupnotice.h"
+#include "startuplistener.h"
 #include "tests/support/clientsandbox.h"
 #include "tests/support/endprocess.h"
 
@@ -95,6 +97,43 @@ private slots:
         QCOMPARE(count(log, "Lumora版本号"), 1);
         QCOMPARE(ClientSandbox::setting(home, "login", "switchUser"), QString());
         TestSupport::endProcess(first);
+    }
+
+    // A launcher's busy cursor ends when the start it made hands over: that start shows no
+    // window, so it tells the launcher itself.
+    void laterStartTellsTheLauncherItIsDone()
+    {
+        StartupListener launcher(qgetenv("DISPLAY"));
+        QVERIFY(launcher.isActive());
+        const QString home = m_box->newHome();
+        QProcess first;
+        QVERIFY(startClient(first, home));
+
+        const QByteArray id = "menu-4321-host-lumora_kvt-0_TIME1234567";
+        qputenv("DESKTOP_STARTUP_ID", id);
+        const ClientSandbox::Result later = m_box->run(home, {}, home, 20000);
+        qunsetenv("DESKTOP_STARTUP_ID");
+        QCOMPARE(later.exitCode, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(launcher.messages().contains("remove: ID=" + id), 5000);
+        TestSupport::endProcess(first);
+    }
+
+    void removeMessageQuotesTheId_data()
+    {
+        QTest::addColumn<QByteArray>("id");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("plain") << QByteArray("gio-123_TIME9")
+                               << QByteArray("remove: ID=gio-123_TIME9");
+        QTest::newRow("space") << QByteArray("a b") << QByteArray("remove: ID=\"a b\"");
+        QTest::newRow("quote and backslash")
+            << QByteArray("a\"b\\c") << QByteArray("remove: ID=\"a\\\"b\\\\c\"");
+    }
+
+    void removeMessageQuotesTheId()
+    {
+        QFETCH(QByteArray, id);
+        QFETCH(QByteArray, message);
+        QCOMPARE(Platform::StartupNotice::removeMessage(id), message);
     }
 
     void otherHomesRunTheirOwnClients()
