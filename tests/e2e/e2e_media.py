@@ -14,10 +14,8 @@ Exit status: 0 passed, 1 failed, 77 when the scene is not in the build.
 import glob
 import hashlib
 import os
-import shutil
 import sys
 import time
-import traceback
 import struct
 import zlib
 
@@ -28,11 +26,10 @@ sys.path.insert(0, HERE)
 import pyatspi  # noqa: E402
 
 import a11y  # noqa: E402
-import xwindows  # noqa: E402
 from e2e_signin import Client, wait  # noqa: E402
 from stack import Stack  # noqa: E402
+from steps import Steps  # noqa: E402
 
-SCREEN = os.environ.get("A11Y_SCREEN", "1600x1000x24").rsplit("x", 1)[0]
 REPORT = bytes((i * 7) % 251 for i in range(3 * 1024 * 1024 + 17))
 
 
@@ -96,17 +93,10 @@ def choose_file(client, name, button="发送文件"):
 
 def main():
     source, bin_dir, out = sys.argv[1:4]
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
+    runner = Steps(out)
+    shot = runner.shot
     stack = Stack(source, bin_dir)
     clients = {}
-    shots = [0]
-
-    def shot(name, client=None):
-        if client:
-            client.front()
-        shots[0] += 1
-        xwindows.screenshot(os.path.join(out, "%02d-%s.png" % (shots[0], name)), SCREEN)
 
     def step_sign_in():
         b = clients["b"] = Client(stack, "b", "lisi")
@@ -347,19 +337,10 @@ def main():
         ("settings", step_settings_english),
         ("browser-download", step_browser_download),
     ]
-    status = 0
+    status = 1
     try:
         stack.start()
-        for name, run in steps:
-            print("step", name, flush=True)
-            try:
-                run()
-            except Exception as error:
-                shot(name + "-failed")
-                print("FAIL %s: %s" % (name, error), flush=True)
-                traceback.print_exc()
-                status = 1
-                break
+        status = runner.run(steps)
     finally:
         stack.stop(keep=out)
     return status

@@ -8,10 +8,8 @@ Exit status: 0 passed, 1 failed, 77 when only steps listed in PENDING (work unde
 elsewhere, each with its reason) failed; a failed step that is not pending ends the run.
 """
 import os
-import shutil
 import sys
 import time
-import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "support"))
@@ -21,8 +19,8 @@ import pyatspi  # noqa: E402
 import a11y  # noqa: E402
 import xwindows  # noqa: E402
 from stack import Stack  # noqa: E402
+from steps import Steps  # noqa: E402
 
-SCREEN = os.environ.get("A11Y_SCREEN", "1600x1000x24").rsplit("x", 1)[0]
 TIMEOUT = 20
 
 # Steps that need work still under way elsewhere: a failure there is expected, is reported
@@ -108,17 +106,10 @@ def row(client, text, description=None):
 
 def main():
     source, bin_dir, out = sys.argv[1:4]
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
+    runner = Steps(out)
+    shot = runner.shot
     stack = Stack(source, bin_dir)
     clients = {}
-    shots = [0]
-
-    def shot(name, client=None):
-        if client:
-            client.front()
-        shots[0] += 1
-        xwindows.screenshot(os.path.join(out, "%02d-%s.png" % (shots[0], name)), SCREEN)
 
     def step_wrong_password():
         a = clients["a"] = Client(stack, "a", "zhangsan")
@@ -294,29 +285,16 @@ def main():
         ("switch-user-b", step_switch_user_b),
         ("sign-out", step_sign_out),
     ]
-    status = 0
+    def dump_trees():
+        for client in clients.values():
+            a11y.dump(client.app, file=sys.stdout, max_depth=12)
+
+    status = 1
     try:
         stack.start()
-        for name, run in steps:
-            print("step", name, flush=True)
-            try:
-                run()
-            except Exception as error:
-                shot(name + "-failed")
-                if name in PENDING:
-                    print("XFAIL %s: %s (%s)" % (name, PENDING[name], error), flush=True)
-                    status = status or 77
-                    continue
-                else:
-                    print("FAIL %s: %s" % (name, error), flush=True)
-                    traceback.print_exc()
-                    for client in clients.values():
-                        a11y.dump(client.app, file=sys.stdout, max_depth=12)
-                    status = 1
-                break
-            shot(name, clients.get("a"))
-            if name in PENDING:
-                print("XPASS %s: drop it from PENDING" % name, flush=True)
+        status = runner.run(steps, pending=PENDING,
+                            after=lambda name: shot(name, clients.get("a")),
+                            on_failure=dump_trees)
     finally:
         stack.stop(keep=out)
     if status == 0:

@@ -16,18 +16,16 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "support"))
 sys.path.insert(0, HERE)
 
 import a11y  # noqa: E402
-import xwindows  # noqa: E402
 from e2e_signin import Client, wait  # noqa: E402
 from stack import Stack  # noqa: E402
+from steps import Steps  # noqa: E402
 
-SCREEN = os.environ.get("A11Y_SCREEN", "1600x1000x24").rsplit("x", 1)[0]
 OFFERED = "2099.1.1"
 
 RECORDER = """#!/bin/sh
@@ -81,8 +79,8 @@ def main():
     if not os.path.isfile(os.path.join(bin_dir, "lumoraup")):
         print("SKIP: no updater in %s" % bin_dir)
         return 77
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
+    runner = Steps(out)
+    shot = runner.shot
     work = tempfile.mkdtemp(prefix="lumora-e2e-update-")
     package = tiny_package(work)
     record = os.path.join(work, "installed.deb")
@@ -95,13 +93,6 @@ def main():
 
     stack = Stack(source, bin_dir, oa_arguments=["--offer-package", package])
     state = {}
-    shots = [0]
-
-    def shot(name, client=None):
-        if client:
-            client.front()
-        shots[0] += 1
-        xwindows.screenshot(os.path.join(out, "%02d-%s.png" % (shots[0], name)), SCREEN)
 
     def step_sign_in():
         a = state["a"] = Client(stack, "a", "zhangsan")
@@ -148,18 +139,10 @@ def main():
         ("updater-installs", step_updater_installs),
         ("client-back", step_client_back),
     ]
-    status = 0
+    status = 1
     try:
         stack.start()
-        for name, run in steps:
-            print("step", name, flush=True)
-            try:
-                run()
-            except Exception:
-                traceback.print_exc()
-                shot("failed-" + name)
-                status = 1
-                break
+        status = runner.run(steps)
     finally:
         home = state["a"].home if "a" in state else None
         if home:
