@@ -13,27 +13,14 @@ namespace TestSupport {
 KeyringSession::~KeyringSession()
 {
     endProcess(m_keyring);
-    endProcess(m_bus);
 }
 
 bool KeyringSession::start()
 {
-    m_bus.start(QStringLiteral("dbus-daemon"),
-                {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                 QStringLiteral("--print-address=1")});
-    if (!m_bus.waitForStarted(5000)) {
-        m_error = QStringLiteral("dbus-daemon did not start: ") + m_bus.errorString();
+    if (!m_bus.start()) {
+        m_error = m_bus.errorText();
         return false;
     }
-    const QDeadlineTimer deadline(10000);
-    while (!m_bus.canReadLine() && !deadline.hasExpired())
-        m_bus.waitForReadyRead(100);
-    m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
-    if (m_address.isEmpty()) {
-        m_error = QStringLiteral("dbus-daemon gave no address");
-        return false;
-    }
-    qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
 
     // --unlock reads the login keyring's password from standard input (and makes the
     // keyring with it when there is none yet).
@@ -48,6 +35,7 @@ bool KeyringSession::start()
     m_keyring.waitForBytesWritten(5000);
     m_keyring.closeWriteChannel();
 
+    const QDeadlineTimer deadline(10000);
     QDBusConnection bus = QDBusConnection::sessionBus();
     while (!deadline.hasExpired()) {
         if (bus.isConnected() &&

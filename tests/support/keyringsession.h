@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/sessionbus.h"
+
 #include <QProcess>
 #include <QString>
 
@@ -19,12 +21,12 @@ public:
 
     bool start();
     QString errorText() const { return m_error; }
-    QString address() const { return m_address; }
+    QString address() const { return m_bus.address(); }
 
 private:
-    QProcess m_bus;
+    // Declared first so that it ends last, after the keyring that uses it.
+    SessionBus m_bus;
     QProcess m_keyring;
-    QString m_address;
     QString m_error;
 };
 
