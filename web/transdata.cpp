@@ -1,5 +1,7 @@
 #include "web/transdata.h"
 
+#include "web/pagecall.h"
+
 TransData::TransData(QObject *parent) : QObject(parent) {}
 
 TransData *TransData::instance()
@@ -10,6 +12,9 @@ TransData *TransData::instance()
 
 void TransData::setData(QString Key, QString Key1, QString data)
 {
+    // One page command reaches the scene once, however many windows relay it.
+    if (!PageCall::firstRelay(this, Key, Key1, data))
+        return;
     auto it = m_data.find(Key);
     if (it != m_data.end())
         it.value() = data;

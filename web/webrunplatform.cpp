@@ -4,6 +4,7 @@
 #include "oaclient/replytext.h"
 #include "oaclient/sessioncookie.h"
 #include "platform/webengineapi.h"
+#include "web/pagecall.h"
 #include "web/transdata.h"
 #include "web/webenginefront.h"
 
@@ -57,6 +58,9 @@ void WebRunPlatform::_slot_request(QString url, QString cookie)
 
 void WebRunPlatform::_slot_webgetData(QString msg1, QString msg2, QString msg3)
 {
+    // Each of this launcher's windows reports a page's command; it is reported on once.
+    if (!PageCall::firstRelay(this, msg1, msg2, msg3))
+        return;
     emit _sig_webgetDatal(msg1, msg2, msg3);
     emit sigReplyMessage(msg1);
     TransData::instance()->setData(msg1, msg2, msg3);

@@ -2,7 +2,9 @@
 #include "ui/appscontroller.h"
 #include "ui/chatcontroller.h"
 #include "ui/groupcontroller.h"
+#include "web/interface.h"
 #include "web/transdata.h"
+#include "web/webrunplatform.h"
 
 #include "ui/pagecommand.h"
 #include <QDir>
@@ -20,6 +22,8 @@ private slots:
     void modules_data();
     void modules();
     void pageMessagesChangeTheGroup();
+    void onePressIsOneCommand_data();
+    void onePressIsOneCommand();
 };
 
 void TestPageCommands::parse_data()
@@ -159,6 +163,54 @@ void TestPageCommands::pageMessagesChangeTheGroup()
     // Words that are no group command change nothing.
     TransData::instance()->setData("sendMessage", "{}", "SEND_MSG");
     QCOMPARE(done.count(), 3);
+}
+
+void TestPageCommands::onePressIsOneCommand_data()
+{
+    QTest::addColumn<int>("windows");
+    QTest::addColumn<QString>("word");
+    for (int windows : {1, 3}) {
+        for (const char *word : {"ADD_GROUPUSER_LIST", "SEND_MSG"})
+            QTest::addRow("%d windows, %s", windows, word) << windows << QString(word);
+    }
+}
+
+void TestPageCommands::onePressIsOneCommand()
+{
+    QFETCH(int, windows);
+    QFETCH(QString, word);
+    QVERIFY(QDir().mkpath(FileIo::dataFolder()));
+    const QString room = QStringLiteral("1700000002@conference.lumora.localhost");
+    GroupController::instance()->onGroupSeen(room, QStringLiteral("测试群"));
+    // Each bridged window hears every command of the shared bridge object and relays it as
+    // the windows do: member words through their launcher, "SEND_MSG" to transData itself.
+    WebRunPlatform launcher;
+    QObject windowsAlive;
+    for (int i = 0; i < windows; ++i) {
+        connect(Interface::sharedInstance(), &Interface::_sig_CgetDataSignal, &windowsAlive,
+                [&launcher](QString msg1, QString msg2, QString msg3) {
+                    if (msg3 == QLatin1String("SEND_MSG"))
+                        TransData::instance()->setData(msg1, msg2, msg3);
+                    else
+                        launcher._slot_webgetData(msg1, msg2, msg3);
+                });
+    }
+    QSignalSpy done(AppsController::instance(), &AppsController::commandDone);
+    QSignalSpy triggered(TransData::instance(), &TransData::_sig_trigger);
+    QSignalSpy reported(&launcher, &WebRunPlatform::_sig_webgetDatal);
+    const bool members = word == QLatin1String("ADD_GROUPUSER_LIST");
+    const QString msg1 = members ? "groupId=" + room : QStringLiteral("recoverRoom");
+    const QString msg2 = members ? QStringLiteral("7") : "{\"groupId\":\"" + room + "\"}";
+
+    Interface::sharedInstance()->kvt_sms(msg1, msg2, word);
+    QCOMPARE(triggered.count(), 1);
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(reported.count(), members ? 1 : 0);
+    // A second press is a second command.
+    Interface::sharedInstance()->kvt_sms(msg1, msg2, word);
+    QCOMPARE(triggered.count(), 2);
+    QCOMPARE(done.count(), 2);
+    QCOMPARE(reported.count(), members ? 2 : 0);
 }
 
 QTEST_MAIN(TestPageCommands)

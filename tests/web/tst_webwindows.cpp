@@ -140,16 +140,16 @@ void TestWebWindows::sendMessageReachesEveryBridgedWindow()
     QSignalSpy triggered(TransData::instance(), &TransData::_sig_trigger);
     QSignalSpy reported(&launcher, &WebRunPlatform::_sig_webgetDatal);
     runJs(second, QStringLiteral("send('%1', '{}', 'SEND_MSG')").arg(msg1));
-    QTRY_COMPARE_WITH_TIMEOUT(triggered.count(), 3, 10000);
-    for (const QVariantList &arguments : qAsConst(triggered))
-        QCOMPARE(arguments, QVariantList({msg1, "{}", "SEND_MSG"}));
+    // All three windows act on it, and the scene hears the one command once.
+    QTRY_COMPARE_WITH_TIMEOUT(triggered.count(), 1, 10000);
+    QCOMPARE(triggered.first(), QVariantList({msg1, "{}", "SEND_MSG"}));
     if (closes) {
         QTRY_VERIFY_WITH_TIMEOUT(topLevelViews("sigWebEngnie").isEmpty(), 10000);
     } else {
         QTest::qWait(200);
         QCOMPARE(topLevelViews("sigWebEngnie").size(), 3);
     }
-    QCOMPARE(triggered.count(), 3);
+    QCOMPARE(triggered.count(), 1);
     QCOMPARE(reported.count(), 0);
 }
 
@@ -204,12 +204,12 @@ void TestWebWindows::groupMemberWords()
     QSignalSpy closed(&launcher, &WebRunPlatform::_sig_close);
     launcher._slot_setStat(false);
     runJs(first, QStringLiteral("send('groupId=1001', '2,3', '%1')").arg(word));
-    QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 2, 10000);
-    for (const QVariantList &arguments : qAsConst(reported))
-        QCOMPARE(arguments, QVariantList({"groupId=1001", "2,3", word}));
-    QCOMPARE(replies.count(), 2);
+    // Both windows report the command; the launcher and the scene hear it once.
+    QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, 10000);
+    QCOMPARE(reported.first(), QVariantList({"groupId=1001", "2,3", word}));
+    QCOMPARE(replies.count(), 1);
     QCOMPARE(replies.first().first().toString(), QStringLiteral("groupId=1001"));
-    QCOMPARE(triggered.count(), 2);
+    QCOMPARE(triggered.count(), 1);
     if (closes) {
         QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 2, 10000);
         QVERIFY(launcher._slot_returnStat());
