@@ -40,11 +40,12 @@ void ProfileController::onSessionChanged()
     }
 }
 
-void ProfileController::saveSignature(const QString &text)
+void ProfileController::saveSignature(const QString &text, const QString &userId)
 {
     Session *session = ChatController::instance()->session();
     const QString trimmed = text.trimmed();
-    if (!session || !session->signedIn() || trimmed == m_signature)
+    if (!session || !session->signedIn() || userId.isEmpty() || userId != session->userId() ||
+        trimmed == m_signature)
         return;
     m_pending = trimmed;
     setSaving(true);

@@ -19,8 +19,10 @@ public:
     bool saving() const { return m_saving; }
     QString errorText() const { return m_errorText; }
 
-    // Sends the signature to the server; the shown one changes when the server took it.
-    Q_INVOKABLE void saveSignature(const QString &text);
+    // Sends the signature the user userId typed to the server; the shown one changes when
+    // the server took it. Nothing is sent when userId is not the signed-in user (an edit
+    // begun before another user signed in) or the text is the saved signature.
+    Q_INVOKABLE void saveSignature(const QString &text, const QString &userId);
     void onAnswer(const QString &answer, int flag);
 
     static constexpr int kSignatureFlag = 7;

@@ -37,8 +37,9 @@ Item {
             window: view.window
             userName: view.session ? view.session.displayName : ""
             signature: profile.signature
+            signatureOwner: view.session ? view.session.userId : ""
             connectionState: view.signInController ? view.signInController.connectionState : "离线"
-            onSignatureEdited: profile.saveSignature(text)
+            onSignatureEdited: profile.saveSignature(text, owner)
             onSignOutRequested: view.signOutRequested()
             onSwitchUserRequested: view.switchUserRequested()
             onReloginRequested: view.reloginRequested()

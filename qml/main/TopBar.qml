@@ -11,9 +11,11 @@ Rectangle {
     property var window
     property string userName
     property string signature
+    // Whose signature it is (the signed-in user's id); an edit is saved for that user only.
+    property string signatureOwner
     property bool savingSignature: false
     property string connectionState
-    signal signatureEdited(string text)
+    signal signatureEdited(string text, string owner)
     signal signOutRequested()
     signal switchUserRequested()
     signal reloginRequested()
@@ -82,6 +84,7 @@ Rectangle {
             }
             TextField {
                 id: signature
+                objectName: "signatureField"
                 Layout.preferredWidth: Theme.em * 16
                 text: bar.signature
                 placeholderText: qsTr("编辑个性签名")
@@ -100,8 +103,26 @@ Rectangle {
                     border.color: signature.activeFocus || signature.hovered ? "#80CCFF" : "transparent"
                     radius: 2
                 }
-                onEditingFinished: if (text !== bar.signature) bar.signatureEdited(text)
-                Keys.onEscapePressed: { text = bar.signature; focus = false }
+                // Typed by the user since the field last showed the saved signature, and for
+                // whom; the text stays bound to the saved signature, so a new one (another
+                // user, or the server's answer) always shows.
+                property bool edited: false
+                property string editedFor
+                function restore() {
+                    edited = false
+                    text = Qt.binding(function() { return bar.signature })
+                }
+                onTextEdited: if (!edited) { edited = true; editedFor = bar.signatureOwner }
+                onEditingFinished: {
+                    if (edited && editedFor === bar.signatureOwner && text !== bar.signature)
+                        bar.signatureEdited(text, editedFor)
+                    edited = false
+                }
+                Keys.onEscapePressed: { restore(); focus = false }
+                Connections {
+                    target: bar
+                    function onSignatureOwnerChanged() { signature.restore() }
+                }
             }
         }
 

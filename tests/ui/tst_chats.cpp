@@ -313,17 +313,39 @@ void TestChats::anotherUserStartsClean()
 void TestChats::signatureReachesTheServer_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::newRow("plain") << QStringLiteral("在会议室");
-    QTest::newRow("query characters") << QStringLiteral("忙 & 勿扰 #3 100%");
+    QTest::addColumn<bool>("byThisUser");
+    QTest::newRow("plain") << QStringLiteral("在会议室") << true;
+    QTest::newRow("query characters") << QStringLiteral("忙 & 勿扰 #3 100%") << true;
+    // An edit begun while the previous user was signed in is not saved for this one.
+    QTest::newRow("edited for another user") << QStringLiteral("别人的签名") << false;
 }
 
 void TestChats::signatureReachesTheServer()
 {
     QFETCH(QString, text);
+    QFETCH(bool, byThisUser);
     ChatController::instance()->setSession(m_session);
     ProfileController profile;
+    const auto serverSignature = [this]() {
+        return QJsonDocument::fromJson(
+                   m_oa.get(QStringLiteral("/oa/user/info"), m_session->sessionId()))
+            .object()
+            .value(QStringLiteral("object"))
+            .toObject()
+            .value(QStringLiteral("signature"))
+            .toString();
+    };
+    if (!byThisUser) {
+        const QString before = serverSignature();
+        profile.saveSignature(text, QStringLiteral("3"));
+        QVERIFY(!profile.saving());
+        QCOMPARE(serverSignature(), before);
+        QVERIFY(profile.signature() != text);
+        ChatController::instance()->setSession(nullptr);
+        return;
+    }
     QSignalSpy changed(&profile, &ProfileController::signatureChanged);
-    profile.saveSignature(text);
+    profile.saveSignature(text, m_session->userId());
     QVERIFY(profile.saving());
     QTRY_VERIFY(!profile.saving());
     QCOMPARE(profile.errorText(), QString());
