@@ -342,7 +342,9 @@ void ChatController::addIncoming(const QString &key, const QString &title, bool 
         m_titles[key] = title;
     m_groups[key] = isGroup;
     const bool seen = isSeen(key);
-    emit messageAdded(key, title, isGroup, MessageRules::previewText(row), row.sendTime, !seen);
+    // Membership notices are shown in the chat but neither counted as unread nor notified.
+    const bool unread = !seen && row.kind != ChatRow::Notice;
+    emit messageAdded(key, title, isGroup, MessageRules::previewText(row), row.sendTime, unread);
     if (row.kind == ChatRow::Nudge)
         emit nudgeReceived(key);
     if (seen)

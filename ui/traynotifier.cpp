@@ -19,12 +19,16 @@
 #include <QPixmap>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QUrl>
 
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kLogo = QStringLiteral(":/resource/images/main/common/logo.ico");
+// The id of the program's desktop file (packaging/), by which desktops tie notifications
+// to the program, and the name its icon is installed under.
+const QString kDesktopEntry = QStringLiteral("cn.lumora.Lumora");
 
 QSystemTrayIcon *trayIcon()
 {
@@ -53,6 +57,7 @@ TrayNotifier::TrayNotifier(QObject *parent) : QObject(parent)
     });
     connect(ChatController::instance(), &ChatController::messageAdded, this,
             &TrayNotifier::onMessage);
+    connect(ChatController::instance(), &ChatController::chatRead, this, &TrayNotifier::closeFor);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         bus.connect(kService, kPath, kService, QStringLiteral("ActionInvoked"), this,
@@ -113,10 +118,34 @@ void TrayNotifier::onMessage(const QString &key, const QString &title, bool isGr
 {
     Q_UNUSED(isGroup)
     Q_UNUSED(time)
-    // The settings may turn desktop notifications off; the tray count stays either way.
-    if (unread && !ChatController::instance()->viewActive() &&
-        SettingsController::notificationsWanted())
+    // Unread means not seen in the open chat of the active window: a message to another
+    // conversation is told even while the window has the focus. The settings may turn
+    // desktop notifications off; the tray count stays either way.
+    if (unread && SettingsController::notificationsWanted())
         notify(key, title, preview);
+}
+
+QString TrayNotifier::summaryFor(const QString &title, int count)
+{
+    if (count <= 1)
+        return title;
+    return tr("%1：%n 条新消息", nullptr, count).arg(title);
+}
+
+QString TrayNotifier::appIcon()
+{
+    if (QIcon::hasThemeIcon(kDesktopEntry))
+        return kDesktopEntry;
+    // Not installed (a build tree): the logo as a file the notification service can read.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    const QString path = QDir(folder).filePath(QStringLiteral("lumora.png"));
+    if (!QFileInfo::exists(path)) {
+        QDir().mkpath(folder);
+        const QPixmap pixmap = QIcon(kLogo).pixmap(64, 64);
+        if (pixmap.isNull() || !pixmap.save(path, "PNG"))
+            return kDesktopEntry;
+    }
+    return QUrl::fromLocalFile(path).toString();
 }
 
 void TrayNotifier::notify(const QString &key, const QString &title, const QString &text)
@@ -126,22 +155,77 @@ void TrayNotifier::notify(const QString &key, const QString &title, const QStrin
         showBalloon(key, title, text);
         return;
     }
+    Shown &shown = m_byKey[key];
+    ++shown.count;
+    shown.title = title;
+    shown.text = text;
+    // Until the service has given the notification's id, newer messages wait for it, so
+    // that they replace the notification instead of adding one.
+    if (shown.asking) {
+        shown.again = true;
+        return;
+    }
+    send(key);
+}
+
+void TrayNotifier::send(const QString &key)
+{
+    Shown &shown = m_byKey[key];
+    shown.asking = true;
+    shown.again = false;
+    const QString title = shown.title;
+    const QString text = shown.text;
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
-    call << QStringLiteral("Lumora") << uint(0) << QStringLiteral("mail-message-new") << title
+    call << QStringLiteral("Lumora") << shown.id << appIcon() << summaryFor(title, shown.count)
          << text.toHtmlEscaped() << QStringList{QStringLiteral("default"), tr("打开")}
-         << QVariantMap{{QStringLiteral("category"), QStringLiteral("im.received")}} << int(-1);
+         << QVariantMap{{QStringLiteral("category"), QStringLiteral("im.received")},
+                        {QStringLiteral("desktop-entry"), kDesktopEntry}}
+         << int(-1);
     // Asked without waiting: a slow or missing notification service never blocks the window.
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    auto *watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, key, title, text]() {
         watcher->deleteLater();
         QDBusPendingReply<uint> reply = *watcher;
+        auto it = m_byKey.find(key);
         if (reply.isError()) {
+            if (it != m_byKey.end())
+                it->asking = false;
             showBalloon(key, title, text);
             return;
         }
-        m_shown.insert(reply.value(), key);
+        const uint id = reply.value();
+        if (it == m_byKey.end()) {
+            // The chat was read while the service was asked: the notification is stale.
+            QDBusConnection::sessionBus().asyncCall(
+                QDBusMessage::createMethodCall(kService, kPath, kService,
+                                               QStringLiteral("CloseNotification"))
+                << id);
+            return;
+        }
+        if (it->id != 0 && it->id != id)
+            m_shown.remove(it->id);
+        it->id = id;
+        it->asking = false;
+        m_shown.insert(id, key);
+        if (it->again)
+            send(key);
     });
+}
+
+void TrayNotifier::closeFor(const QString &key)
+{
+    const Shown shown = m_byKey.take(key);
+    if (m_balloonKey == key)
+        m_balloonKey.clear();
+    if (shown.id == 0)
+        return;
+    m_shown.remove(shown.id);
+    QDBusConnection::sessionBus().asyncCall(
+        QDBusMessage::createMethodCall(kService, kPath, kService,
+                                       QStringLiteral("CloseNotification"))
+        << shown.id);
 }
 
 void TrayNotifier::showBalloon(const QString &key, const QString &title, const QString &text)
@@ -170,6 +254,9 @@ void TrayNotifier::onActionInvoked(uint id, const QString &action)
     const QString key = m_shown.take(id);
     if (key.isEmpty())
         return;
+    auto it = m_byKey.find(key);
+    if (it != m_byKey.end() && it->id == id)
+        it->id = 0;
     ConversationModel *model = ConversationController::instance()->source();
     emit openRequested(key, model->titleOf(key), model->isGroup(key));
 }
@@ -177,5 +264,10 @@ void TrayNotifier::onActionInvoked(uint id, const QString &action)
 void TrayNotifier::onNotificationClosed(uint id, uint reason)
 {
     Q_UNUSED(reason)
-    m_shown.remove(id);
+    // Closed by the user or expired: the next message of that chat shows a new one, with the
+    // count of all its unread messages.
+    const QString key = m_shown.take(id);
+    auto it = m_byKey.find(key);
+    if (it != m_byKey.end() && it->id == id)
+        it->id = 0;
 }
