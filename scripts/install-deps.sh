@@ -18,6 +18,8 @@ packages=(
     qt5keychain-dev gnome-keyring libsecret-tools
     # end-to-end tests through the accessibility tree, with a D-Bus session
     dbus dbus-x11 x11-utils at-spi2-core python3-pyatspi
+    # a desktop's notification daemon that can say what it showed (dunstctl history)
+    dunst
     # local stack: XMPP server, OA test server, TLS material
     prosody lua-unbound python3 openssl ca-certificates
     # desktop, audio and media for tests and the running client
