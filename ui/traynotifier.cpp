@@ -58,6 +58,12 @@ TrayNotifier::TrayNotifier(QObject *parent) : QObject(parent)
     connect(ChatController::instance(), &ChatController::messageAdded, this,
             &TrayNotifier::onMessage);
     connect(ChatController::instance(), &ChatController::chatRead, this, &TrayNotifier::closeFor);
+    // The last user's chats are gone with them, and so are their notifications.
+    connect(ChatController::instance(), &ChatController::signedInUserChanged, this, [this]() {
+        const QStringList keys = m_byKey.keys();
+        for (const QString &key : keys)
+            closeFor(key);
+    });
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         bus.connect(kService, kPath, kService, QStringLiteral("ActionInvoked"), this,

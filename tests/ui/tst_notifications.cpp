@@ -92,6 +92,7 @@ private slots:
     void oneNotificationPerConversation();
     void readingTheChatClosesItsNotification();
     void membershipNoticesAreNotNews();
+    void anotherUserLeavesNoNotifications();
 
 private:
     void fromColleague(int userId, const QString &name, const QString &text);
@@ -222,6 +223,18 @@ void TestNotifications::membershipNoticesAreNotNews()
     QCOMPARE(m_service.shown.first().body, QStringLiteral("大家好"));
     QCOMPARE(m_service.calls, 1);
     QCOMPARE(conversations->totalUnread(), unreadBefore + 1);
+}
+
+void TestNotifications::anotherUserLeavesNoNotifications()
+{
+    fromColleague(2, QStringLiteral("李四"), QStringLiteral("给张三的"));
+    QTRY_COMPARE(m_service.shown.size(), 1);
+    Session other;
+    other.begin(QStringLiteral("wangwu"), QStringLiteral("http://127.0.0.1:1"), QStringLiteral("W"),
+                QJsonObject{{QStringLiteral("userId"), "3"}, {QStringLiteral("orgId"), "1001"}});
+    m_chats->setSession(&other);
+    QTRY_VERIFY(m_service.shown.isEmpty());
+    m_chats->setSession(&m_session);
 }
 
 int main(int argc, char **argv)
