@@ -6,10 +6,13 @@
 #include "im/talkroomintface.h"
 #include "oaclient/chatmessagefromserver.h"
 #include "oaclient/chatmessagetoserver.h"
+#include "ui/bodycontent.h"
+#include "ui/contactmodel.h"
 #include "ui/incomingbody.h"
 #include "ui/messagemodel.h"
 #include "ui/messagerules.h"
 #include "ui/oaquery.h"
+#include "ui/sendername.h"
 #include "ui/session.h"
 
 #include <QDateTime>
@@ -33,6 +36,7 @@ int bodyKind(ChatRow::Kind kind)
         return ChatBody::Voice;
     case ChatRow::Text:
     case ChatRow::Notice:
+    case ChatRow::Unreadable:
         break;
     }
     return ChatBody::Text;
@@ -56,6 +60,7 @@ QString typeName(ChatRow::Kind kind)
         return QStringLiteral("voice");
     case ChatRow::Text:
     case ChatRow::Notice:
+    case ChatRow::Unreadable:
         break;
     }
     return QStringLiteral("text");
@@ -155,6 +160,46 @@ void ChatController::setViewActive(bool active)
 bool ChatController::isSeen(const QString &key) const
 {
     return m_viewActive && key == m_currentKey;
+}
+
+void ChatController::setContacts(ContactModel *contacts)
+{
+    if (m_contacts)
+        disconnect(m_contacts, nullptr, this, nullptr);
+    m_contacts = contacts;
+    if (!contacts)
+        return;
+    connect(contacts, &QAbstractItemModel::modelReset, this, &ChatController::onContactsChanged);
+    connect(contacts, &QAbstractItemModel::rowsInserted, this, &ChatController::onContactsChanged);
+    connect(contacts, &QAbstractItemModel::rowsRemoved, this, &ChatController::onContactsChanged);
+    connect(contacts, &QAbstractItemModel::dataChanged, this, &ChatController::onContactsChanged);
+    onContactsChanged();
+}
+
+QString ChatController::senderName(const QString &node, const QString &claimedName) const
+{
+    const QString known = m_contacts ? m_contacts->nameOfNode(node) : QString();
+    return SenderName::display(known, node, claimedName);
+}
+
+void ChatController::onContactsChanged()
+{
+    // Messages that came before the list did (offline messages at sign-in) are named now.
+    for (auto it = m_models.cbegin(); it != m_models.cend(); ++it) {
+        it.value()->renameSenders(
+            [this](const ChatRow &row) { return senderName(row.senderId, row.claimedName); });
+        if (m_groups.value(it.key()) || !m_contacts)
+            continue;
+        const QString known = m_contacts->nameOfNode(it.key());
+        if (known.isEmpty() || m_titles.value(it.key()) == known)
+            continue;
+        m_titles[it.key()] = known;
+        emit peerNamed(it.key(), known);
+        if (it.key() == m_currentKey && !m_currentIsGroup) {
+            m_currentTitle = known;
+            emit currentChanged();
+        }
+    }
 }
 
 QString ChatController::userJid(const QString &node)
@@ -370,8 +415,9 @@ void ChatController::onSingleMessage(const QString &body, int gid)
     row.senderId = key;
     row.outgoing = false;
     row.state = ChatRow::Received;
-    const QString title = row.senderName.isEmpty() ? m_titles.value(key, key) : row.senderName;
-    addIncoming(key, title, false, row);
+    // The body's "name" is the peer's own word: the name shown comes from the contact list.
+    row.senderName = senderName(key, row.claimedName);
+    addIncoming(key, row.senderName, false, row);
 }
 
 void ChatController::onGroupMessage(const QString &first, const QString &second)
@@ -399,6 +445,7 @@ void ChatController::onGroupMessage(const QString &first, const QString &second)
     if (row.uuid.isEmpty())
         row.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     row.senderId = routing.senderNick;
+    row.senderName = own ? ownName() : senderName(routing.senderNick, row.claimedName);
     row.outgoing = own && row.kind != ChatRow::Notice;
     row.state = row.outgoing ? ChatRow::Delivered : ChatRow::Received;
     if (own) {
@@ -454,13 +501,15 @@ void ChatController::onHistoryAnswer(const QString &answer)
             const QJsonObject item = value.toObject();
             ChatRow row;
             row.uuid = item.value(QStringLiteral("uuid")).toString();
-            row.kind = IncomingBody::kindOfType(item.value(QStringLiteral("type")).toString());
-            row.text = ChatMessageFromServer::instance()->strHexToText(
-                item.value(QStringLiteral("content")).toString());
+            // The server keeps a message's data as its content (hex-encoded): read the same
+            // way as a live body, so the row looks and acts as it did when it came.
+            BodyContent::fill(&row, item.value(QStringLiteral("type")),
+                              ChatMessageFromServer::instance()->strHexToText(
+                                  item.value(QStringLiteral("content")).toString()));
             row.sendTime = item.value(QStringLiteral("sendTime")).toVariant().toLongLong();
             row.outgoing = item.value(QStringLiteral("fromUserId")).toVariant().toString() == ownId;
             row.senderId = row.outgoing ? (m_session ? m_session->node() : QString()) : request.key;
-            row.senderName = row.outgoing ? ownName() : m_titles.value(request.key);
+            row.senderName = row.outgoing ? ownName() : senderName(request.key);
             row.state = row.outgoing ? ChatRow::Sent : ChatRow::Received;
             rows.append(row);
         }

@@ -5,6 +5,7 @@
 #include "oaclient/chatmessagetoserver.h"
 #include "tests/support/oaserver.h"
 #include "ui/chatcontroller.h"
+#include "ui/contactmodel.h"
 #include "ui/groupcontroller.h"
 #include "ui/messagemodel.h"
 #include "ui/oaquery.h"
@@ -64,6 +65,7 @@ private:
     QString m_lisiSession;
     Session *m_session = nullptr;
     ChatController *m_chats = nullptr;
+    ContactModel *m_contacts = nullptr;
     QAbstractItemModelTester *m_tester = nullptr;
 };
 
@@ -87,6 +89,11 @@ void TestChats::init()
                      answer.value(QStringLiteral("object")).toObject());
     m_chats = new ChatController;
     m_chats->setSession(m_session);
+    // The contact list names lisi; messages are named from it.
+    m_contacts = new ContactModel;
+    m_contacts->setContacts({{QStringLiteral("2"), kLisi, QStringLiteral("李四"),
+                              QStringLiteral("研发部"), QStringLiteral("lisi"), QString()}});
+    m_chats->setContacts(m_contacts);
     m_tester = new QAbstractItemModelTester(m_chats->model(kLisi),
                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
@@ -95,6 +102,7 @@ void TestChats::cleanup()
 {
     delete m_tester;
     delete m_chats;
+    delete m_contacts;
     delete m_session;
     m_tester = nullptr;
 }
