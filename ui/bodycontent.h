@@ -12,7 +12,7 @@ namespace BodyContent {
 
 // A row shows at most this many characters (and kShownLines lines) of a text; the rest is
 // kept, compressed, for the viewer of the whole text.
-constexpr int kShownChars = 4000;
+constexpr int kShownChars = 3000;
 constexpr int kShownLines = 60;
 // A file, picture or voice description longer than this is no upload answer.
 constexpr int kPayloadLimit = 16 * 1024;

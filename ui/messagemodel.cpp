@@ -217,10 +217,14 @@ QStringList MessageModel::wholeTextParts(const QString &uuid) const
     for (int at = 0; at < text.size();) {
         int end = qMin(text.size(), at + size);
         if (end < text.size()) {
-            // End the piece after a line break when one is near, and never inside a pair.
+            // End the piece after a line break, else after a space, when one is near; never
+            // inside a pair.
             const int lineEnd = text.lastIndexOf(QLatin1Char('\n'), end - 1);
+            const int space = text.lastIndexOf(QLatin1Char(' '), end - 1);
             if (lineEnd >= at + size / 2)
                 end = lineEnd + 1;
+            else if (space >= at + size / 2)
+                end = space + 1;
             else if (text.at(end - 1).isHighSurrogate())
                 --end;
         }
