@@ -261,8 +261,8 @@ bool ChatController::send(const QString &text)
         return false;
     ChatRow row;
     row.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    row.kind = ChatRow::Text;
-    row.text = text;
+    // A long text shows its beginning in the chat, like a received one; all of it is sent.
+    BodyContent::fill(&row, QJsonValue(QStringLiteral("text")), QJsonValue(text));
     row.outgoing = true;
     row.state = ChatRow::Sending;
     row.sendTime = now();
@@ -316,8 +316,9 @@ void ChatController::sendRow(const QString &key, bool isGroup, const QString &ti
     }
     const int msgType = bodyKind(row.kind);
     // Files, pictures and voice carry the upload's answer as their data.
-    const QString data =
-        msgType == ChatBody::Shaking || msgType == ChatBody::Text ? row.text : row.payload;
+    const QString data = msgType == ChatBody::Shaking || msgType == ChatBody::Text
+                             ? BodyContent::wholeText(row)
+                             : row.payload;
     if (isGroup) {
         TalkRoomIntface::instance()->sendGroudRoomMsg(msgType, data, key, ownName(), title,
                                                       row.uuid);
@@ -347,7 +348,8 @@ void ChatController::uploadToServer(const QString &key, const ChatRow &row)
         return;
     const QString query = oaQuery({
         {QStringLiteral("toUserId"), QString::number(ChatBody::userIdOfNode(key))},
-        {QStringLiteral("content"), isAttachment(row.kind) ? row.payload : row.text},
+        {QStringLiteral("content"),
+         isAttachment(row.kind) ? row.payload : BodyContent::wholeText(row)},
         {QStringLiteral("type"), typeName(row.kind)},
         {QStringLiteral("uuid"), row.uuid},
         {QStringLiteral("sendTime"), QString::number(row.sendTime)},

@@ -4,6 +4,7 @@
 #include "oaclient/chatmessagefromserver.h"
 #include "oaclient/chatmessagetoserver.h"
 #include "tests/support/oaserver.h"
+#include "ui/bodycontent.h"
 #include "ui/chatcontroller.h"
 #include "ui/contactmodel.h"
 #include "ui/groupcontroller.h"
@@ -183,6 +184,9 @@ void TestChats::sentMessageReachesTheServerHistory_data()
     QTest::newRow("plain") << QStringLiteral("你好");
     QTest::newRow("query characters") << QStringLiteral("a&b=c#d+e 100%");
     QTest::newRow("emoji and line break") << QStringLiteral("好的 👍\n明天见");
+    // Shown cut in the chat, sent whole.
+    QTest::newRow("long") << QString(BodyContent::kShownChars + 2000, QLatin1Char('x')) +
+                                 QStringLiteral("end");
 }
 
 void TestChats::sentMessageReachesTheServerHistory()
@@ -192,7 +196,9 @@ void TestChats::sentMessageReachesTheServerHistory()
     QSignalSpy added(m_chats, &ChatController::messageAdded);
     QVERIFY(m_chats->send(text));
     MessageModel *model = m_chats->current();
-    QCOMPARE(model->at(0).text, text);
+    QCOMPARE(BodyContent::wholeText(model->at(0)), text);
+    QVERIFY(text.startsWith(model->at(0).text));
+    QVERIFY(model->at(0).text.size() <= BodyContent::kShownChars);
     QVERIFY(model->at(0).outgoing);
     // Sending until the XMPP server acknowledges it.
     QCOMPARE(model->at(0).state, ChatRow::Sending);
