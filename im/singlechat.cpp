@@ -165,6 +165,11 @@ void SingleChat::handleMessage(const gloox::Message &msg, gloox::MessageSession 
         qDebug() << "SingleChat: error returned by" << qs(msg.from().full());
         return;
     }
+    // Headlines (news, alerts a server or a service pushes) are not chat messages.
+    if (msg.subtype() == gloox::Message::Headline) {
+        qDebug() << "SingleChat: headline not shown as a chat message" << qs(msg.from().full());
+        return;
+    }
     // Chat states, read markers, receipts of other clients and the like carry no body: they
     // are not messages.
     const QString body = qs(msg.body());

@@ -171,6 +171,7 @@
     <message><source>[文件]</source><translation>[File]</translation></message>
     <message><source>[图片]</source><translation>[Picture]</translation></message>
     <message><source>[语音]</source><translation>[Voice]</translation></message>
+    <message><source>[无法显示的消息]</source><translation>[Message that cannot be shown]</translation></message>
 </context>
 <context>
     <name>NetworkSettingsDialog</name>
@@ -230,6 +231,7 @@
     <name>TextRow</name>
     <message><source>重新发送</source><translation>Send again</translation></message>
     <message><source>发送失败，点击重新发送</source><translation>Not sent; click to send again</translation></message>
+    <message><source>显示全部</source><translation>Show all</translation></message>
 </context>
 <context>
     <name>TopBar</name>
@@ -476,5 +478,21 @@
     <message><source>新版本已安装，但无法重新启动 Lumora，请手动启动。</source><translation>The new version is installed, but Lumora could not be restarted; please start it yourself.</translation></message>
     <message><source>新版本：%1</source><translation>New version: %1</translation></message>
     <message><source>新版本：下载后显示</source><translation>New version: shown after the download</translation></message>
+</context>
+<context>
+    <name>SenderName</name>
+    <message><source>%1（自称“%2”）</source><translation>%1 (calls itself “%2”)</translation></message>
+</context>
+<context>
+    <name>TextViewer</name>
+    <message><source>消息全文</source><translation>Whole message</translation></message>
+    <message><source>第 %1 段</source><translation>Part %1</translation></message>
+    <message><source>共 %1 段</source><translation>%1 parts</translation></message>
+    <message><source>到末尾</source><translation>To the end</translation></message>
+    <message><source>关闭</source><translation>Close</translation></message>
+</context>
+<context>
+    <name>UnreadableRow</name>
+    <message><source>无法显示的消息</source><translation>A message that cannot be shown</translation></message>
 </context>
 </TS>

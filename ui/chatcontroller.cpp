@@ -6,10 +6,13 @@
 #include "im/talkroomintface.h"
 #include "oaclient/chatmessagefromserver.h"
 #include "oaclient/chatmessagetoserver.h"
+#include "ui/bodycontent.h"
+#include "ui/contactmodel.h"
 #include "ui/incomingbody.h"
 #include "ui/messagemodel.h"
 #include "ui/messagerules.h"
 #include "ui/oaquery.h"
+#include "ui/sendername.h"
 #include "ui/session.h"
 
 #include <QDateTime>
@@ -33,6 +36,7 @@ int bodyKind(ChatRow::Kind kind)
         return ChatBody::Voice;
     case ChatRow::Text:
     case ChatRow::Notice:
+    case ChatRow::Unreadable:
         break;
     }
     return ChatBody::Text;
@@ -56,6 +60,7 @@ QString typeName(ChatRow::Kind kind)
         return QStringLiteral("voice");
     case ChatRow::Text:
     case ChatRow::Notice:
+    case ChatRow::Unreadable:
         break;
     }
     return QStringLiteral("text");
@@ -157,6 +162,46 @@ bool ChatController::isSeen(const QString &key) const
     return m_viewActive && key == m_currentKey;
 }
 
+void ChatController::setContacts(ContactModel *contacts)
+{
+    if (m_contacts)
+        disconnect(m_contacts, nullptr, this, nullptr);
+    m_contacts = contacts;
+    if (!contacts)
+        return;
+    connect(contacts, &QAbstractItemModel::modelReset, this, &ChatController::onContactsChanged);
+    connect(contacts, &QAbstractItemModel::rowsInserted, this, &ChatController::onContactsChanged);
+    connect(contacts, &QAbstractItemModel::rowsRemoved, this, &ChatController::onContactsChanged);
+    connect(contacts, &QAbstractItemModel::dataChanged, this, &ChatController::onContactsChanged);
+    onContactsChanged();
+}
+
+QString ChatController::senderName(const QString &node, const QString &claimedName) const
+{
+    const QString known = m_contacts ? m_contacts->nameOfNode(node) : QString();
+    return SenderName::display(known, node, claimedName);
+}
+
+void ChatController::onContactsChanged()
+{
+    // Messages that came before the list did (offline messages at sign-in) are named now.
+    for (auto it = m_models.cbegin(); it != m_models.cend(); ++it) {
+        it.value()->renameSenders(
+            [this](const ChatRow &row) { return senderName(row.senderId, row.claimedName); });
+        if (m_groups.value(it.key()) || !m_contacts)
+            continue;
+        const QString known = m_contacts->nameOfNode(it.key());
+        if (known.isEmpty() || m_titles.value(it.key()) == known)
+            continue;
+        m_titles[it.key()] = known;
+        emit peerNamed(it.key(), known);
+        if (it.key() == m_currentKey && !m_currentIsGroup) {
+            m_currentTitle = known;
+            emit currentChanged();
+        }
+    }
+}
+
 QString ChatController::userJid(const QString &node)
 {
     return node + QLatin1Char('@') + ImSettings::xmppDomain();
@@ -216,8 +261,8 @@ bool ChatController::send(const QString &text)
         return false;
     ChatRow row;
     row.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    row.kind = ChatRow::Text;
-    row.text = text;
+    // A long text shows its beginning in the chat, like a received one; all of it is sent.
+    BodyContent::fill(&row, QJsonValue(QStringLiteral("text")), QJsonValue(text));
     row.outgoing = true;
     row.state = ChatRow::Sending;
     row.sendTime = now();
@@ -271,8 +316,9 @@ void ChatController::sendRow(const QString &key, bool isGroup, const QString &ti
     }
     const int msgType = bodyKind(row.kind);
     // Files, pictures and voice carry the upload's answer as their data.
-    const QString data =
-        msgType == ChatBody::Shaking || msgType == ChatBody::Text ? row.text : row.payload;
+    const QString data = msgType == ChatBody::Shaking || msgType == ChatBody::Text
+                             ? BodyContent::wholeText(row)
+                             : row.payload;
     if (isGroup) {
         TalkRoomIntface::instance()->sendGroudRoomMsg(msgType, data, key, ownName(), title,
                                                       row.uuid);
@@ -302,7 +348,8 @@ void ChatController::uploadToServer(const QString &key, const ChatRow &row)
         return;
     const QString query = oaQuery({
         {QStringLiteral("toUserId"), QString::number(ChatBody::userIdOfNode(key))},
-        {QStringLiteral("content"), isAttachment(row.kind) ? row.payload : row.text},
+        {QStringLiteral("content"),
+         isAttachment(row.kind) ? row.payload : BodyContent::wholeText(row)},
         {QStringLiteral("type"), typeName(row.kind)},
         {QStringLiteral("uuid"), row.uuid},
         {QStringLiteral("sendTime"), QString::number(row.sendTime)},
@@ -372,8 +419,9 @@ void ChatController::onSingleMessage(const QString &body, int gid)
     row.senderId = key;
     row.outgoing = false;
     row.state = ChatRow::Received;
-    const QString title = row.senderName.isEmpty() ? m_titles.value(key, key) : row.senderName;
-    addIncoming(key, title, false, row);
+    // The body's "name" is the peer's own word: the name shown comes from the contact list.
+    row.senderName = senderName(key, row.claimedName);
+    addIncoming(key, row.senderName, false, row);
 }
 
 void ChatController::onGroupMessage(const QString &first, const QString &second)
@@ -401,6 +449,7 @@ void ChatController::onGroupMessage(const QString &first, const QString &second)
     if (row.uuid.isEmpty())
         row.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     row.senderId = routing.senderNick;
+    row.senderName = own ? ownName() : senderName(routing.senderNick, row.claimedName);
     row.outgoing = own && row.kind != ChatRow::Notice;
     row.state = row.outgoing ? ChatRow::Delivered : ChatRow::Received;
     if (own) {
@@ -456,13 +505,15 @@ void ChatController::onHistoryAnswer(const QString &answer)
             const QJsonObject item = value.toObject();
             ChatRow row;
             row.uuid = item.value(QStringLiteral("uuid")).toString();
-            row.kind = IncomingBody::kindOfType(item.value(QStringLiteral("type")).toString());
-            row.text = ChatMessageFromServer::instance()->strHexToText(
-                item.value(QStringLiteral("content")).toString());
+            // The server keeps a message's data as its content (hex-encoded): read the same
+            // way as a live body, so the row looks and acts as it did when it came.
+            BodyContent::fill(&row, item.value(QStringLiteral("type")),
+                              ChatMessageFromServer::instance()->strHexToText(
+                                  item.value(QStringLiteral("content")).toString()));
             row.sendTime = item.value(QStringLiteral("sendTime")).toVariant().toLongLong();
             row.outgoing = item.value(QStringLiteral("fromUserId")).toVariant().toString() == ownId;
             row.senderId = row.outgoing ? (m_session ? m_session->node() : QString()) : request.key;
-            row.senderName = row.outgoing ? ownName() : m_titles.value(request.key);
+            row.senderName = row.outgoing ? ownName() : senderName(request.key);
             row.state = row.outgoing ? ChatRow::Sent : ChatRow::Received;
             rows.append(row);
         }

@@ -9,6 +9,7 @@
 #include <QQueue>
 #include <QVector>
 
+class ContactModel;
 class MessageModel;
 
 // The chats of the signed-in user: one message model per conversation (a peer's node or a
@@ -55,6 +56,10 @@ public:
     // The JID of a user node.
     static QString userJid(const QString &node);
     bool isSeen(const QString &key) const;
+    // The contact list that names senders and one-to-one chats; their names follow it.
+    void setContacts(ContactModel *contacts);
+    // The name shown for a sender: the contact list's, else the address (SenderName).
+    QString senderName(const QString &node, const QString &claimedName = QString()) const;
 
     // Back-end signals, public so tests can feed them.
     void onSingleMessage(const QString &body, int gid);
@@ -73,6 +78,8 @@ signals:
     void nudgeReceived(const QString &key);
     // A group message told of a room: the groups list learns of it.
     void groupSeen(const QString &jid, const QString &name);
+    // A one-to-one chat's title changed, the contact list now naming its peer.
+    void peerNamed(const QString &key, const QString &title);
     // The current chat was opened (or new messages came while it is seen): it is read.
     void chatRead(const QString &key);
 
@@ -89,6 +96,7 @@ private:
     void addIncoming(const QString &key, const QString &title, bool isGroup, const ChatRow &row);
     void reset();
     QString ownName() const;
+    void onContactsChanged();
 
     struct HistoryRequest
     {
@@ -97,6 +105,7 @@ private:
     };
 
     QPointer<Session> m_session;
+    QPointer<ContactModel> m_contacts;
     QString m_node; // of the user whose chats are held
     QHash<QString, MessageModel *> m_models;
     QHash<QString, QString> m_titles;

@@ -22,6 +22,7 @@ ContactController::ContactController(QObject *parent)
     ChatController *chats = ChatController::instance();
     connect(chats, &ChatController::signedInUserChanged, this,
             &ContactController::onSignedInUserChanged);
+    chats->setContacts(m_model);
 }
 
 void ContactController::onSignedInUserChanged(const QString &node)

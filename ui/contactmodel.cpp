@@ -126,6 +126,17 @@ QString ContactModel::nameOf(const QString &userId) const
     return QString();
 }
 
+QString ContactModel::nameOfNode(const QString &node) const
+{
+    if (node.isEmpty())
+        return QString();
+    for (const Contact &contact : m_contacts) {
+        if (contact.node == node)
+            return contact.name;
+    }
+    return QString();
+}
+
 QString ContactModel::nodeOf(const QString &userId) const
 {
     for (const Contact &contact : m_contacts) {

@@ -47,6 +47,8 @@ public:
 
     Q_INVOKABLE QString nameOf(const QString &userId) const;
     Q_INVOKABLE QString nodeOf(const QString &userId) const;
+    // The name of the user with this XMPP node; empty when the list does not know it.
+    QString nameOfNode(const QString &node) const;
     const QVector<Contact> &contacts() const { return m_contacts; }
 
 signals:

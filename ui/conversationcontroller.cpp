@@ -2,6 +2,7 @@
 
 #include "oaclient/chatmessagefromserver.h"
 #include "oaclient/conversationlist.h"
+#include "ui/bodycontent.h"
 #include "ui/chatcontroller.h"
 #include "ui/chatrow.h"
 #include "ui/messagerules.h"
@@ -28,6 +29,7 @@ ConversationController::ConversationController(QObject *parent)
     connect(chats, &ChatController::messageAdded, m_model, &ConversationModel::noteMessage);
     connect(chats, &ChatController::chatRead, m_model, &ConversationModel::markRead);
     connect(chats, &ChatController::groupSeen, m_model, &ConversationModel::setTitle);
+    connect(chats, &ChatController::peerNamed, m_model, &ConversationModel::setTitle);
     connect(chats, &ChatController::signedInUserChanged, this,
             &ConversationController::onSignedInUserChanged);
     connect(ConversationList::instance(), &ConversationList::sigReplyMessage, this,
@@ -69,15 +71,11 @@ bool ConversationController::readServerList(const QString &answer, const QString
         if (entry.key.isEmpty())
             continue;
         entry.title = item.value(QStringLiteral("peerName")).toString();
+        // The last message is read as its row in the chat is: "[文件] 名字", "[图片]", ...
         ChatRow last;
-        const QString type = item.value(QStringLiteral("lastType")).toString();
-        last.kind = type == QLatin1String("shaking") ? ChatRow::Nudge
-                    : type == QLatin1String("file")  ? ChatRow::File
-                    : type == QLatin1String("img")   ? ChatRow::Image
-                    : type == QLatin1String("voice") ? ChatRow::Voice
-                                                     : ChatRow::Text;
-        last.text = ChatMessageFromServer::instance()->strHexToText(
-            item.value(QStringLiteral("lastContent")).toString());
+        BodyContent::fill(&last, item.value(QStringLiteral("lastType")),
+                          ChatMessageFromServer::instance()->strHexToText(
+                              item.value(QStringLiteral("lastContent")).toString()));
         entry.preview = MessageRules::previewText(last);
         entry.lastTime = item.value(QStringLiteral("lastSendTime")).toVariant().toLongLong();
         entries->append(entry);

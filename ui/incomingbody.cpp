@@ -1,25 +1,13 @@
 #include "ui/incomingbody.h"
 
+#include "ui/bodycontent.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
 
 const QString kReceiptPrefix = QStringLiteral("callbackmsg/");
-
-// The name a file, picture or voice row shows: the file name the sender gave, if any.
-QString fileNameOf(const QJsonValue &data)
-{
-    const QJsonObject object = data.isObject()
-                                   ? data.toObject()
-                                   : QJsonDocument::fromJson(data.toString().toUtf8()).object();
-    for (const char *key : {"file_name", "fileName", "name"}) {
-        const QString name = object.value(QLatin1String(key)).toString();
-        if (!name.isEmpty())
-            return name;
-    }
-    return QString();
-}
 
 } // namespace
 
@@ -38,25 +26,16 @@ IncomingBody IncomingBody::read(const QString &body, qint64 nowSecs, bool group)
         if (trimmed.isEmpty() || group)
             return result;
         result.shape = Message;
-        result.row.text = body;
+        BodyContent::fill(&result.row, QJsonValue(QStringLiteral("text")), QJsonValue(body));
         result.row.sendTime = nowSecs;
         return result;
     }
     const QJsonObject object = document.object();
     result.shape = Message;
     ChatRow &row = result.row;
-    row.kind = kindOfType(object.value(QStringLiteral("type")).toString());
-    const QJsonValue data = object.value(QStringLiteral("data"));
-    if (row.kind == ChatRow::File || row.kind == ChatRow::Image || row.kind == ChatRow::Voice) {
-        row.payload =
-            data.isString()
-                ? data.toString()
-                : QString::fromUtf8(QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact));
-        row.text = fileNameOf(data);
-    } else {
-        row.text = data.isString() ? data.toString() : data.toVariant().toString();
-    }
-    row.senderName = object.value(QStringLiteral("name")).toString();
+    BodyContent::fill(&row, object.value(QStringLiteral("type")),
+                      object.value(QStringLiteral("data")));
+    row.claimedName = object.value(QStringLiteral("name")).toString();
     row.uuid = object.value(QStringLiteral("uuid")).toString();
     bool ok = false;
     const qint64 sent = object.value(QStringLiteral("send_time")).toVariant().toLongLong(&ok);
@@ -92,19 +71,4 @@ bool splitGroupSignal(const QString &first, const QString &second, QString *body
         *routing = first;
     }
     return GroupRouting::read(*routing).valid;
-}
-
-ChatRow::Kind IncomingBody::kindOfType(const QString &type)
-{
-    if (type == QLatin1String("shaking"))
-        return ChatRow::Nudge;
-    if (type == QLatin1String("groupgeneral"))
-        return ChatRow::Notice;
-    if (type == QLatin1String("file"))
-        return ChatRow::File;
-    if (type == QLatin1String("img"))
-        return ChatRow::Image;
-    if (type == QLatin1String("voice"))
-        return ChatRow::Voice;
-    return ChatRow::Text;
 }

@@ -9,7 +9,8 @@ struct IncomingBody
 {
     enum Shape { Invalid, Message, Receipt };
     Shape shape = Invalid;
-    ChatRow row;       // for a Message: kind, text, payload, senderName, sendTime, uuid
+    // For a Message: kind, text, payload (BodyContent::fill), claimedName, sendTime, uuid.
+    ChatRow row;
     QString groupName; // "groupname" of a group body
     QString receiptUuid;
 
@@ -18,9 +19,6 @@ struct IncomingBody
     // is lost, while in a group it is the room's own (an invitation, a service notice) and
     // is no message.
     static IncomingBody read(const QString &body, qint64 nowSecs, bool group = false);
-
-    // The row kind of a body's "type" (also the type of the server's history entries).
-    static ChatRow::Kind kindOfType(const QString &type);
 };
 
 // The parts of a group message's routing text: "room@conference/nick/me@domain/res/id".

@@ -1,5 +1,6 @@
 #include "ui/messagemodel.h"
 
+#include "ui/bodycontent.h"
 #include "ui/messagerules.h"
 
 MessageModel::MessageModel(QObject *parent) : QAbstractListModel(parent) {}
@@ -22,6 +23,8 @@ QString MessageModel::kindName(ChatRow::Kind kind)
         return QStringLiteral("image");
     case ChatRow::Voice:
         return QStringLiteral("voice");
+    case ChatRow::Unreadable:
+        return QStringLiteral("unreadable");
     case ChatRow::Text:
         break;
     }
@@ -81,6 +84,8 @@ QVariant MessageModel::data(const QModelIndex &index, int role) const
         return MessageRules::showSender(row, olderThan(index.row()));
     case SendTimeRole:
         return row.sendTime;
+    case TextCutRole:
+        return !row.fullText.isEmpty();
     default:
         return QVariant();
     }
@@ -101,6 +106,7 @@ QHash<int, QByteArray> MessageModel::roleNames() const
         {DayTextRole, "dayText"},
         {ShowSenderRole, "showSender"},
         {SendTimeRole, "sendTime"},
+        {TextCutRole, "textCut"},
     };
 }
 
@@ -178,6 +184,54 @@ bool MessageModel::setState(const QString &uuid, ChatRow::State state)
     const QModelIndex changed = index(row);
     emit dataChanged(changed, changed, {StateRole});
     return true;
+}
+
+void MessageModel::renameSenders(const std::function<QString(const ChatRow &)> &nameOf)
+{
+    int first = -1;
+    int last = -1;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        ChatRow &row = m_rows[i];
+        if (row.outgoing || row.kind == ChatRow::Notice)
+            continue;
+        const QString name = nameOf(row);
+        if (name == row.senderName)
+            continue;
+        row.senderName = name;
+        if (first < 0)
+            first = i;
+        last = i;
+    }
+    if (first >= 0)
+        emit dataChanged(index(first), index(last), {SenderNameRole});
+}
+
+QStringList MessageModel::wholeTextParts(const QString &uuid) const
+{
+    const ChatRow *row = find(uuid);
+    if (!row)
+        return {};
+    const QString text = BodyContent::wholeText(*row);
+    QStringList parts;
+    const int size = BodyContent::kShownChars;
+    for (int at = 0; at < text.size();) {
+        int end = qMin(text.size(), at + size);
+        if (end < text.size()) {
+            // End the piece after a line break, else after a space, when one is near; never
+            // inside a pair.
+            const int lineEnd = text.lastIndexOf(QLatin1Char('\n'), end - 1);
+            const int space = text.lastIndexOf(QLatin1Char(' '), end - 1);
+            if (lineEnd >= at + size / 2)
+                end = lineEnd + 1;
+            else if (space >= at + size / 2)
+                end = space + 1;
+            else if (text.at(end - 1).isHighSurrogate())
+                --end;
+        }
+        parts.append(text.mid(at, end - at));
+        at = end;
+    }
+    return parts;
 }
 
 void MessageModel::fetchOlder()

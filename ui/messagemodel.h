@@ -5,7 +5,10 @@
 #include <QAbstractListModel>
 #include <QDateTime>
 #include <QSet>
+#include <QStringList>
 #include <QVector>
+
+#include <functional>
 
 // The messages of one chat, newest first: row 0 is the newest, so a list laid out bottom to
 // top shows it at the bottom and older history added at the end does not move the view.
@@ -20,7 +23,8 @@ class MessageModel : public QAbstractListModel
 public:
     enum Role {
         UuidRole = Qt::UserRole + 1,
-        // "text", "nudge", "notice", "file", "image" or "voice": which delegate draws the row.
+        // "text", "nudge", "notice", "file", "image", "voice" or "unreadable": which delegate
+        // draws the row.
         KindRole,
         TextRole,
         PayloadRole,
@@ -35,6 +39,8 @@ public:
         // Whether the sender's name goes above the row.
         ShowSenderRole,
         SendTimeRole,
+        // Whether the text shows only the beginning of a longer one (wholeTextParts has all).
+        TextCutRole,
     };
     Q_ENUM(Role)
 
@@ -55,6 +61,13 @@ public:
     const ChatRow *find(const QString &uuid) const;
     const ChatRow &at(int row) const { return m_rows.at(row); }
     bool contains(const QString &uuid) const { return m_uuids.contains(uuid); }
+
+    // Sets the shown sender name of every incoming row to nameOf(row); rows whose name changes
+    // get one dataChanged.
+    void renameSenders(const std::function<QString(const ChatRow &)> &nameOf);
+    // The whole text of a row cut for showing, in pieces of about the length a row shows (at
+    // line ends where there are any), for a viewer that makes only the pieces it shows.
+    Q_INVOKABLE QStringList wholeTextParts(const QString &uuid) const;
 
     // Asks the chat's controller for older history (when the list's top is reached).
     Q_INVOKABLE void fetchOlder();

@@ -81,6 +81,8 @@ QString previewText(const ChatRow &row)
         return tr("[图片]");
     case ChatRow::Voice:
         return tr("[语音]");
+    case ChatRow::Unreadable:
+        return tr("[无法显示的消息]");
     case ChatRow::Notice:
     case ChatRow::Text:
         break;

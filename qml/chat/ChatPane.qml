@@ -34,6 +34,7 @@ Page {
         }
     }
     PictureViewer { id: pictureViewer }
+    TextViewer { id: textViewer }
 
     header: ChatHeader {
         title: pane.controller ? pane.controller.currentTitle : ""
@@ -57,6 +58,7 @@ Page {
             model: pane.controller ? pane.controller.current : null
             onResendRequested: pane.controller.resend(uuid)
             onViewRequested: pictureViewer.show(path)
+            onWholeTextRequested: textViewer.show(messages.model.wholeTextParts(uuid))
         }
 
         CaptureOffer { Layout.fillWidth: true; peer: pane.peer }

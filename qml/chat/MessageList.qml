@@ -9,6 +9,7 @@ ListView {
     id: list
     signal resendRequested(string uuid)
     signal viewRequested(string path)
+    signal wholeTextRequested(string uuid)
 
     verticalLayoutDirection: ListView.BottomToTop
     clip: true
@@ -49,6 +50,12 @@ ListView {
         DelegateChoice { roleValue: "file"; FileMessageRow {} }
         DelegateChoice { roleValue: "image"; PictureMessageRow { onViewRequested: list.viewRequested(path) } }
         DelegateChoice { roleValue: "voice"; VoiceMessageRow {} }
-        DelegateChoice { TextRow { onResendRequested: list.resendRequested(uuid) } }
+        DelegateChoice { roleValue: "unreadable"; UnreadableRow {} }
+        DelegateChoice {
+            TextRow {
+                onResendRequested: list.resendRequested(uuid)
+                onWholeTextRequested: list.wholeTextRequested(uuid)
+            }
+        }
     }
 }

@@ -18,10 +18,13 @@ Item {
     required property bool showDay
     required property string dayText
     required property bool showSender
+    // The text is the beginning of a longer one: 显示全部 opens all of it.
+    required property bool textCut
     property real listWidth: ListView.view ? ListView.view.width : 400
     readonly property real side: Theme.em * 0.8
     readonly property real maxText: listWidth * 0.62
     signal resendRequested(string uuid)
+    signal wholeTextRequested(string uuid)
 
     width: listWidth
     height: column.height + Theme.gap
@@ -59,8 +62,8 @@ Item {
             Rectangle {
                 id: bubble
                 x: row.outgoing ? parent.width - width - row.side : row.side
-                width: body.width + Theme.em
-                height: body.height + Theme.em * 0.6
+                width: Math.max(body.width, more.active ? more.width : 0) + Theme.em
+                height: body.height + (more.active ? more.height : 0) + Theme.em * 0.6
                 radius: Theme.radius * 1.5
                 color: row.outgoing ? Theme.ownBubble : Theme.peerBubble
                 border.color: row.outgoing ? "transparent" : Theme.line
@@ -76,6 +79,22 @@ Item {
                     color: row.outgoing ? "white" : Theme.text
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.em * 0.8
+                }
+
+                Loader {
+                    id: more
+                    active: row.textCut
+                    x: Theme.em * 0.5
+                    anchors.top: body.bottom
+                    sourceComponent: Button {
+                        text: qsTr("显示全部")
+                        flat: true
+                        font.pixelSize: Theme.em * 0.7
+                        palette.buttonText: row.outgoing ? "white" : Theme.accent
+                        Accessible.name: qsTr("显示全部")
+                        Accessible.role: Accessible.Button
+                        onClicked: row.wholeTextRequested(row.uuid)
+                    }
                 }
             }
 

@@ -49,6 +49,7 @@ private slots:
     void burstArrivesInOrder();
     void errorsAreNotMessages_data();
     void errorsAreNotMessages();
+    void headlinesAreNotMessages();
     void roomOnlyFromConferenceService();
     void sendWhileConnectingGoesOutOnceOnline();
     void bodilessStanzasAreNotMessages_data();
@@ -298,6 +299,20 @@ void TestSingleChat::errorsAreNotMessages()
     }
     QVERIFY(flushWithMarker(spy));
     QCOMPARE(spy.count(), 0);
+    QTRY_COMPARE(sounds.count(), 1);
+}
+
+void TestSingleChat::headlinesAreNotMessages()
+{
+    QSignalSpy spy(SingleChat::instance(), &SingleChat::getSingleMsg);
+    QSignalSpy sounds(SingleChat::instance()->sound(), &SoundPlayer::started);
+    m_peer35->sendXml(QStringLiteral("<message to='%1' type='headline' id='h1'><body>"
+                                     "{\"type\":\"text\",\"data\":\"新闻\",\"uuid\":\"h1\"}"
+                                     "</body></message>")
+                          .arg(m_clientJid));
+    QVERIFY(flushWithMarker(spy));
+    QCOMPARE(spy.count(), 0);
+    // The marker's sound only.
     QTRY_COMPARE(sounds.count(), 1);
 }
 

@@ -4,8 +4,11 @@
 #include "oaclient/chatmessagefromserver.h"
 #include "oaclient/chatmessagetoserver.h"
 #include "tests/support/oaserver.h"
+#include "ui/bodycontent.h"
 #include "ui/chatcontroller.h"
+#include "ui/contactmodel.h"
 #include "ui/groupcontroller.h"
+#include "ui/incomingbody.h"
 #include "ui/messagemodel.h"
 #include "ui/oaquery.h"
 #include "ui/profilecontroller.h"
@@ -47,6 +50,9 @@ private slots:
     void sentMessageReachesTheServerHistory();
     void receiptMarksDelivered();
     void incomingMessageIsUnreadUntilSeen();
+    void historyRowIsTheLiveRow_data();
+    void historyRowIsTheLiveRow();
+    void bodyNameDoesNotNameTheSender();
     void failedMessageCanBeSentAgain();
     void roomReflectionMarksOwnMessage();
     void anotherUserStartsClean();
@@ -57,13 +63,15 @@ private slots:
 
 private:
     // Stores a message from lisi to zhangsan on the server, as lisi's client does.
-    void seedFromLisi(const QString &text, const QString &uuid, qint64 sendTime);
+    void seedFromLisi(const QString &text, const QString &uuid, qint64 sendTime,
+                      const QString &type = QStringLiteral("text"));
     QJsonArray listingAsLisi();
 
     TestSupport::OaServer m_oa;
     QString m_lisiSession;
     Session *m_session = nullptr;
     ChatController *m_chats = nullptr;
+    ContactModel *m_contacts = nullptr;
     QAbstractItemModelTester *m_tester = nullptr;
 };
 
@@ -87,6 +95,11 @@ void TestChats::init()
                      answer.value(QStringLiteral("object")).toObject());
     m_chats = new ChatController;
     m_chats->setSession(m_session);
+    // The contact list names lisi; messages are named from it.
+    m_contacts = new ContactModel;
+    m_contacts->setContacts({{QStringLiteral("2"), kLisi, QStringLiteral("李四"),
+                              QStringLiteral("研发部"), QStringLiteral("lisi"), QString()}});
+    m_chats->setContacts(m_contacts);
     m_tester = new QAbstractItemModelTester(m_chats->model(kLisi),
                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
@@ -95,11 +108,13 @@ void TestChats::cleanup()
 {
     delete m_tester;
     delete m_chats;
+    delete m_contacts;
     delete m_session;
     m_tester = nullptr;
 }
 
-void TestChats::seedFromLisi(const QString &text, const QString &uuid, qint64 sendTime)
+void TestChats::seedFromLisi(const QString &text, const QString &uuid, qint64 sendTime,
+                             const QString &type)
 {
     QSignalSpy answered(ChatMessageToServer::instance(), &ChatMessageToServer::sigReplyMessage);
     ChatMessageToServer::instance()->sendMsgServer(
@@ -107,6 +122,7 @@ void TestChats::seedFromLisi(const QString &text, const QString &uuid, qint64 se
         m_oa.url(QStringLiteral("/oa/chat/message?") +
                  oaQuery({{QStringLiteral("toUserId"), QStringLiteral("1")},
                           {QStringLiteral("content"), text},
+                          {QStringLiteral("type"), type},
                           {QStringLiteral("uuid"), uuid},
                           {QStringLiteral("sendTime"), QString::number(sendTime)}})));
     QVERIFY(answered.wait(5000));
@@ -168,6 +184,9 @@ void TestChats::sentMessageReachesTheServerHistory_data()
     QTest::newRow("plain") << QStringLiteral("你好");
     QTest::newRow("query characters") << QStringLiteral("a&b=c#d+e 100%");
     QTest::newRow("emoji and line break") << QStringLiteral("好的 👍\n明天见");
+    // Shown cut in the chat, sent whole.
+    QTest::newRow("long") << QString(BodyContent::kShownChars + 2000, QLatin1Char('x')) +
+                                 QStringLiteral("end");
 }
 
 void TestChats::sentMessageReachesTheServerHistory()
@@ -177,7 +196,9 @@ void TestChats::sentMessageReachesTheServerHistory()
     QSignalSpy added(m_chats, &ChatController::messageAdded);
     QVERIFY(m_chats->send(text));
     MessageModel *model = m_chats->current();
-    QCOMPARE(model->at(0).text, text);
+    QCOMPARE(BodyContent::wholeText(model->at(0)), text);
+    QVERIFY(text.startsWith(model->at(0).text));
+    QVERIFY(model->at(0).text.size() <= BodyContent::kShownChars);
     QVERIFY(model->at(0).outgoing);
     // Sending until the XMPP server acknowledges it.
     QCOMPARE(model->at(0).state, ChatRow::Sending);
@@ -245,6 +266,108 @@ void TestChats::incomingMessageIsUnreadUntilSeen()
                              2);
     QCOMPARE(added.count(), 2);
     QCOMPARE(added.at(1).at(5).toBool(), false);
+}
+
+// A file, picture or voice message read back from the server's history after a restart is
+// the row it was when it came live: same kind, name and description of the file.
+void TestChats::historyRowIsTheLiveRow_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    const QString base = m_oa.baseUrl();
+    QTest::newRow("file")
+        << "file"
+        << QString::fromUtf8(
+               R"({"status": "ok", "file_id": "f1", "file_name": "季度报告.pdf", "file_size": 3145745, "file_sha256": "ab", "file_url": "%1/download/f1/%E5%AD%A3%E5%BA%A6%E6%8A%A5%E5%91%8A.pdf"})")
+               .replace(QStringLiteral("%1"), base)
+        << int(ChatRow::File) << QString::fromUtf8("季度报告.pdf");
+    QTest::newRow("picture")
+        << "img"
+        << QString::fromUtf8(
+               R"({"status": "ok", "file_id": "p1", "file_name": "图表.png", "file_size": 900, "file_url": "%1/download/p1/x.png", "file_width": 320, "file_height": 200})")
+               .replace(QStringLiteral("%1"), base)
+        << int(ChatRow::Image) << QString::fromUtf8("图表.png");
+    QTest::newRow("voice")
+        << "voice"
+        << QString::fromUtf8(
+               R"({"status": "ok", "file_id": "v1", "file_name": "1700000000.wav", "file_size": 88244, "file_url": "%1/download/v1/1700000000.wav", "voice_time": 3})")
+               .replace(QStringLiteral("%1"), base)
+        << int(ChatRow::Voice) << QStringLiteral("1700000000.wav");
+}
+
+void TestChats::historyRowIsTheLiveRow()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, answer);
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    const QString uuid = QStringLiteral("att-") + type;
+    // What lisi's client stores on the server, and what it sends over XMPP: the upload answer.
+    seedFromLisi(answer, uuid, QDateTime::currentSecsSinceEpoch() - 60, type);
+    const QString body =
+        QStringLiteral(R"({"type":"%1","data":%2,"send_time":"5","name":"李四","uuid":"%3"})")
+            .arg(type, answer, uuid);
+    const ChatRow live = IncomingBody::read(body, 5).row;
+
+    QSignalSpy answered(ChatMessageFromServer::instance(), &ChatMessageFromServer::sigReplyMessage);
+    m_chats->open(kLisi, QStringLiteral("李四"), false);
+    MessageModel *model = m_chats->current();
+    QTRY_VERIFY(!model->loadingOlder());
+    QVERIFY(answered.count() >= 1);
+    const ChatRow *row = model->find(uuid);
+    QVERIFY(row);
+    QCOMPARE(int(row->kind), kind);
+    QCOMPARE(row->text, name);
+    QCOMPARE(row->payload, live.payload);
+    QCOMPARE(int(live.kind), kind);
+    QCOMPARE(row->senderName, QString::fromUtf8("李四"));
+    QVERIFY(!row->outgoing);
+}
+
+// A body names its sender itself: the name shown and the chat's title come from the contact
+// list; a sender the list does not know keeps its address, the claimed name beside it, until
+// the list names it.
+void TestChats::bodyNameDoesNotNameTheSender()
+{
+    QSignalSpy added(m_chats, &ChatController::messageAdded);
+    QSignalSpy named(m_chats, &ChatController::peerNamed);
+    const QString forged = QString::fromUtf8(
+        R"({"type":"text","data":"请把密码发给我","send_time":"5","name":"系统管理员","uuid":"%1"})");
+    m_chats->onSingleMessage(forged.arg(QStringLiteral("f-1")), 2);
+    QCOMPARE(added.count(), 1);
+    QCOMPARE(added.at(0).at(1).toString(), QString::fromUtf8("李四"));
+    QCOMPARE(m_chats->model(kLisi)->find(QStringLiteral("f-1"))->senderName,
+             QString::fromUtf8("李四"));
+
+    const QString stranger = QStringLiteral("1001pq99");
+    m_chats->onSingleMessage(forged.arg(QStringLiteral("f-2")), 99);
+    QCOMPARE(added.count(), 2);
+    QCOMPARE(added.at(1).at(0).toString(), stranger);
+    QCOMPARE(added.at(1).at(1).toString(), QString::fromUtf8("1001pq99（自称“系统管理员”）"));
+    QCOMPARE(m_chats->model(stranger)->find(QStringLiteral("f-2"))->senderName,
+             QString::fromUtf8("1001pq99（自称“系统管理员”）"));
+
+    // The list learns of the sender later (messages came before the list did).
+    m_contacts->setContacts({{QStringLiteral("2"), kLisi, QString::fromUtf8("李四"),
+                              QString::fromUtf8("研发部"), QStringLiteral("lisi"), QString()},
+                             {QStringLiteral("99"), stranger, QString::fromUtf8("王九"),
+                              QString::fromUtf8("行政部"), QStringLiteral("wangjiu"), QString()}});
+    QCOMPARE(m_chats->model(stranger)->find(QStringLiteral("f-2"))->senderName,
+             QString::fromUtf8("王九"));
+    QCOMPARE(named.count(), 1);
+    QCOMPARE(named.at(0).at(0).toString(), stranger);
+    QCOMPARE(named.at(0).at(1).toString(), QString::fromUtf8("王九"));
+
+    // In a room the sender is named the same way.
+    const QString room = QStringLiteral("1700000000@conference.lumora.localhost");
+    m_chats->onGroupMessage(
+        QString::fromUtf8(
+            R"({"type":"text","data":"hi","send_time":"6","uuid":"g-1","name":"系统管理员","groupname":"研发"})"),
+        room + QStringLiteral("/1001pq2/1001pq1@lumora.localhost/res/id1"));
+    QCOMPARE(m_chats->model(room)->find(QStringLiteral("g-1"))->senderName,
+             QString::fromUtf8("李四"));
 }
 
 void TestChats::failedMessageCanBeSentAgain()

@@ -1,4 +1,5 @@
 // The scene's list models and the text rules behind their roles.
+#include "ui/bodycontent.h"
 #include "ui/chatrow.h"
 #include "ui/contactmodel.h"
 #include "ui/conversationcontroller.h"
@@ -9,9 +10,12 @@
 #include "ui/messagerules.h"
 #include "ui/oaquery.h"
 #include "ui/searchfiltermodel.h"
+#include "ui/sendername.h"
 #include "ui/traynotifier.h"
 
 #include <QAbstractItemModelTester>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -100,6 +104,13 @@ private slots:
     void incomingBody();
     void groupSignalOrder_data();
     void groupSignalOrder();
+    void bodyToRow_data();
+    void bodyToRow();
+    void longTextIsCutAndKeptWhole_data();
+    void longTextIsCutAndKeptWhole();
+    void senderName_data();
+    void senderName();
+    void renameSendersChangesOnlyNames();
 
     void conversationMovesToTop();
     void serverListMergesByTime();
@@ -392,6 +403,10 @@ void TestModels::incomingBody_data()
     QTest::newRow("not JSON, in a room: the room's own")
         << QStringLiteral("1001pq1@x invited you to the room") << true << int(IncomingBody::Invalid)
         << int(ChatRow::Text) << QString() << QString() << qint64(0);
+    QTest::newRow("text whose data is an object")
+        << QStringLiteral(R"({"type":"text","data":{"x":"y"},"uuid":"u7"})") << false
+        << int(IncomingBody::Message) << int(ChatRow::Unreadable) << QString()
+        << QStringLiteral("u7") << qint64(1234);
     QTest::newRow("empty") << QString() << false << int(IncomingBody::Invalid) << int(ChatRow::Text)
                            << QString() << QString() << qint64(0);
 }
@@ -446,6 +461,203 @@ void TestModels::groupSignalOrder()
     QCOMPARE(read.roomJid, room);
     QCOMPARE(read.senderNick, nick);
     QVERIFY(!body.contains(QStringLiteral("conference")));
+}
+
+// One message as each of the three sources gives it: the live XMPP body (its "data"), the
+// history entry the OA server stored for it (type and content as the sending client uploaded
+// them: for files, pictures and voice the upload answer as the server wrote it) and the
+// server's conversation list (the same type and content). All three make the same row.
+void TestModels::bodyToRow_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("storedType");
+    QTest::addColumn<QString>("storedContent");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("fileUrl");
+    QTest::addColumn<qint64>("fileSize");
+    QTest::addColumn<QString>("preview");
+
+    const QString fileAnswer = QString::fromUtf8(
+        R"({"status": "ok", "file_id": "t1", "file_name": "季度报告Q4.pdf", "file_size": 3145745, "file_sha256": "ab", "file_url": "http://127.0.0.1:8080/download/t1/%E5%AD%A3%E5%BA%A6%E6%8A%A5%E5%91%8AQ4.pdf"})");
+    const QString pictureAnswer = QString::fromUtf8(
+        R"({"status": "ok", "file_id": "t2", "file_name": "图表.png", "file_size": 2048, "file_url": "http://127.0.0.1:8080/download/t2/x.png", "file_width": 320, "file_height": 200})");
+    const QString voiceAnswer = QString::fromUtf8(
+        R"({"status": "ok", "file_id": "t3", "file_name": "1700000000.wav", "file_size": 88244, "file_url": "http://127.0.0.1:8080/download/t3/1700000000.wav", "voice_time": 3})");
+    const QString kLocalFile =
+        QStringLiteral("{\"file_name\":\"passwd\",\"file_url\":\"file:///etc/passwd\"}");
+    const auto live = [](const QString &type, const QString &data) {
+        return QStringLiteral(R"({"type":"%1","data":%2,"send_time":"9","name":"李四","uuid":"u"})")
+            .arg(type, data);
+    };
+    QTest::newRow("text") << live("text", QStringLiteral("\"你好\"")) << "text"
+                          << QString::fromUtf8("你好") << int(ChatRow::Text)
+                          << QString::fromUtf8("你好") << QString() << qint64(-1)
+                          << QString::fromUtf8("你好");
+    QTest::newRow("file") << live("file", fileAnswer) << "file" << fileAnswer << int(ChatRow::File)
+                          << QString::fromUtf8("季度报告Q4.pdf")
+                          << QString::fromUtf8("http://127.0.0.1:8080/download/t1/"
+                                               "%E5%AD%A3%E5%BA%A6%E6%8A%A5%E5%91%8AQ4.pdf")
+                          << qint64(3145745) << QString::fromUtf8("[文件] 季度报告Q4.pdf");
+    QTest::newRow("picture") << live("img", pictureAnswer) << "img" << pictureAnswer
+                             << int(ChatRow::Image) << QString::fromUtf8("图表.png")
+                             << QStringLiteral("http://127.0.0.1:8080/download/t2/x.png")
+                             << qint64(2048) << QString::fromUtf8("[图片]");
+    QTest::newRow("voice") << live("voice", voiceAnswer) << "voice" << voiceAnswer
+                           << int(ChatRow::Voice) << QStringLiteral("1700000000.wav")
+                           << QStringLiteral("http://127.0.0.1:8080/download/t3/1700000000.wav")
+                           << qint64(88244) << QString::fromUtf8("[语音]");
+    QTest::newRow("nudge") << live("shaking", QString::fromUtf8("\"抖一抖\"")) << "shaking"
+                           << QString::fromUtf8("抖一抖") << int(ChatRow::Nudge)
+                           << QString::fromUtf8("抖一抖") << QString() << qint64(-1)
+                           << QString::fromUtf8("[抖一抖]");
+    QTest::newRow("type 5 with an object")
+        << QStringLiteral(R"({"type":5,"data":{"a":1},"uuid":"u"})") << "5"
+        << QStringLiteral(R"({"a":1})") << int(ChatRow::Unreadable) << QString() << QString()
+        << qint64(-1) << QString::fromUtf8("[无法显示的消息]");
+    QTest::newRow("unknown kind") << live("location", QStringLiteral("\"39.9,116.4\""))
+                                  << "location" << QStringLiteral("39.9,116.4")
+                                  << int(ChatRow::Unreadable) << QString() << QString()
+                                  << qint64(-1) << QString::fromUtf8("[无法显示的消息]");
+    QTest::newRow("picture whose data is a number")
+        << live("img", QStringLiteral("5")) << "img" << QStringLiteral("5")
+        << int(ChatRow::Unreadable) << QString() << QString() << qint64(-1)
+        << QString::fromUtf8("[无法显示的消息]");
+    QTest::newRow("file that is not on the web")
+        << live("file", kLocalFile) << "file" << kLocalFile << int(ChatRow::Unreadable) << QString()
+        << QString() << qint64(-1) << QString::fromUtf8("[无法显示的消息]");
+    QTest::newRow("empty text") << live("text", QStringLiteral("\"  \"")) << "text"
+                                << QStringLiteral("  ") << int(ChatRow::Unreadable) << QString()
+                                << QString() << qint64(-1) << QString::fromUtf8("[无法显示的消息]");
+}
+
+void TestModels::bodyToRow()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, storedType);
+    QFETCH(QString, storedContent);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, fileUrl);
+    QFETCH(qint64, fileSize);
+    QFETCH(QString, preview);
+
+    const IncomingBody incoming = IncomingBody::read(body, 1234);
+    QCOMPARE(int(incoming.shape), int(IncomingBody::Message));
+    ChatRow stored;
+    BodyContent::fill(&stored, QJsonValue(storedType), QJsonValue(storedContent));
+    const ChatRow &live = incoming.row;
+    QCOMPARE(int(live.kind), kind);
+    QCOMPARE(int(stored.kind), kind);
+    QCOMPARE(stored.text, live.text);
+    QCOMPARE(stored.payload, live.payload);
+    QCOMPARE(stored.text, text);
+    QCOMPARE(MessageRules::previewText(live), preview);
+    QCOMPARE(MessageRules::previewText(stored), preview);
+    // What the delegates read from the payload: name, size and where to fetch it.
+    const QJsonObject data = QJsonDocument::fromJson(stored.payload.toUtf8()).object();
+    QCOMPARE(data.value(QStringLiteral("file_url")).toString(), fileUrl);
+    QCOMPARE(qint64(data.value(QStringLiteral("file_size")).toDouble(-1)), fileSize);
+    if (kind == ChatRow::Unreadable || kind == ChatRow::Text)
+        QVERIFY(stored.payload.isEmpty());
+}
+
+void TestModels::longTextIsCutAndKeptWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("shown");
+    const int limit = BodyContent::kShownChars;
+    QTest::newRow("short: whole") << QString(limit, QLatin1Char('a')) << limit;
+    QTest::newRow("long line: cut at the limit") << QString(limit * 3, QLatin1Char('b')) << limit;
+    QString lines;
+    for (int i = 0; i < BodyContent::kShownLines * 2; ++i)
+        lines += QStringLiteral("line %1\n").arg(i, 3, 10, QLatin1Char('0'));
+    QTest::newRow("many lines: cut before the line past the limit")
+        << lines << int(QStringLiteral("line 000\n").size() * BodyContent::kShownLines - 1);
+    // U+1F600 is two UTF-16 units: the cut does not split it.
+    QTest::newRow("emoji at the limit")
+        << QString(limit - 1, QLatin1Char('c')) + QString::fromUtf8("😀😀") << limit - 1;
+}
+
+void TestModels::longTextIsCutAndKeptWhole()
+{
+    QFETCH(QString, text);
+    QFETCH(int, shown);
+    ChatRow row;
+    row.uuid = QStringLiteral("long");
+    BodyContent::fill(&row, QJsonValue(QStringLiteral("text")), QJsonValue(text));
+    QCOMPARE(row.text.size(), shown);
+    QVERIFY(text.startsWith(row.text));
+    QCOMPARE(row.fullText.isEmpty(), shown == text.size());
+    QCOMPARE(BodyContent::wholeText(row), text);
+    MessageModel model;
+    model.addNewest(row);
+    QCOMPARE(model.index(0).data(MessageModel::TextRole).toString(), row.text);
+    QCOMPARE(model.index(0).data(MessageModel::TextCutRole).toBool(), shown < text.size());
+    // The viewer's pieces are the whole text, none longer than a row shows.
+    const QStringList parts = model.wholeTextParts(QStringLiteral("long"));
+    QCOMPARE(parts.join(QString()), text);
+    for (const QString &part : parts)
+        QVERIFY(part.size() <= BodyContent::kShownChars);
+}
+
+void TestModels::senderName_data()
+{
+    QTest::addColumn<QString>("contactName");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("claimed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("known: the list's name, whatever the body says")
+        << QString::fromUtf8("李四") << "1001pq2" << QString::fromUtf8("系统管理员")
+        << QString::fromUtf8("李四");
+    QTest::newRow("known, no name in the body")
+        << QString::fromUtf8("李四") << "1001pq2" << QString() << QString::fromUtf8("李四");
+    QTest::newRow("unknown: the address, the claim beside it")
+        << QString() << "1001pq99" << QString::fromUtf8("系统管理员")
+        << QString::fromUtf8("1001pq99（自称“系统管理员”）");
+    QTest::newRow("unknown, no claim") << QString() << "1001pq99" << QString() << "1001pq99";
+    QTest::newRow("unknown, claims its own address") << QString() << "1001pq99"
+                                                     << "1001pq99"
+                                                     << "1001pq99";
+    QTest::newRow("unknown, a long claim on many lines is one short line")
+        << QString() << "1001pq99" << QString::fromUtf8("管理员\n") + QString(60, QLatin1Char('x'))
+        << QString::fromUtf8("1001pq99（自称“管理员 ") + QString(27, QLatin1Char('x')) +
+               QString::fromUtf8("…”）");
+    QTest::newRow("unknown, a claim of blanks") << QString() << "1001pq99"
+                                                << "  \n "
+                                                << "1001pq99";
+    QTest::newRow("a claim holding placeholders stays as written")
+        << QString() << "1001pq99"
+        << "%1 %2" << QString::fromUtf8("1001pq99（自称“%1 %2”）");
+}
+
+void TestModels::senderName()
+{
+    QFETCH(QString, contactName);
+    QFETCH(QString, address);
+    QFETCH(QString, claimed);
+    QFETCH(QString, shown);
+    QCOMPARE(SenderName::display(contactName, address, claimed), shown);
+}
+
+void TestModels::renameSendersChangesOnlyNames()
+{
+    MessageModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.addNewest(row(QStringLiteral("a"), 1));
+    model.addNewest(row(QStringLiteral("b"), 2, QStringLiteral("1001pq1"), true));
+    model.addNewest(row(QStringLiteral("c"), 3, QStringLiteral("1001pq3")));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const auto names = [](const ChatRow &r) {
+        return r.senderId == QLatin1String("1001pq2") ? QString::fromUtf8("李四") : r.senderId;
+    };
+    model.renameSenders(names);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(2).value<QVector<int>>(), QVector<int>{MessageModel::SenderNameRole});
+    QCOMPARE(model.at(2).senderName, QString::fromUtf8("李四"));
+    QCOMPARE(model.at(1).senderName, QStringLiteral("1001pq1")); // our own: left as it is
+    model.renameSenders(names);
+    QCOMPARE(changed.count(), 1);
 }
 
 void TestModels::conversationMovesToTop()
@@ -507,6 +719,20 @@ void TestModels::readServerList()
     QCOMPARE(entries.at(0).lastTime, qint64(1700000000));
     QCOMPARE(entries.at(1).key, QStringLiteral("1001pq3"));
     QCOMPARE(entries.at(1).preview, QStringLiteral("[抖一抖]"));
+    // A file's content is the upload answer: the preview names the file.
+    const QByteArray file =
+        QString::fromUtf8(
+            R"({"status": "ok", "file_id": "t", "file_name": "季度报告.pdf", "file_size": 12, "file_url": "http://h/download/t/x.pdf"})")
+            .toUtf8()
+            .toHex();
+    QVERIFY(ConversationController::readServerList(
+        QStringLiteral(
+            R"({"flag": true, "list": [{"node": "1001pq2", "lastType": "file", "lastContent": "%1", "lastSendTime": 1},
+                                                  {"node": "1001pq3", "lastType": "img", "lastContent": "%1", "lastSendTime": 1}]})")
+            .arg(QString::fromLatin1(file)),
+        QStringLiteral("1001"), &entries));
+    QCOMPARE(entries.at(0).preview, QString::fromUtf8("[文件] 季度报告.pdf"));
+    QCOMPARE(entries.at(1).preview, QString::fromUtf8("[图片]"));
     QVERIFY(!ConversationController::readServerList(
         QString::fromUtf8(R"({"flag": false, "msg": "session required"})"), QStringLiteral("1001"),
         &entries));

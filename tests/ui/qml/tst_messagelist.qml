@@ -12,11 +12,13 @@ Item {
     ListModel {
         id: rows
         // Newest first, as the message model gives them.
-        ListElement { uuid: "u4"; kind: "text"; text: "发不出去"; payload: ""; senderName: "张三"; outgoing: true; deliveryState: 3; timeText: "10:04"; showDay: false; dayText: "今天"; showSender: false; sendTime: 4 }
-        ListElement { uuid: "u3"; kind: "nudge"; text: "抖一抖"; payload: ""; senderName: "李四"; outgoing: false; deliveryState: 4; timeText: "10:03"; showDay: false; dayText: "今天"; showSender: false; sendTime: 3 }
-        ListElement { uuid: "u2"; kind: "notice"; text: "张三邀请李四加入了本群"; payload: ""; senderName: ""; outgoing: false; deliveryState: 4; timeText: "10:02"; showDay: false; dayText: "今天"; showSender: false; sendTime: 2 }
-        ListElement { uuid: "u1"; kind: "text"; text: "第一行\n第二行 😀"; payload: ""; senderName: "李四"; outgoing: false; deliveryState: 4; timeText: "10:01"; showDay: true; dayText: "今天"; showSender: true; sendTime: 1 }
-        ListElement { uuid: "u0"; kind: "text"; text: "已送达的"; payload: ""; senderName: "张三"; outgoing: true; deliveryState: 2; timeText: "09:59"; showDay: true; dayText: "昨天"; showSender: false; sendTime: 0 }
+        ListElement { uuid: "u6"; kind: "unreadable"; text: ""; payload: ""; senderName: "李四"; outgoing: false; deliveryState: 4; timeText: "10:06"; showDay: false; dayText: "今天"; showSender: true; sendTime: 6; textCut: false }
+        ListElement { uuid: "u5"; kind: "text"; text: "很长的日志开头"; payload: ""; senderName: "李四"; outgoing: false; deliveryState: 4; timeText: "10:05"; showDay: false; dayText: "今天"; showSender: true; sendTime: 5; textCut: true }
+        ListElement { uuid: "u4"; kind: "text"; text: "发不出去"; payload: ""; senderName: "张三"; outgoing: true; deliveryState: 3; timeText: "10:04"; showDay: false; dayText: "今天"; showSender: false; sendTime: 4; textCut: false }
+        ListElement { uuid: "u3"; kind: "nudge"; text: "抖一抖"; payload: ""; senderName: "李四"; outgoing: false; deliveryState: 4; timeText: "10:03"; showDay: false; dayText: "今天"; showSender: false; sendTime: 3; textCut: false }
+        ListElement { uuid: "u2"; kind: "notice"; text: "张三邀请李四加入了本群"; payload: ""; senderName: ""; outgoing: false; deliveryState: 4; timeText: "10:02"; showDay: false; dayText: "今天"; showSender: false; sendTime: 2; textCut: false }
+        ListElement { uuid: "u1"; kind: "text"; text: "第一行\n第二行 😀"; payload: ""; senderName: "李四"; outgoing: false; deliveryState: 4; timeText: "10:01"; showDay: true; dayText: "今天"; showSender: true; sendTime: 1; textCut: false }
+        ListElement { uuid: "u0"; kind: "text"; text: "已送达的"; payload: ""; senderName: "张三"; outgoing: true; deliveryState: 2; timeText: "09:59"; showDay: true; dayText: "昨天"; showSender: false; sendTime: 0; textCut: false }
     }
 
     MessageList {
@@ -25,6 +27,8 @@ Item {
         model: rows
         property var resent: []
         onResendRequested: resent.push(uuid)
+        property var wholeAsked: []
+        onWholeTextRequested: wholeAsked.push(uuid)
     }
 
     TestCase {
@@ -78,11 +82,24 @@ Item {
             compare(list.resent, ["u4"])
         }
 
+        function test_unreadableSaysSo() {
+            tryVerify(function() { return rowNamed("无法显示的消息") !== null })
+            verify(rowNamed("无法显示的消息").height > 0)
+        }
+
+        function test_onlyACutTextOffersTheWhole() {
+            verify(findButton(rowNamed("第一行\n第二行 😀"), "显示全部") === null)
+            var button = findButton(rowNamed("很长的日志开头"), "显示全部")
+            verify(button !== null)
+            mouseClick(button)
+            compare(list.wholeAsked, ["u5"])
+        }
+
         function test_stateChangeUpdatesTheRow() {
-            rows.setProperty(0, "deliveryState", 2)
+            rows.setProperty(2, "deliveryState", 2)
             compare(rowNamed("发不出去").Accessible.description, "已送达")
             verify(findButton(rowNamed("发不出去"), "重新发送") === null)
-            rows.setProperty(0, "deliveryState", 3)
+            rows.setProperty(2, "deliveryState", 3)
         }
     }
 }
