@@ -12,6 +12,7 @@ BrowserDownloadWatcher::BrowserDownloadWatcher(QObject *download, TransferItem *
     connect(download, SIGNAL(downloadProgress(qint64, qint64)), this,
             SLOT(onProgress(qint64, qint64)));
     connect(download, SIGNAL(finished()), this, SLOT(onFinished()));
+    connect(download, SIGNAL(restarted()), this, SLOT(onRestarted()));
     connect(transfers, &TransferController::cancelRequested, this, &BrowserDownloadWatcher::cancel);
 }
 
@@ -34,6 +35,15 @@ void BrowserDownloadWatcher::onFinished()
         m_item->setState(TransferItem::Done, QString(), m_transfers->now());
     else
         m_item->setState(TransferItem::Failed, QStringLiteral("下载中断"), m_transfers->now());
+}
+
+void BrowserDownloadWatcher::onRestarted()
+{
+    m_received = 0;
+    m_total = -1;
+    m_cancelled = false;
+    if (m_item)
+        m_item->setState(TransferItem::Running, QString(), m_transfers->now());
 }
 
 void BrowserDownloadWatcher::cancel(TransferItem *item)
