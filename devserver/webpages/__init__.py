@@ -18,6 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 STATIC = {
     "lumorachannel.js": "application/javascript; charset=utf-8",
     "bridge.html": "text/html; charset=utf-8",
+    "flood.html": "text/html; charset=utf-8",
     "groupmembers.html": "text/html; charset=utf-8",
     "latetitle.html": "text/html; charset=utf-8",
     "links.html": "text/html; charset=utf-8",
