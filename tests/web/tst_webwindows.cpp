@@ -369,12 +369,14 @@ void TestWebWindows::sessionIdStaysOutOfLogAndTitles()
 
 void TestWebWindows::bridgeFloodFromAForeignPageIsLoggedOnce()
 {
+    // A server of its own: a foreign origin no other test has been refused on.
+    TestSupport::OaServer foreign;
+    QVERIFY2(foreign.start(), qPrintable(foreign.errorText()));
     WebRunPlatform launcher;
     QSignalSpy triggered(TransData::instance(), &TransData::_sig_trigger);
-    // The OA server under another host name is another origin.
-    QString url = m_oa.url(QStringLiteral("/oa/pages/flood.html?n=5000&JSESSIONID1=flood9"));
-    url.replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
-    const QString origin = QStringLiteral("http://localhost:%1").arg(m_oa.port());
+    const QString url =
+        foreign.url(QStringLiteral("/oa/pages/flood.html?n=5000&JSESSIONID1=flood9"));
+    const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(foreign.port());
     const int before = TestSupport::capturedLog().size();
     launcher._vNewWindows(url, QStringLiteral("标题"), false);
     QWebEngineView *view = topLevelViews("sigWebEngnie").value(0);

@@ -128,10 +128,14 @@ void DownloadJob::brokeOff()
 {
     if (m_state != State::Running)
         return;
-    // The engine's first item stays "in progress" for ever once the engine restarted the
-    // transfer under a new item: it is left alone.
+    // The engine's first item stays "in progress" for ever once the engine has restarted the
+    // transfer under a new item, and the engine no longer updates it: it is deleted once
+    // the engine has dropped its new item (never during the download request itself).
     qDebug() << "download broke off:" << QFileInfo(m_path).fileName();
+    QPointer<QWebEngineDownloadItem> stale = m_item;
     end(State::Interrupted, QString());
+    if (stale)
+        stale->deleteLater();
 }
 
 void DownloadJob::cancel()
