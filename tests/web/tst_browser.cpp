@@ -118,6 +118,7 @@ private slots:
     void everyDownloadReachesExactlyOneList();
     void cutDownloadIsOneFailedRowWithARetry();
     void sameNameDownloadsAreBothKept();
+    void retryOfAGoneServerFailsInItsRow();
 
 private:
     QWidget *openBrowser(const QString &path, bool fullScreen = false);
@@ -606,6 +607,35 @@ void TestBrowser::sameNameDownloadsAreBothKept()
           QStringLiteral("location.href = '/oa/pages/download/same.bin?size=10'"));
     QTRY_COMPARE_WITH_TIMEOUT(m_dialogs.allAsked.size(), 3, 10000);
     QCOMPARE(m_dialogs.allAsked.at(2).dir, m_downloads.filePath(QStringLiteral("same (2).bin")));
+}
+
+void TestBrowser::retryOfAGoneServerFailsInItsRow()
+{
+    auto server = std::make_unique<TestSupport::RawHttpServer>();
+    QVERIFY(server->listen());
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                            "Content-Disposition: attachment; filename=\"down.bin\"\r\n"
+                            "Content-Length: 100000\r\nConnection: close\r\n\r\n";
+    server->answer(QStringLiteral("/down.bin"), head + QByteArray(50000, 'x'));
+    m_dialogs.saveAnswer = m_downloads.filePath(QStringLiteral("down.bin"));
+    QWidget *window = openBrowser(QStringLiteral("/oa/pages/links.html"));
+    QVERIFY(window);
+    runJs(currentView(window),
+          QStringLiteral("location.href = '%1'").arg(server->url(QStringLiteral("/down.bin"))));
+    QWidget *list = m_platform->browserHost().downloadList();
+    QTRY_COMPARE_WITH_TIMEOUT(rows(list).size(), 1, 10000);
+    QFrame *row = rows(list).first();
+    auto *bar = row->findChild<QProgressBar *>(QStringLiteral("m_progressBar"));
+    auto *retry = row->findChild<QPushButton *>(QStringLiteral("m_retryButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(bar->format(), QStringLiteral("下载中断"), 20000);
+    // The server is gone: the retry ends broken off again, with the engine's reason.
+    server.reset();
+    retry->click();
+    QTRY_VERIFY_WITH_TIMEOUT(bar->format().startsWith(QStringLiteral("下载中断 - 中断原因:")),
+                             20000);
+    QVERIFY(retry->isVisible());
+    QCOMPARE(rows(list).size(), 1);
+    QCOMPARE(m_dialogs.allAsked.size(), 1);
 }
 
 int main(int argc, char **argv)
