@@ -12,8 +12,17 @@ BrowserDownloadWatcher::BrowserDownloadWatcher(QObject *download, TransferItem *
     connect(download, SIGNAL(downloadProgress(qint64, qint64)), this,
             SLOT(onProgress(qint64, qint64)));
     connect(download, SIGNAL(finished()), this, SLOT(onFinished()));
-    connect(download, SIGNAL(restarted()), this, SLOT(onRestarted()));
     connect(transfers, &TransferController::cancelRequested, this, &BrowserDownloadWatcher::cancel);
+    if (download->metaObject()->indexOfMethod("retry()") >= 0) {
+        connect(download, SIGNAL(restarted()), this, SLOT(onRestarted()));
+        connect(transfers, &TransferController::retryRequested, this,
+                &BrowserDownloadWatcher::retry);
+        connect(download, &QObject::destroyed, this, [this]() {
+            if (m_item)
+                m_item->setRetryable(false);
+        });
+        item->setRetryable(true);
+    }
 }
 
 void BrowserDownloadWatcher::onProgress(qint64 received, qint64 total)
@@ -44,6 +53,13 @@ void BrowserDownloadWatcher::onRestarted()
     m_cancelled = false;
     if (m_item)
         m_item->setState(TransferItem::Running, QString(), m_transfers->now());
+}
+
+void BrowserDownloadWatcher::retry(TransferItem *item)
+{
+    if (item != m_item || !m_download)
+        return;
+    QMetaObject::invokeMethod(m_download, "retry");
 }
 
 void BrowserDownloadWatcher::cancel(TransferItem *item)

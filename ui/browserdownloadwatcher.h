@@ -8,8 +8,9 @@ class TransferItem;
 
 // Follows one download of the embedded browser for its transfer item: progress while it
 // runs, its end (finished with all its bytes, cancelled, or broken off), a cancel asked
-// for in the transfer centre, and its start again after a retry. It knows the download
-// object only by its signals and its cancel() slot, so it needs no part of the web engine.
+// for in the transfer centre, and a retry asked for there or in the download list. It knows
+// the download object only by its signals and its cancel() and retry() slots, so it needs no
+// part of the web engine.
 class BrowserDownloadWatcher : public QObject
 {
     Q_OBJECT
@@ -24,6 +25,7 @@ public slots:
 
 private:
     void cancel(TransferItem *item);
+    void retry(TransferItem *item);
 
     QPointer<QObject> m_download;
     QPointer<TransferItem> m_item;

@@ -1,6 +1,6 @@
 """End to end, as a person downloads from an OA page of the tabbed browser: a file whose
 transfer the server breaks off half-way is asked for once and shows as one failed download,
-with a retry, in the download list and in the transfer centre; the same file downloaded
+with a retry, in the download list and in the transfer centre (both retries tried); the same file downloaded
 twice is kept twice, the second under a free name the save dialog already proposes.
 
 Usage (through CTest): a11y-session -- /usr/bin/python3 e2e_downloads.py SOURCE_DIR BIN_DIR OUT_DIR
@@ -109,6 +109,14 @@ def main():
         rows = all_under(a.app, lambda n: a11y._role(n) == "list item" and
                          a11y._name(n) == "minutes.bin")
         assert len(rows) == 1, "%d transfer rows after the retry" % len(rows)
+        # The transfer centre's own retry does the same.
+        before = len(requests_of("minutes.bin"))
+        a11y.press(a.find("push button", "重试", timeout=20, pred=showing))
+        wait(lambda: len(requests_of("minutes.bin")) > before, "the transfer centre's retry")
+        a.find("list item", "minutes.bin", timeout=40, pred=lambda n: n.description == "失败")
+        assert not all_under(a.app, lambda n: a11y._role(n) == "dialog" and showing(n) and
+                             a11y._name(n).startswith("保存为")), "asked again"
+        shot("retried-from-the-transfer-centre", a)
 
     def step_same_name_twice():
         a = clients["a"]
