@@ -4,6 +4,7 @@
 #include "ui/transferitem.h"
 
 #include <QFileInfo>
+#include <QVariant>
 
 BrowserDownloadWatcher::BrowserDownloadWatcher(QObject *download, TransferItem *item,
                                                TransferController *transfers)
@@ -37,6 +38,10 @@ void BrowserDownloadWatcher::onFinished()
 {
     if (!m_item)
         return;
+    // A retry may have gone to another name, when its own was taken meanwhile.
+    const QVariant path = m_download ? m_download->property("path") : QVariant();
+    if (path.isValid())
+        m_item->setFilePath(path.toString());
     const qint64 onDisk = QFileInfo(m_item->filePath()).size();
     if (m_cancelled)
         m_item->setState(TransferItem::Cancelled, QString(), m_transfers->now());

@@ -119,6 +119,7 @@ private slots:
     void cutDownloadIsOneFailedRowWithARetry();
     void sameNameDownloadsAreBothKept();
     void retryOfAGoneServerFailsInItsRow();
+    void retryKeepsANameTakenMeanwhile();
 
 private:
     QWidget *openBrowser(const QString &path, bool fullScreen = false);
@@ -636,6 +637,41 @@ void TestBrowser::retryOfAGoneServerFailsInItsRow()
     QVERIFY(retry->isVisible());
     QCOMPARE(rows(list).size(), 1);
     QCOMPARE(m_dialogs.allAsked.size(), 1);
+}
+
+void TestBrowser::retryKeepsANameTakenMeanwhile()
+{
+    TestSupport::RawHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                            "Content-Disposition: attachment; filename=\"taken.bin\"\r\n"
+                            "Content-Length: 100000\r\nConnection: close\r\n\r\n";
+    server.answer(QStringLiteral("/taken.bin"), head + QByteArray(50000, 'x'));
+    const QString target = m_downloads.filePath(QStringLiteral("taken.bin"));
+    m_dialogs.saveAnswer = target;
+    QWidget *window = openBrowser(QStringLiteral("/oa/pages/links.html"));
+    QVERIFY(window);
+    QWidget *list = m_platform->browserHost().downloadList();
+    const int earlier = rows(list).size();
+    runJs(currentView(window),
+          QStringLiteral("location.href = '%1'").arg(server.url(QStringLiteral("/taken.bin"))));
+    QTRY_COMPARE_WITH_TIMEOUT(rows(list).size(), earlier + 1, 10000);
+    QFrame *broken = rows(list).first();
+    auto *bar = broken->findChild<QProgressBar *>(QStringLiteral("m_progressBar"));
+    QTRY_COMPARE_WITH_TIMEOUT(bar->format(), QStringLiteral("下载中断"), 20000);
+
+    // Another download is saved under the broken one's name, then the broken one is retried.
+    runJs(currentView(window),
+          QStringLiteral("location.href = '/oa/pages/download/taken.bin?size=10'"));
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(target).size(), qint64(10), 10000);
+    server.answer(QStringLiteral("/taken.bin"), head + QByteArray(100000, 'y'));
+    broken->findChild<QPushButton *>(QStringLiteral("m_retryButton"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(bar->format().startsWith(QStringLiteral("已完成")), 20000);
+    const QString moved = m_downloads.filePath(QStringLiteral("taken (1).bin"));
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(moved).size(), qint64(100000), 10000);
+    QCOMPARE(QFileInfo(target).size(), qint64(10));
+    QCOMPARE(broken->findChild<QLabel *>(QStringLiteral("m_dstName"))->text(),
+             QStringLiteral("taken (1).bin"));
 }
 
 int main(int argc, char **argv)

@@ -22,7 +22,7 @@ DownloadJob::DownloadJob(QWebEngineDownloadItem *item, const QString &path, QObj
     : QObject(parent), m_page(item->page()), m_path(path), m_url(item->url())
 {
     jobs().append(this);
-    follow(item);
+    follow(item, path);
 }
 
 DownloadJob::~DownloadJob()
@@ -64,9 +64,10 @@ DownloadJob *DownloadJob::awaitingRetry(const QUrl &url)
     return nullptr;
 }
 
-void DownloadJob::follow(QWebEngineDownloadItem *item)
+void DownloadJob::follow(QWebEngineDownloadItem *item, const QString &path)
 {
     release();
+    m_path = path;
     m_item = item;
     m_engineId = item->id();
     m_retryPending = false;

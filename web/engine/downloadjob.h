@@ -15,6 +15,7 @@ class QWebEnginePage;
 class DownloadJob : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QString path READ path)
 public:
     enum class State { Running, Completed, Cancelled, Interrupted };
 
@@ -36,10 +37,10 @@ public:
     // The engine asks again about this download: it broke off and the engine started it
     // over by itself. The job ends as interrupted; the engine's new attempt is not taken.
     void brokeOff();
-    // Follows item, the engine's download of a retry of this job.
-    void follow(QWebEngineDownloadItem *item);
+    // Follows item, the engine's download of a retry of this job, into path.
+    void follow(QWebEngineDownloadItem *item, const QString &path);
 
-    // Whether a running job (other than except) writes to path.
+    // Whether a running job (but except) writes to path.
     static bool isBeingWritten(const QString &path, const DownloadJob *except = nullptr);
     // The job following the engine's item of that id, or nullptr.
     static DownloadJob *following(quint32 engineId);

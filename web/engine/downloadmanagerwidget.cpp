@@ -68,7 +68,7 @@ DownloadManagerWidget::~DownloadManagerWidget()
     DownloadDispatcher::instance()->removeList(this);
 }
 
-QString DownloadManagerWidget::freePath(const QString &path, const DownloadJob *except)
+QString DownloadManagerWidget::freePath(const QString &path)
 {
     const QFileInfo wanted(path);
     const QDir folder = wanted.dir();
@@ -78,7 +78,7 @@ QString DownloadManagerWidget::freePath(const QString &path, const DownloadJob *
         const QString candidatePath = folder.filePath(candidate);
         return QFileInfo::exists(candidatePath) ||
                QFileInfo::exists(candidatePath + QStringLiteral(".download")) ||
-               DownloadJob::isBeingWritten(candidatePath, except);
+               DownloadJob::isBeingWritten(candidatePath);
     });
     return wanted.path() == QLatin1String(".") && !path.startsWith(QLatin1String("./"))
                ? name
@@ -97,10 +97,14 @@ void DownloadManagerWidget::downloadRequested(QWebEngineDownloadItem *download)
         return;
     }
     if (DownloadJob *job = DownloadJob::awaitingRetry(download->url())) {
-        const QFileInfo target(job->path());
+        // Another download may have taken the name since this one broke off.
+        QString path = job->path();
+        if (QFileInfo::exists(path) || DownloadJob::isBeingWritten(path, job))
+            path = freePath(path);
+        const QFileInfo target(path);
         download->setDownloadDirectory(target.absolutePath());
         download->setDownloadFileName(target.fileName());
-        job->follow(download);
+        job->follow(download, path);
         download->accept();
         return;
     }

@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-class DownloadJob;
 class DownloadWidget;
 class QLabel;
 class QVBoxLayout;
@@ -22,7 +21,7 @@ public:
     int rowCount() const { return m_numDownloads; }
     // path, or the first free "name (n).ext" beside it when its name is taken (see
     // DownloadText::freeName), the name fitted to the file system.
-    static QString freePath(const QString &path, const DownloadJob *except = nullptr);
+    static QString freePath(const QString &path);
     QLabel *zeroItemsLabel() const { return m_zeroItemsLabel; }
 
 private:

@@ -123,6 +123,7 @@ void DownloadWidget::updateWidget()
     m_progressBar->setDisabled(!progress.enabled);
     m_progressBar->setFormat(progress.format);
 
+    m_dstName->setText(m_download->downloadFileName());
     const bool running = m_download->state() == DownloadJob::State::Running;
     m_retryButton->setVisible(m_download->canRetry());
     m_cancelButton->setIcon(buttonIcon(running));
