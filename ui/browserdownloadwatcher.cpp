@@ -43,7 +43,8 @@ void BrowserDownloadWatcher::onFinished()
     if (path.isValid())
         m_item->setFilePath(path.toString());
     const qint64 onDisk = QFileInfo(m_item->filePath()).size();
-    if (m_cancelled)
+    // Stopped here or in the download list.
+    if (m_cancelled || (m_download && m_download->property("cancelled").toBool()))
         m_item->setState(TransferItem::Cancelled, QString(), m_transfers->now());
     else if ((m_total > 0 && m_received == m_total) || (m_total < 0 && onDisk == m_received))
         m_item->setState(TransferItem::Done, QString(), m_transfers->now());

@@ -509,10 +509,14 @@ void TestTransfers::browserDownloads_data()
     QTest::addColumn<qint64>("received");
     QTest::addColumn<qint64>("total");
     QTest::addColumn<bool>("cancelFromList");
+    QTest::addColumn<bool>("stoppedInTheDownloadList");
     QTest::addColumn<QString>("state");
-    QTest::newRow("finished") << qint64(1536) << qint64(1536) << false << "已完成";
-    QTest::newRow("broken off") << qint64(500) << qint64(1536) << false << "失败";
-    QTest::newRow("cancelled in the list") << qint64(500) << qint64(1536) << true << "已取消";
+    QTest::newRow("finished") << qint64(1536) << qint64(1536) << false << false << "已完成";
+    QTest::newRow("broken off") << qint64(500) << qint64(1536) << false << false << "失败";
+    QTest::newRow("cancelled in the list")
+        << qint64(500) << qint64(1536) << true << false << "已取消";
+    QTest::newRow("stopped in the download list")
+        << qint64(500) << qint64(1536) << false << true << "已取消";
 }
 
 void TestTransfers::browserDownloads()
@@ -520,6 +524,7 @@ void TestTransfers::browserDownloads()
     QFETCH(qint64, received);
     QFETCH(qint64, total);
     QFETCH(bool, cancelFromList);
+    QFETCH(bool, stoppedInTheDownloadList);
     QFETCH(QString, state);
     FakeDownload download;
     const QString path = QDir::temp().filePath(QStringLiteral("网页下载.bin"));
@@ -533,6 +538,7 @@ void TestTransfers::browserDownloads()
         QVERIFY(m_transfers->cancel(item->transferId()));
         QVERIFY(download.cancelled);
     } else {
+        download.setProperty("cancelled", stoppedInTheDownloadList);
         emit download.finished();
     }
     QCOMPARE(item->stateText(), state);

@@ -16,6 +16,7 @@ class DownloadJob : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString path READ path)
+    Q_PROPERTY(bool cancelled READ isCancelled)
 public:
     enum class State { Running, Completed, Cancelled, Interrupted };
 
@@ -23,6 +24,7 @@ public:
     ~DownloadJob() override;
 
     State state() const { return m_state; }
+    bool isCancelled() const { return m_state == State::Cancelled; }
     QString path() const { return m_path; }
     QString downloadFileName() const;
     QUrl url() const { return m_url; }
