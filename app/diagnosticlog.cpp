@@ -142,12 +142,6 @@ void DiagnosticLog::setFileCap(qint64 bytes)
     g_fullPath.clear();
 }
 
-qint64 DiagnosticLog::fileCap()
-{
-    QMutexLocker locker(&logLock());
-    return g_fileCap;
-}
-
 QString DiagnosticLog::fullText()
 {
     return kFullText;

@@ -28,7 +28,6 @@ public:
     // The most a day's file may take; the last line, which says the file is full, fits
     // within it. 0 restores the default of 50 MB.
     static void setFileCap(qint64 bytes);
-    static qint64 fileCap();
     // The text of the last line of a full file.
     static QString fullText();
 
