@@ -41,9 +41,16 @@ QDateTime systemClock()
     return QDateTime::fromMSecsSinceEpoch(now, Qt::OffsetFromUTC, offsetSeconds);
 }
 
-// Both guarded by the log lock.
+constexpr qint64 kDefaultFileCap = 50 * 1024 * 1024;
+
+// All guarded by the log lock.
 DiagnosticLog::Clock g_clock = systemClock;
 QString g_userName;
+qint64 g_fileCap = kDefaultFileCap;
+// The file that got its last line and the size it had then: while it still has that size,
+// a line is dropped without reading the file's end.
+QString g_fullPath;
+qint64 g_fullSize = -1;
 
 QMutex &logLock()
 {
@@ -114,7 +121,39 @@ bool isDropped(const QString &text)
     return false;
 }
 
+const QString kFullText = QStringLiteral("日志文件已满，今天不再写入");
+
+// Whether the open file's last line is the full line.
+bool endsWithFullLine(QFile &file)
+{
+    static const QByteArray tail = Gb2312::fromUnicode(kFullText) + "\r\n";
+    const qint64 size = file.size();
+    if (size < tail.size() || !file.seek(size - tail.size()))
+        return false;
+    return file.read(tail.size()) == tail;
+}
+
 } // namespace
+
+void DiagnosticLog::setFileCap(qint64 bytes)
+{
+    QMutexLocker locker(&logLock());
+    g_fileCap = bytes > 0 ? bytes : kDefaultFileCap;
+    g_fullPath.clear();
+}
+
+QString DiagnosticLog::fullText()
+{
+    return kFullText;
+}
+
+DiagnosticLog::CapStep DiagnosticLog::capStep(qint64 size, qint64 lineBytes, qint64 cap,
+                                              bool endsFull)
+{
+    if (endsFull)
+        return CapStep::Drop;
+    return size + lineBytes + kFullLineRoom <= cap ? CapStep::Write : CapStep::WriteFullLine;
+}
 
 void DiagnosticLog::setClock(Clock clock)
 {
@@ -189,13 +228,30 @@ void DiagnosticLog::handler(QtMsgType type, const QMessageLogContext &context, c
     const QString &folder = cachedLogFolder();
     QFile file(folder + QLatin1Char('/') + now.date().toString(Qt::ISODate) + g_userName +
                QStringLiteral(".txt"));
-    // A missing folder shows as a failed open; only then is it created.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (file.fileName() == g_fullPath && file.size() == g_fullSize)
+        return;
+    // A missing folder shows as a failed open; only then is it created. Read and append:
+    // the end of a file near its cap is read to see whether it is full already.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
         if (QFileInfo::exists(folder) || !QDir().mkdir(folder) ||
-            !file.open(QIODevice::WriteOnly | QIODevice::Append))
+            !file.open(QIODevice::ReadWrite | QIODevice::Append))
             return;
     }
-    file.write(encodeLine(formatLine(now, type, context, text) + QStringLiteral("\r\n")));
-    file.flush();
+    QByteArray line = encodeLine(formatLine(now, type, context, text) + QStringLiteral("\r\n"));
+    const qint64 size = file.size();
+    CapStep step = capStep(size, line.size(), g_fileCap, false);
+    if (step != CapStep::Write && endsWithFullLine(file))
+        step = CapStep::Drop;
+    if (step == CapStep::WriteFullLine)
+        line = encodeLine(formatLine(now, QtWarningMsg, QMessageLogContext(), kFullText) +
+                          QStringLiteral("\r\n"));
+    if (step != CapStep::Drop) {
+        file.write(line);
+        file.flush();
+    }
+    if (step != CapStep::Write) {
+        g_fullPath = file.fileName();
+        g_fullSize = file.size();
+    }
     file.close();
 }

@@ -25,6 +25,20 @@ public:
     // The line written for one message, without the line end.
     static QString formatLine(const QDateTime &time, QtMsgType type,
                               const QMessageLogContext &context, const QString &text);
+    // The most a day's file may take; the last line, which says the file is full, fits
+    // within it. 0 restores the default of 50 MB.
+    static void setFileCap(qint64 bytes);
+    // The text of the last line of a full file.
+    static QString fullText();
+
+    enum class CapStep { Write, WriteFullLine, Drop };
+    // What becomes of a line of lineBytes for a file of size bytes under cap: written while
+    // it leaves room for the last line, else the last line goes in its place, once
+    // (endsFull: the file ends with it already), then nothing.
+    static CapStep capStep(qint64 size, qint64 lineBytes, qint64 cap, bool endsFull);
+    // Room kept at the end of a file for its last line.
+    static constexpr qint64 kFullLineRoom = 256;
+
     // The user name as it may appear in a file name: one plain component, without
     // path separators, control characters or "..".
     static QString fileNameComponent(const QString &name);

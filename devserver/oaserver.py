@@ -707,7 +707,9 @@ class Handler(webpages.PagesMixin, http.server.BaseHTTPRequestHandler):
         # The documents module lists a file to download, as the OA system's own does.
         files = ""
         if self.route == "/oa/web/documents":
-            files = "<p><a href=\"/oa/pages/download/report.bin?size=1536\">report.bin</a></p>"
+            files = "<p><a href=\"/oa/pages/download/report.bin?size=1536\">report.bin</a></p>" \
+                    "<p><a href=\"/oa/pages/download/minutes.bin?size=400000&cut=200000&end=close\">" \
+                    "minutes.bin</a></p>"
         page = "<html><head><meta charset=\"utf-8\"><title>Lumora OA</title></head>" \
                "<body><h1>Lumora OA</h1><p>%s</p>%s</body></html>" % (user["userName"], files)
         self.send_body(200, page, "text/html; charset=utf-8")
@@ -790,7 +792,7 @@ class Handler(webpages.PagesMixin, http.server.BaseHTTPRequestHandler):
             answer["voice_time"] = voice_seconds(stored["path"])
         self.send_body(200, answer)
 
-    def stream_file(self, src, size, name, cut=None, gate=None):
+    def stream_file(self, src, size, name, cut=None, gate=None, reset=True):
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(size))
@@ -813,8 +815,10 @@ class Handler(webpages.PagesMixin, http.server.BaseHTTPRequestHandler):
         if sent < size:
             # Give the client time to take the bytes in, then reset the connection rather
             # than close it: a reset arriving with the headers, or a plain close, can pass
-            # for a finished body in some clients.
+            # for a finished body in some clients. reset=False closes it plainly.
             self.close_connection = True
+            if not reset:
+                return
             time.sleep(0.2)
             self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
                                        struct.pack("ii", 1, 0))

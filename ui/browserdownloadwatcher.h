@@ -7,9 +7,10 @@ class TransferController;
 class TransferItem;
 
 // Follows one download of the embedded browser for its transfer item: progress while it
-// runs, its end (finished with all its bytes, cancelled, or broken off), and a cancel asked
-// for in the transfer centre. It knows the engine's download object only by its signals and
-// its cancel() slot, so it needs no part of the web engine.
+// runs, its end (finished with all its bytes, cancelled, or broken off), a cancel asked
+// for in the transfer centre, and a retry asked for there or in the download list. It knows
+// the download object only by its signals and its cancel() and retry() slots, so it needs no
+// part of the web engine.
 class BrowserDownloadWatcher : public QObject
 {
     Q_OBJECT
@@ -19,9 +20,12 @@ public:
 public slots:
     void onProgress(qint64 received, qint64 total);
     void onFinished();
+    // The download runs again (the user retried it in the download list).
+    void onRestarted();
 
 private:
     void cancel(TransferItem *item);
+    void retry(TransferItem *item);
 
     QPointer<QObject> m_download;
     QPointer<TransferItem> m_item;

@@ -488,6 +488,11 @@ bool TransferController::retry(int transferId)
         startUpload(item);
         return true;
     }
+    if (item->direction() == TransferItem::BrowserDownload) {
+        // Its watcher has the download start again, which makes the item run.
+        emit retryRequested(item);
+        return item->state() == TransferItem::Running;
+    }
     item->setState(TransferItem::Running, QString(), now());
     list(item);
     queueDownload(item);

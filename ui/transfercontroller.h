@@ -92,6 +92,8 @@ signals:
                         const QString &answer, const QString &filePath);
     // The user cancelled a browser download.
     void cancelRequested(TransferItem *item);
+    // The user retried a browser download.
+    void retryRequested(TransferItem *item);
 
 private:
     TransferItem *newItem(int direction, int kind, const QString &uuid, const QString &fileName,

@@ -63,8 +63,9 @@ QString TransferItem::speedText() const
 
 bool TransferItem::canRetry() const
 {
-    // A browser download is restarted by its page, not from here.
-    return (m_state == Failed || m_state == Cancelled) && m_origin.direction != BrowserDownload;
+    // A browser download is restarted by its download object, while there is one.
+    return (m_state == Failed || m_state == Cancelled) &&
+           (m_origin.direction != BrowserDownload || m_retryable);
 }
 
 bool TransferItem::canOpen() const
@@ -101,6 +102,14 @@ bool TransferItem::setState(State state, const QString &errorText, qint64 nowMs)
         m_done = m_total;
     emit changed();
     return true;
+}
+
+void TransferItem::setRetryable(bool retryable)
+{
+    if (m_retryable == retryable)
+        return;
+    m_retryable = retryable;
+    emit changed();
 }
 
 void TransferItem::setFilePath(const QString &path)

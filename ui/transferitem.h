@@ -83,6 +83,9 @@ public:
     // Running again starts the progress and the speed afresh at nowMs.
     bool setState(State state, const QString &errorText = QString(), qint64 nowMs = 0);
     void setFilePath(const QString &path);
+    // Whether a failed or cancelled browser download can be started again from here (its
+    // download object is there and can retry).
+    void setRetryable(bool retryable);
 
 signals:
     void changed();
@@ -96,4 +99,5 @@ private:
     qint64 m_total = 0;
     qint64 m_startMs = 0;
     double m_speed = 0.0;
+    bool m_retryable = false;
 };

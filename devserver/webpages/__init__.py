@@ -18,6 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 STATIC = {
     "lumorachannel.js": "application/javascript; charset=utf-8",
     "bridge.html": "text/html; charset=utf-8",
+    "flood.html": "text/html; charset=utf-8",
     "groupmembers.html": "text/html; charset=utf-8",
     "latetitle.html": "text/html; charset=utf-8",
     "links.html": "text/html; charset=utf-8",
@@ -54,7 +55,8 @@ class PagesMixin:
 
     def pages_download(self, file_name):
         """size=N bytes; gate=G holds the rest after the first 64 KiB until released
-        through /test/release (with --testing)."""
+        through /test/release (with --testing); cut=K resets the connection after K bytes, or
+        closes it with end=close."""
         try:
             size = max(0, min(int(self.query.get("size", "1536")), 1 << 30))
         except ValueError:
@@ -71,7 +73,12 @@ class PagesMixin:
             sent[0] += len(data)
             return data
 
-        self.stream_file(source, size, file_name or "download.bin")
+        try:
+            cut = int(self.query["cut"]) if "cut" in self.query else None
+        except ValueError:
+            cut = None
+        self.stream_file(source, size, file_name or "download.bin", cut=cut,
+                         reset=self.query.get("end") != "close")
 
     def pages_auth(self):
         expected = base64.b64encode(("%s:%s" % (AUTH_USER, AUTH_PASSWORD)).encode()).decode()

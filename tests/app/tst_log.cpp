@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QtTest>
 
@@ -63,6 +64,8 @@ private slots:
         QVERIFY(QDir().mkpath(FileIo::dataFolder()));
         DiagnosticLog::setClock(testClock);
     }
+
+    void cleanup() { DiagnosticLog::setFileCap(0); }
 
     void init()
     {
@@ -268,6 +271,80 @@ private slots:
         log(QtDebugMsg, QStringLiteral("lost"));
         QVERIFY(QFileInfo(DiagnosticLog::logFolder()).isFile());
         QCOMPARE(blocker.size(), qint64(0));
+    }
+
+    void capStep_data()
+    {
+        using Step = DiagnosticLog::CapStep;
+        const qint64 room = DiagnosticLog::kFullLineRoom;
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("lineBytes");
+        QTest::addColumn<bool>("endsFull");
+        QTest::addColumn<int>("step");
+        QTest::newRow("empty file") << qint64(0) << qint64(100) << false << int(Step::Write);
+        QTest::newRow("room left exactly")
+            << 1000 - room - 100 << qint64(100) << false << int(Step::Write);
+        QTest::newRow("one byte short")
+            << 1000 - room - 99 << qint64(100) << false << int(Step::WriteFullLine);
+        QTest::newRow("line alone too long")
+            << qint64(0) << qint64(5000) << false << int(Step::WriteFullLine);
+        QTest::newRow("already full") << 1000 - room << qint64(10) << true << int(Step::Drop);
+        QTest::newRow("over the cap from before")
+            << qint64(5000) << qint64(10) << false << int(Step::WriteFullLine);
+        QTest::newRow("over and full") << qint64(5000) << qint64(10) << true << int(Step::Drop);
+    }
+    void capStep()
+    {
+        QFETCH(qint64, size);
+        QFETCH(qint64, lineBytes);
+        QFETCH(bool, endsFull);
+        QTEST(int(DiagnosticLog::capStep(size, lineBytes, 1000, endsFull)), "step");
+    }
+
+    void fullFileGetsOneLastLineThenNothing()
+    {
+        const qint64 cap = 4096;
+        DiagnosticLog::setFileCap(cap);
+        const QString text = QString(80, QLatin1Char('x'));
+        for (int i = 0; i < 200; ++i)
+            log(QtWarningMsg, text, "flood.cpp", i);
+        const QString name = QStringLiteral("2019-12-30.txt");
+        const qint64 size = QFileInfo(logFile(name)).size();
+        QVERIFY2(size <= cap, qPrintable(QString::number(size)));
+        QVERIFY(size > cap - 2 * DiagnosticLog::kFullLineRoom);
+        const QStringList lines = linesOf(name);
+        QVERIFY(lines.last().endsWith(DiagnosticLog::fullText()));
+        QCOMPARE(lines.filter(DiagnosticLog::fullText()).size(), 1);
+        QVERIFY(lines.at(lines.size() - 2).endsWith(text));
+
+        // Later lines stay out, however short.
+        log(QtDebugMsg, QStringLiteral("x"));
+        QCOMPARE(QFileInfo(logFile(name)).size(), size);
+
+        // Another run the same day reads the file's end and adds nothing.
+        DiagnosticLog::setFileCap(cap);
+        log(QtDebugMsg, QStringLiteral("after a restart"));
+        QCOMPARE(QFileInfo(logFile(name)).size(), size);
+
+        // The next day has a file of its own.
+        g_now = at(QStringLiteral("2019-12-31 08:00:00.000"));
+        log(QtDebugMsg, QStringLiteral("morning"));
+        QCOMPARE(linesOf("2019-12-31.txt").size(), 1);
+    }
+
+    void fileOverTheCapFromBeforeIsClosedOnce()
+    {
+        QVERIFY(QDir().mkpath(DiagnosticLog::logFolder()));
+        QFile old(logFile("2019-12-30.txt"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(8000, 'o') + "\r\n");
+        old.close();
+        DiagnosticLog::setFileCap(4096);
+        log(QtDebugMsg, QStringLiteral("one"));
+        log(QtDebugMsg, QStringLiteral("two"));
+        const QStringList lines = linesOf("2019-12-30.txt");
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.last().endsWith(DiagnosticLog::fullText()));
     }
 };
 

@@ -66,6 +66,23 @@ signals:
     void finished();
 };
 
+// A download of the download list, which can start again.
+class RetryableDownload : public FakeDownload
+{
+    Q_OBJECT
+public:
+    int retries = 0;
+public slots:
+    bool retry()
+    {
+        ++retries;
+        emit restarted();
+        return true;
+    }
+signals:
+    void restarted();
+};
+
 } // namespace
 
 class TestTransfers : public QObject
@@ -96,6 +113,7 @@ private slots:
     void ownVoiceRowShowsItsLength();
     void browserDownloads_data();
     void browserDownloads();
+    void brokenOffBrowserDownloadIsRetried();
     void dropsAndPickerLists_data();
     void dropsAndPickerLists();
 
@@ -491,10 +509,14 @@ void TestTransfers::browserDownloads_data()
     QTest::addColumn<qint64>("received");
     QTest::addColumn<qint64>("total");
     QTest::addColumn<bool>("cancelFromList");
+    QTest::addColumn<bool>("stoppedInTheDownloadList");
     QTest::addColumn<QString>("state");
-    QTest::newRow("finished") << qint64(1536) << qint64(1536) << false << "已完成";
-    QTest::newRow("broken off") << qint64(500) << qint64(1536) << false << "失败";
-    QTest::newRow("cancelled in the list") << qint64(500) << qint64(1536) << true << "已取消";
+    QTest::newRow("finished") << qint64(1536) << qint64(1536) << false << false << "已完成";
+    QTest::newRow("broken off") << qint64(500) << qint64(1536) << false << false << "失败";
+    QTest::newRow("cancelled in the list")
+        << qint64(500) << qint64(1536) << true << false << "已取消";
+    QTest::newRow("stopped in the download list")
+        << qint64(500) << qint64(1536) << false << true << "已取消";
 }
 
 void TestTransfers::browserDownloads()
@@ -502,6 +524,7 @@ void TestTransfers::browserDownloads()
     QFETCH(qint64, received);
     QFETCH(qint64, total);
     QFETCH(bool, cancelFromList);
+    QFETCH(bool, stoppedInTheDownloadList);
     QFETCH(QString, state);
     FakeDownload download;
     const QString path = QDir::temp().filePath(QStringLiteral("网页下载.bin"));
@@ -515,9 +538,39 @@ void TestTransfers::browserDownloads()
         QVERIFY(m_transfers->cancel(item->transferId()));
         QVERIFY(download.cancelled);
     } else {
+        download.setProperty("cancelled", stoppedInTheDownloadList);
         emit download.finished();
     }
     QCOMPARE(item->stateText(), state);
+}
+
+void TestTransfers::brokenOffBrowserDownloadIsRetried()
+{
+    auto *download = new RetryableDownload;
+    TransferItem *item = m_transfers->trackBrowserDownload(
+        download, QDir::temp().filePath(QStringLiteral("会议纪要.bin")));
+    emit download->downloadProgress(500, 1536);
+    emit download->finished();
+    QCOMPARE(item->stateText(), QStringLiteral("失败"));
+    QCOMPARE(item->errorText(), QStringLiteral("下载中断"));
+    QVERIFY(item->canRetry());
+
+    QVERIFY(m_transfers->retry(item->transferId()));
+    QCOMPARE(download->retries, 1);
+    QCOMPARE(item->stateText(), QStringLiteral("进行中"));
+    emit download->downloadProgress(1536, 1536);
+    emit download->finished();
+    QCOMPARE(item->stateText(), QStringLiteral("已完成"));
+
+    // Without its download object (the download list is gone) it cannot start again.
+    TransferItem *orphan = m_transfers->trackBrowserDownload(
+        download, QDir::temp().filePath(QStringLiteral("孤儿.bin")));
+    emit download->downloadProgress(1, 1536);
+    emit download->finished();
+    QVERIFY(orphan->canRetry());
+    delete download;
+    QVERIFY(!orphan->canRetry());
+    QVERIFY(!m_transfers->retry(orphan->transferId()));
 }
 
 void TestTransfers::dropsAndPickerLists_data()

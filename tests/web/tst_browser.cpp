@@ -6,6 +6,7 @@
 #include "tests/support/capturedlog.h"
 #include "tests/support/oaserver.h"
 #include "tests/support/openedurls.h"
+#include "tests/support/rawhttpserver.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/web/webtestkit.h"
 #include "web/webieplatform.h"
@@ -115,6 +116,10 @@ private slots:
     void stoppedDownloadIsRemoved();
     void everyDownloadReachesExactlyOneList_data();
     void everyDownloadReachesExactlyOneList();
+    void cutDownloadIsOneFailedRowWithARetry();
+    void sameNameDownloadsAreBothKept();
+    void retryOfAGoneServerFailsInItsRow();
+    void retryKeepsANameTakenMeanwhile();
 
 private:
     QWidget *openBrowser(const QString &path, bool fullScreen = false);
@@ -520,6 +525,153 @@ void TestBrowser::everyDownloadReachesExactlyOneList()
     QCOMPARE(m_dialogs.allAsked.size(), 3);
     QCOMPARE(m_dialogs.allAsked.last().caption, QStringLiteral("保存为"));
     QVERIFY(rows(m_platform->browserHost().downloadList()).isEmpty());
+}
+
+void TestBrowser::cutDownloadIsOneFailedRowWithARetry()
+{
+    // The server announces 100000 bytes and closes after half of them.
+    TestSupport::RawHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                            "Content-Disposition: attachment; filename=\"cut.bin\"\r\n"
+                            "Content-Length: 100000\r\nConnection: close\r\n\r\n";
+    server.answer(QStringLiteral("/cut.bin"), head + QByteArray(50000, 'x'));
+    const QString target = m_downloads.filePath(QStringLiteral("cut.bin"));
+    m_dialogs.saveAnswer = target;
+    QWidget *window = openBrowser(QStringLiteral("/oa/pages/links.html"));
+    QVERIFY(window);
+    runJs(currentView(window),
+          QStringLiteral("location.href = '%1'").arg(server.url(QStringLiteral("/cut.bin"))));
+    QWidget *list = m_platform->browserHost().downloadList();
+    QTRY_COMPARE_WITH_TIMEOUT(rows(list).size(), 1, 10000);
+    QFrame *row = rows(list).first();
+    auto *bar = row->findChild<QProgressBar *>(QStringLiteral("m_progressBar"));
+    auto *retry = row->findChild<QPushButton *>(QStringLiteral("m_retryButton"));
+    auto *remove = row->findChild<QPushButton *>(QStringLiteral("m_cancelButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(bar->format(), QStringLiteral("下载中断"), 20000);
+    QVERIFY(retry->isVisible());
+    QCOMPARE(remove->toolTip(), QStringLiteral("删除下载记录"));
+    QCOMPARE(rows(list).size(), 1);
+    QCOMPARE(m_dialogs.allAsked.size(), 1);
+    // The engine sends its own restart of a broken transfer before it asks about it again;
+    // that attempt is dropped at once, and no further one follows.
+    QVERIFY2(server.requests().size() <= 2, QByteArray::number(server.requests().size()));
+    QVERIFY(!QFileInfo::exists(target));
+
+    // A retry loads the file again into the same place without asking, in the same row.
+    server.answer(QStringLiteral("/cut.bin"), head + QByteArray(100000, 'y'));
+    const int before = server.requests().size();
+    retry->click();
+    QTRY_VERIFY_WITH_TIMEOUT(bar->format().startsWith(QStringLiteral("已完成")), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(target).size(), qint64(100000), 10000);
+    QVERIFY(!retry->isVisible());
+    QCOMPARE(server.requests().size(), before + 1);
+    QCOMPARE(rows(list).size(), 1);
+    QCOMPARE(m_dialogs.allAsked.size(), 1);
+}
+
+void TestBrowser::sameNameDownloadsAreBothKept()
+{
+    const QString first = m_downloads.filePath(QStringLiteral("same.bin"));
+    const QString second = m_downloads.filePath(QStringLiteral("same (1).bin"));
+    QFile::remove(first);
+    QFile::remove(second);
+    m_io.writeinifilepath(first);
+    m_dialogs.saveAnswer = first;
+    QWidget *window = openBrowser(QStringLiteral("/oa/pages/links.html"));
+    QVERIFY(window);
+    QWidget *list = m_platform->browserHost().downloadList();
+    const int earlier = rows(list).size();
+    // The first is held after its first 64 KiB, so it is still being written when the
+    // second, given the same answer in its dialog, is accepted.
+    runJs(currentView(window),
+          QStringLiteral("location.href = '/oa/pages/download/same.bin?size=200000&gate=same1'"));
+    QTRY_COMPARE_WITH_TIMEOUT(rows(list).size(), earlier + 1, 10000);
+    runJs(currentView(window),
+          QStringLiteral("location.href = '/oa/pages/download/same.bin?size=1000'"));
+    QTRY_COMPARE_WITH_TIMEOUT(rows(list).size(), earlier + 2, 10000);
+    QCOMPARE(m_dialogs.allAsked.size(), 2);
+    // Its dialog already proposed a free name.
+    QCOMPARE(m_dialogs.allAsked.at(1).dir, second);
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(second).size(), qint64(1000), 10000);
+    m_oa.release(QStringLiteral("same1"));
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(first).size(), qint64(200000), 20000);
+    for (QFrame *row : rows(list).mid(0, 2)) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            row->findChild<QProgressBar *>()->format().startsWith(QStringLiteral("已完成")), 10000);
+    }
+    QCOMPARE(QFileInfo(second).size(), qint64(1000));
+
+    // Once both are there, a third is proposed the next free name.
+    m_dialogs.saveAnswer.clear();
+    runJs(currentView(window),
+          QStringLiteral("location.href = '/oa/pages/download/same.bin?size=10'"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialogs.allAsked.size(), 3, 10000);
+    QCOMPARE(m_dialogs.allAsked.at(2).dir, m_downloads.filePath(QStringLiteral("same (2).bin")));
+}
+
+void TestBrowser::retryOfAGoneServerFailsInItsRow()
+{
+    auto server = std::make_unique<TestSupport::RawHttpServer>();
+    QVERIFY(server->listen());
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                            "Content-Disposition: attachment; filename=\"down.bin\"\r\n"
+                            "Content-Length: 100000\r\nConnection: close\r\n\r\n";
+    server->answer(QStringLiteral("/down.bin"), head + QByteArray(50000, 'x'));
+    m_dialogs.saveAnswer = m_downloads.filePath(QStringLiteral("down.bin"));
+    QWidget *window = openBrowser(QStringLiteral("/oa/pages/links.html"));
+    QVERIFY(window);
+    runJs(currentView(window),
+          QStringLiteral("location.href = '%1'").arg(server->url(QStringLiteral("/down.bin"))));
+    QWidget *list = m_platform->browserHost().downloadList();
+    QTRY_COMPARE_WITH_TIMEOUT(rows(list).size(), 1, 10000);
+    QFrame *row = rows(list).first();
+    auto *bar = row->findChild<QProgressBar *>(QStringLiteral("m_progressBar"));
+    auto *retry = row->findChild<QPushButton *>(QStringLiteral("m_retryButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(bar->format(), QStringLiteral("下载中断"), 20000);
+    // The server is gone: the retry ends broken off again, with the engine's reason.
+    server.reset();
+    retry->click();
+    QTRY_VERIFY_WITH_TIMEOUT(bar->format().startsWith(QStringLiteral("下载中断 - 中断原因:")),
+                             20000);
+    QVERIFY(retry->isVisible());
+    QCOMPARE(rows(list).size(), 1);
+    QCOMPARE(m_dialogs.allAsked.size(), 1);
+}
+
+void TestBrowser::retryKeepsANameTakenMeanwhile()
+{
+    TestSupport::RawHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                            "Content-Disposition: attachment; filename=\"taken.bin\"\r\n"
+                            "Content-Length: 100000\r\nConnection: close\r\n\r\n";
+    server.answer(QStringLiteral("/taken.bin"), head + QByteArray(50000, 'x'));
+    const QString target = m_downloads.filePath(QStringLiteral("taken.bin"));
+    m_dialogs.saveAnswer = target;
+    QWidget *window = openBrowser(QStringLiteral("/oa/pages/links.html"));
+    QVERIFY(window);
+    QWidget *list = m_platform->browserHost().downloadList();
+    const int earlier = rows(list).size();
+    runJs(currentView(window),
+          QStringLiteral("location.href = '%1'").arg(server.url(QStringLiteral("/taken.bin"))));
+    QTRY_COMPARE_WITH_TIMEOUT(rows(list).size(), earlier + 1, 10000);
+    QFrame *broken = rows(list).first();
+    auto *bar = broken->findChild<QProgressBar *>(QStringLiteral("m_progressBar"));
+    QTRY_COMPARE_WITH_TIMEOUT(bar->format(), QStringLiteral("下载中断"), 20000);
+
+    // Another download is saved under the broken one's name, then the broken one is retried.
+    runJs(currentView(window),
+          QStringLiteral("location.href = '/oa/pages/download/taken.bin?size=10'"));
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(target).size(), qint64(10), 10000);
+    server.answer(QStringLiteral("/taken.bin"), head + QByteArray(100000, 'y'));
+    broken->findChild<QPushButton *>(QStringLiteral("m_retryButton"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(bar->format().startsWith(QStringLiteral("已完成")), 20000);
+    const QString moved = m_downloads.filePath(QStringLiteral("taken (1).bin"));
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(moved).size(), qint64(100000), 10000);
+    QCOMPARE(QFileInfo(target).size(), qint64(10));
+    QCOMPARE(broken->findChild<QLabel *>(QStringLiteral("m_dstName"))->text(),
+             QStringLiteral("taken (1).bin"));
 }
 
 int main(int argc, char **argv)

@@ -1,12 +1,16 @@
 #include "web/rules/downloadtext.h"
 #include "web/rules/oaorigin.h"
+#include "web/rules/refusalrate.h"
 #include "web/rules/sessiontext.h"
 #include "web/rules/webrouting.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QtTest>
 
-// The embedded web's decisions on text: session cuts, routing, origins, download texts.
+// The embedded web's decisions on text: session cuts, routing, origins, download texts and
+// names, and how often refused bridge commands are logged.
 class TestWebRules : public QObject
 {
     Q_OBJECT
@@ -205,33 +209,139 @@ private slots:
         QTest::addColumn<int>("state");
         QTest::addColumn<qint64>("received");
         QTest::addColumn<qint64>("total");
+        QTest::addColumn<QString>("reason");
         QTest::addColumn<int>("value");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("format");
         using S = DownloadText::State;
-        QTest::newRow("running") << int(S::InProgress) << qint64(512) << qint64(2048) << 25 << true
-                                 << "%p% - 512 B/2.00 KB 已下载/总大小 - 1.00 KB/s";
-        QTest::newRow("running, no size") << int(S::InProgress) << qint64(512) << qint64(-1) << 0
-                                          << true << "未知大小 512 B 已下载 -  1.00 KB/s";
-        QTest::newRow("running, empty") << int(S::InProgress) << qint64(0) << qint64(0) << 0 << true
-                                        << "%p% - 0 B/0 B 已下载/总大小 - 1.00 KB/s";
-        QTest::newRow("completed") << int(S::Completed) << qint64(1536) << qint64(1536) << 100
-                                   << false << "已完成 1.50 KB 已下载 -  1.00 KB/s";
-        QTest::newRow("cancelled") << int(S::Cancelled) << qint64(10) << qint64(100) << 0 << false
-                                   << "已取消 10 B 已下载 -  1.00 KB/s";
-        QTest::newRow("interrupted") << int(S::Interrupted) << qint64(10) << qint64(100) << 0
-                                     << false << "中断原因: Network error";
+        const QString none;
+        QTest::newRow("running") << int(S::InProgress) << qint64(512) << qint64(2048) << none << 25
+                                 << true << "%p% - 512 B/2.00 KB 已下载/总大小 - 1.00 KB/s";
+        QTest::newRow("running, no size") << int(S::InProgress) << qint64(512) << qint64(-1) << none
+                                          << 0 << true << "未知大小 512 B 已下载 -  1.00 KB/s";
+        QTest::newRow("running, empty") << int(S::InProgress) << qint64(0) << qint64(0) << none << 0
+                                        << true << "%p% - 0 B/0 B 已下载/总大小 - 1.00 KB/s";
+        QTest::newRow("completed") << int(S::Completed) << qint64(1536) << qint64(1536) << none
+                                   << 100 << false << "已完成 1.50 KB 已下载 -  1.00 KB/s";
+        QTest::newRow("cancelled") << int(S::Cancelled) << qint64(10) << qint64(100) << none << 0
+                                   << false << "已取消 10 B 已下载 -  1.00 KB/s";
+        QTest::newRow("interrupted")
+            << int(S::Interrupted) << qint64(10) << qint64(100) << "Network error" << 0 << false
+            << "下载中断 - 中断原因: Network error";
+        QTest::newRow("cut, no reason")
+            << int(S::Interrupted) << qint64(10) << qint64(100) << none << 0 << false << "下载中断";
     }
     void progress()
     {
         QFETCH(int, state);
         QFETCH(qint64, received);
         QFETCH(qint64, total);
-        const DownloadText::Progress p = DownloadText::progress(
-            DownloadText::State(state), received, total, 1024, QStringLiteral("Network error"));
+        QFETCH(QString, reason);
+        const DownloadText::Progress p =
+            DownloadText::progress(DownloadText::State(state), received, total, 1024, reason);
         QTEST(p.value, "value");
         QTEST(p.enabled, "enabled");
         QTEST(p.format, "format");
+    }
+
+    void freeName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QString>("expected");
+        const QString longBase(300, QLatin1Char('a'));
+        const QString longChinese(100, QChar(0x62a5)); // 300 bytes of UTF-8
+        const QString emoji = QString::fromUtf8("\xf0\x9f\x93\x84");
+        QTest::newRow("free") << "报告.pdf" << QStringList() << "报告.pdf";
+        QTest::newRow("taken") << "报告.pdf" << QStringList{"报告.pdf"} << "报告 (1).pdf";
+        QTest::newRow("next free")
+            << "a.bin" << QStringList{"a.bin", "a (1).bin", "a (2).bin"} << "a (3).bin";
+        QTest::newRow("gap used") << "a.bin" << QStringList{"a.bin", "a (2).bin"} << "a (1).bin";
+        QTest::newRow("no extension") << "README" << QStringList{"README"} << "README (1)";
+        QTest::newRow("last dot only")
+            << "data.tar.gz" << QStringList{"data.tar.gz"} << "data.tar (1).gz";
+        QTest::newRow("hidden file") << ".profile" << QStringList{".profile"} << ".profile (1)";
+        QTest::newRow("dot in a long tail")
+            << "v1.release notes" << QStringList{"v1.release notes"} << "v1.release notes (1)";
+        QTest::newRow("long, extension kept")
+            << longBase + ".pdf" << QStringList() << QString(251, QLatin1Char('a')) + ".pdf";
+        QTest::newRow("long and taken")
+            << longBase + ".pdf" << QStringList{QString(251, QLatin1Char('a')) + ".pdf"}
+            << QString(247, QLatin1Char('a')) + " (1).pdf";
+        QTest::newRow("long Chinese, whole characters")
+            << longChinese + ".docx" << QStringList() << QString(83, QChar(0x62a5)) + ".docx";
+        QTest::newRow("long without extension")
+            << longBase << QStringList() << QString(255, QLatin1Char('a'));
+        QTest::newRow("surrogate pair not split")
+            << QString(254, QLatin1Char('b')) + emoji << QStringList()
+            << QString(254, QLatin1Char('b'));
+    }
+    void freeName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, taken);
+        QFETCH(QString, expected);
+        QStringList asked;
+        const QString free = DownloadText::freeName(name, [&](const QString &candidate) {
+            asked << candidate;
+            return taken.contains(candidate);
+        });
+        QCOMPARE(free, expected);
+        QVERIFY(free.toUtf8().size() <= 255);
+        QVERIFY(asked.size() <= taken.size() + 1);
+        // The file system takes the name as it is.
+        QTemporaryDir dir;
+        QFile file(dir.filePath(free));
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+    }
+
+    void refusalRate_data()
+    {
+        // Refusals as "origin@ms"; a "due@ms" step asks for the counts due then.
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("first is said") << QStringList{"a@0"} << QStringList{"a"};
+        QTest::newRow("flood in a minute")
+            << QStringList{"a@0", "a@1", "a@2", "a@59999", "due@59999", "due@60000"}
+            << QStringList{"a", "a: 3"};
+        QTest::newRow("a lone refusal has no count")
+            << QStringList{"a@0", "due@60000", "a@60001"} << QStringList{"a", "a"};
+        QTest::newRow("next minute says the count before")
+            << QStringList{"a@0", "a@10", "a@60000"} << QStringList{"a", "a +1"};
+        QTest::newRow("origins apart")
+            << QStringList{"a@0", "b@5", "a@6", "b@7", "b@8", "due@60010"}
+            << QStringList{"a", "b", "a: 1", "b: 2"};
+    }
+    void refusalRate()
+    {
+        QFETCH(QStringList, steps);
+        RefusalRate rate;
+        QStringList said;
+        for (const QString &step : qAsConst(steps)) {
+            const QString what = step.section(QLatin1Char('@'), 0, 0);
+            const qint64 at = step.section(QLatin1Char('@'), 1).toLongLong();
+            if (what == QLatin1String("due")) {
+                for (const RefusalRate::Count &count : rate.due(at))
+                    said << QStringLiteral("%1: %2").arg(count.origin).arg(count.refusals);
+                continue;
+            }
+            const RefusalRate::Verdict verdict = rate.refuse(what, at);
+            if (verdict.say)
+                said << (verdict.earlier ? QStringLiteral("%1 +%2").arg(what).arg(verdict.earlier)
+                                         : what);
+        }
+        QTEST(said, "said");
+    }
+
+    void refusalRateTimer()
+    {
+        RefusalRate rate;
+        QCOMPARE(rate.nextDueMs(), qint64(-1));
+        rate.refuse(QStringLiteral("a"), 100);
+        rate.refuse(QStringLiteral("b"), 50);
+        QCOMPARE(rate.nextDueMs(), qint64(50 + RefusalRate::kWindowMs));
+        rate.due(200 + RefusalRate::kWindowMs);
+        QCOMPARE(rate.nextDueMs(), qint64(-1));
     }
 };
 

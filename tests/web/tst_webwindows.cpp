@@ -41,6 +41,7 @@ private slots:
     void commandsFromPagesOffTheOaServerAreIgnored_data();
     void commandsFromPagesOffTheOaServerAreIgnored();
     void sessionIdStaysOutOfLogAndTitles();
+    void bridgeFloodFromAForeignPageIsLoggedOnce();
 
 private:
     QString page(const QString &query = QString()) const
@@ -364,6 +365,32 @@ void TestWebWindows::sessionIdStaysOutOfLogAndTitles()
         TestSupport::capturedLog().contains(QLatin1String("bridge page opened at")), 10000);
     QVERIFY(!TestSupport::capturedLog().contains(QLatin1String("secret77")));
     QVERIFY(!bridged->windowTitle().contains(QLatin1String("secret77")));
+}
+
+void TestWebWindows::bridgeFloodFromAForeignPageIsLoggedOnce()
+{
+    // A server of its own: a foreign origin no other test has been refused on.
+    TestSupport::OaServer foreign;
+    QVERIFY2(foreign.start(), qPrintable(foreign.errorText()));
+    WebRunPlatform launcher;
+    QSignalSpy triggered(TransData::instance(), &TransData::_sig_trigger);
+    const QString url =
+        foreign.url(QStringLiteral("/oa/pages/flood.html?n=5000&JSESSIONID1=flood9"));
+    const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(foreign.port());
+    const int before = TestSupport::capturedLog().size();
+    launcher._vNewWindows(url, QStringLiteral("标题"), false);
+    QWebEngineView *view = topLevelViews("sigWebEngnie").value(0);
+    QVERIFY(view);
+    QVERIFY(waitForJs(view, QStringLiteral("document.body && "
+                                           "document.body.getAttribute('data-done') === '1'")));
+    const QString written = TestSupport::capturedLog().mid(before);
+    QCOMPARE(triggered.count(), 0);
+    QCOMPARE(written.count(QLatin1String("off the OA server ignored")), 1);
+    QVERIFY(written.contains(origin + QStringLiteral(" SEND_MSG")));
+    QVERIFY(!written.contains(QLatin1String("flood.html")));
+    QVERIFY(!written.contains(QLatin1String("flood9")));
+    QVERIFY2(written.size() < 1000, qPrintable(QString::number(written.size())));
+    QVERIFY(view->isVisible());
 }
 
 int main(int argc, char **argv)

@@ -2,9 +2,9 @@
 
 #include "platform/webengineapi.h"
 #include "web/engine/enginecontext.h"
-#include "web/rules/sessiontext.h"
+#include "web/engine/refusallog.h"
 
-#include <QDebug>
+#include <QUrl>
 #include <QWebEnginePage>
 
 BridgeGate::BridgeGate(QObject *bridge, QWebEnginePage *page, QObject *parent)
@@ -25,9 +25,7 @@ void BridgeGate::kvt_sms(QString msg1, QString msg2, QString msg3)
     if (!m_bridge)
         return;
     if (!pageIsOnOaServer()) {
-        qWarning().noquote() << "bridge command from a page off the OA server ignored:"
-                             << SessionText::cut(m_page ? m_page->url().toString() : QString())
-                             << msg3;
+        RefusalLog::instance()->refused(m_page ? m_page->url() : QUrl(), msg3);
         return;
     }
     QMetaObject::invokeMethod(m_bridge, "kvt_sms", Qt::DirectConnection, Q_ARG(QString, msg1),

@@ -2,11 +2,13 @@
 
 #include "platform/webengineapi.h"
 #include "web/engine/downloaddispatcher.h"
+#include "web/engine/downloadjob.h"
 #include "web/engine/downloadwidget.h"
 #include "web/engine/enginecontext.h"
 #include "web/rules/downloadtext.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QScrollArea>
@@ -66,26 +68,70 @@ DownloadManagerWidget::~DownloadManagerWidget()
     DownloadDispatcher::instance()->removeList(this);
 }
 
+QString DownloadManagerWidget::freePath(const QString &path)
+{
+    const QFileInfo wanted(path);
+    const QDir folder = wanted.dir();
+    // A name is taken by a file, by another download writing to it, or by the engine's
+    // partial file of a download under that name.
+    const QString name = DownloadText::freeName(wanted.fileName(), [&](const QString &candidate) {
+        const QString candidatePath = folder.filePath(candidate);
+        return QFileInfo::exists(candidatePath) ||
+               QFileInfo::exists(candidatePath + QStringLiteral(".download")) ||
+               DownloadJob::isBeingWritten(candidatePath);
+    });
+    return wanted.path() == QLatin1String(".") && !path.startsWith(QLatin1String("./"))
+               ? name
+               : folder.filePath(name);
+}
+
 void DownloadManagerWidget::downloadRequested(QWebEngineDownloadItem *download)
 {
     qDebug() << "downloadRequested";
+    if (DownloadJob *job = DownloadJob::following(download->id())) {
+        // The engine asks again about a download it already has: the transfer broke off and
+        // the engine started it over by itself. That attempt is not taken (the engine drops
+        // it), so a broken download is one row, asked for once, and ends as broken off with
+        // a retry.
+        job->brokeOff();
+        return;
+    }
+    if (DownloadJob *job = DownloadJob::awaitingRetry(download->url())) {
+        // Another download may have taken the name since this one broke off.
+        QString path = job->path();
+        if (QFileInfo::exists(path) || DownloadJob::isBeingWritten(path, job))
+            path = freePath(path);
+        const QFileInfo target(path);
+        download->setDownloadDirectory(target.absolutePath());
+        download->setDownloadFileName(target.fileName());
+        job->follow(download, path);
+        download->accept();
+        return;
+    }
     WebEngineHost *host = EngineContext::host();
     if (!host)
         return;
-    const QString name = DownloadText::fileNameOf(download->downloadFileName());
-    const QString proposal = DownloadText::proposal(host->rememberedFilePath(), name);
-    const QString path = host->saveFileName(this, QStringLiteral("保存为"), proposal);
+    const QString name =
+        DownloadText::fitName(DownloadText::fileNameOf(download->downloadFileName()));
+    const QString proposal = freePath(DownloadText::proposal(host->rememberedFilePath(), name));
+    QString path = host->saveFileName(this, QStringLiteral("保存为"), proposal);
     qDebug() << "fileSaveNewPath:" << proposal;
     qDebug() << "path:" << path;
     if (path.isEmpty())
         return;
     host->rememberFilePath(path);
+    // The dialog asked before replacing a file; a file another download is still writing
+    // it cannot know of, and two downloads into one file leave one of them.
+    if (DownloadJob::isBeingWritten(path) || QFileInfo::exists(path + QStringLiteral(".download")))
+        path = freePath(path);
     const QFileInfo target(path);
+    const QString fileName = DownloadText::fitName(target.fileName());
     download->setDownloadDirectory(target.absolutePath());
-    download->setDownloadFileName(target.fileName());
+    download->setDownloadFileName(fileName);
+    auto *job = new DownloadJob(download, QDir(target.absolutePath()).filePath(fileName), this);
     download->accept();
-    host->downloadAccepted(download, path);
-    add(new DownloadWidget(download));
+    host->downloadAccepted(job, job->path());
+    add(new DownloadWidget(job));
     show();
 }
 

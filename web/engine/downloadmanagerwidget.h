@@ -19,6 +19,9 @@ public:
     // row for it.
     void downloadRequested(QWebEngineDownloadItem *webItem);
     int rowCount() const { return m_numDownloads; }
+    // path, or the first free "name (n).ext" beside it when its name is taken (see
+    // DownloadText::freeName), the name fitted to the file system.
+    static QString freePath(const QString &path);
     QLabel *zeroItemsLabel() const { return m_zeroItemsLabel; }
 
 private:

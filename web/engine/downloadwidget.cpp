@@ -1,5 +1,6 @@
 #include "web/engine/downloadwidget.h"
 
+#include "web/engine/downloadjob.h"
 #include "web/rules/downloadtext.h"
 
 #include <QDebug>
@@ -7,11 +8,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
-#include <QWebEngineDownloadItem>
 
 namespace {
 
@@ -22,17 +23,22 @@ const QIcon &buttonIcon(bool running)
     return running ? stop : clear;
 }
 
-DownloadText::State stateOf(QWebEngineDownloadItem::DownloadState state)
+const QIcon &retryIcon()
+{
+    static const QIcon icon(QStringLiteral(":/resource/images/browser/view-refresh.png"));
+    return icon;
+}
+
+DownloadText::State stateOf(DownloadJob::State state)
 {
     switch (state) {
-    case QWebEngineDownloadItem::DownloadRequested:
-    case QWebEngineDownloadItem::DownloadInProgress:
+    case DownloadJob::State::Running:
         return DownloadText::State::InProgress;
-    case QWebEngineDownloadItem::DownloadCompleted:
+    case DownloadJob::State::Completed:
         return DownloadText::State::Completed;
-    case QWebEngineDownloadItem::DownloadCancelled:
+    case DownloadJob::State::Cancelled:
         return DownloadText::State::Cancelled;
-    case QWebEngineDownloadItem::DownloadInterrupted:
+    case DownloadJob::State::Interrupted:
         break;
     }
     return DownloadText::State::Interrupted;
@@ -40,10 +46,10 @@ DownloadText::State stateOf(QWebEngineDownloadItem::DownloadState state)
 
 } // namespace
 
-DownloadWidget::DownloadWidget(QWebEngineDownloadItem *download, QWidget *parent)
+DownloadWidget::DownloadWidget(DownloadJob *download, QWidget *parent)
     : QFrame(parent), m_dstName(new QLabel(this)), m_cancelButton(new QPushButton(this)),
-      m_srcUrl(new QLabel(this)), m_progressBar(new QProgressBar(this)), m_download(download),
-      m_timeAdded()
+      m_retryButton(new QPushButton(this)), m_srcUrl(new QLabel(this)),
+      m_progressBar(new QProgressBar(this)), m_download(download), m_timeAdded()
 {
     m_timeAdded.start();
     setObjectName(QStringLiteral("DownloadWidget"));
@@ -63,7 +69,17 @@ DownloadWidget::DownloadWidget(QWebEngineDownloadItem *download, QWidget *parent
     m_cancelButton->setStyleSheet(QStringLiteral(
         "QPushButton {\n  margin: 1px;\n  border: none;\n}\nQPushButton:pressed {\n  margin: "
         "none;\n  border: 1px solid palette(shadow);\n  background: palette(midlight);\n}"));
-    layout->addWidget(m_cancelButton, 0, 1);
+    m_retryButton->setObjectName(QStringLiteral("m_retryButton"));
+    m_retryButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_retryButton->setStyleSheet(m_cancelButton->styleSheet());
+    m_retryButton->setIcon(retryIcon());
+    m_retryButton->setToolTip(QStringLiteral("重新下载"));
+    m_retryButton->setAccessibleName(QStringLiteral("重新下载"));
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
+    buttons->addWidget(m_retryButton);
+    buttons->addWidget(m_cancelButton);
+    layout->addLayout(buttons, 0, 1);
 
     m_srcUrl->setObjectName(QStringLiteral("m_srcUrl"));
     m_srcUrl->setMaximumWidth(350);
@@ -77,20 +93,22 @@ DownloadWidget::DownloadWidget(QWebEngineDownloadItem *download, QWidget *parent
     m_srcUrl->setText(m_download->url().toDisplayString());
 
     connect(m_cancelButton, &QPushButton::clicked, this, [this](bool) {
-        if (m_download->state() == QWebEngineDownloadItem::DownloadInProgress)
+        if (m_download->state() == DownloadJob::State::Running)
             m_download->cancel();
         else
             emit removeClicked(this);
     });
-    connect(m_download, &QWebEngineDownloadItem::downloadProgress, this,
-            &DownloadWidget::updateWidget);
-    connect(m_download, &QWebEngineDownloadItem::stateChanged, this, &DownloadWidget::updateWidget);
+    connect(m_retryButton, &QPushButton::clicked, this, [this](bool) {
+        m_timeAdded.start();
+        m_download->retry();
+    });
+    connect(m_download, &DownloadJob::changed, this, &DownloadWidget::updateWidget);
     updateWidget();
 }
 
 QString DownloadWidget::path() const
 {
-    return QDir(m_download->downloadDirectory()).filePath(m_download->downloadFileName());
+    return m_download->path();
 }
 
 void DownloadWidget::updateWidget()
@@ -100,12 +118,14 @@ void DownloadWidget::updateWidget()
     const double speed = received * 1000.0 / elapsed;
     const DownloadText::Progress progress =
         DownloadText::progress(stateOf(m_download->state()), received, m_download->totalBytes(),
-                               speed, m_download->interruptReasonString());
+                               speed, m_download->interruptReason());
     m_progressBar->setValue(progress.value);
     m_progressBar->setDisabled(!progress.enabled);
     m_progressBar->setFormat(progress.format);
 
-    const bool running = m_download->state() == QWebEngineDownloadItem::DownloadInProgress;
+    m_dstName->setText(m_download->downloadFileName());
+    const bool running = m_download->state() == DownloadJob::State::Running;
+    m_retryButton->setVisible(m_download->canRetry());
     m_cancelButton->setIcon(buttonIcon(running));
     m_cancelButton->setToolTip(running ? QStringLiteral("停止下载")
                                        : QStringLiteral("删除下载记录"));

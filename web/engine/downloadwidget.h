@@ -6,18 +6,20 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QWebEngineDownloadItem;
+class DownloadJob;
 
-// One row of the download list: name, source, progress and a stop or remove button.
+// One row of the download list: name, source, progress and a stop or remove button, and a
+// retry button while the download is broken off or cancelled.
 class DownloadWidget : public QFrame
 {
     Q_OBJECT
 public:
-    explicit DownloadWidget(QWebEngineDownloadItem *download, QWidget *parent = nullptr);
+    explicit DownloadWidget(DownloadJob *download, QWidget *parent = nullptr);
 
     QProgressBar *progressBar() const { return m_progressBar; }
     QPushButton *cancelButton() const { return m_cancelButton; }
-    QWebEngineDownloadItem *download() const { return m_download; }
+    QPushButton *retryButton() const { return m_retryButton; }
+    DownloadJob *download() const { return m_download; }
     // Where the download is saved.
     QString path() const;
 
@@ -33,8 +35,9 @@ protected:
 private:
     QLabel *m_dstName;
     QPushButton *m_cancelButton;
+    QPushButton *m_retryButton;
     QLabel *m_srcUrl;
     QProgressBar *m_progressBar;
-    QWebEngineDownloadItem *m_download;
+    DownloadJob *m_download;
     QElapsedTimer m_timeAdded;
 };
