@@ -30,6 +30,7 @@ void ScriptedDialogs::reset()
     dialogAnswer = nullptr;
     holdOpenDialogs = false;
     heldDialogs.clear();
+    onHeld = nullptr;
 }
 
 void ScriptedDialogs::about(QWidget *, const QString &title, const QString &text)
@@ -93,6 +94,8 @@ void ScriptedDialogs::open(QDialog *dialog)
     boxes << dialog->windowTitle() + QLatin1Char('|') + (box ? box->text() : dialog->objectName());
     if (holdOpenDialogs) {
         heldDialogs << dialog;
+        if (onHeld)
+            onHeld(dialog);
         return;
     }
     QTimer::singleShot(0, dialog, [this, dialog]() { answer(dialog); });

@@ -60,6 +60,8 @@ public:
     // test to answer or to do something else first.
     bool holdOpenDialogs = false;
     QList<QPointer<QDialog>> heldDialogs;
+    // Called with each dialog held, from the event loop the program runs while it waits.
+    std::function<void(QDialog *)> onHeld;
     // Answers a dialog as above, now.
     void answer(QDialog *dialog);
 

@@ -65,9 +65,11 @@ private:
     QPointer<Dialog> m_dialog;
 };
 
-// Keeps a window while dialogs wait in their own event loops over it. Deleting the window
-// there would delete the page whose call is waiting, so a window closed meanwhile is only
-// hidden: its dialogs are cancelled and the window is deleted once the last one is gone.
+// Keeps a window while dialogs wait in their own event loops over it. Closing the window
+// there would end the page whose call is waiting, and deleting it would delete that page
+// under the call; so a window closed meanwhile is only hidden and its dialogs are
+// cancelled, and it is really closed (and so deleted) once the last of them is gone and
+// the waiting call has returned.
 class WindowHold : public QObject
 {
 public:
@@ -88,42 +90,32 @@ public:
             return;
         QWidget *window = static_cast<QWidget *>(parent());
         window->removeEventFilter(this);
-        if (m_closed && window->isHidden()) {
-            if (m_deleteOnClose)
-                window->deleteLater();
-        } else {
-            window->setAttribute(Qt::WA_DeleteOnClose, m_deleteOnClose);
-        }
+        if (m_closed)
+            QTimer::singleShot(0, window, [window]() { window->close(); });
         delete this;
     }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Close) {
-            m_closeAsked = true;
-        } else if (event->type() == QEvent::Hide && m_closeAsked && !event->spontaneous() &&
-                   !m_closed) {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        if (!m_closed) {
             m_closed = true;
+            static_cast<QWidget *>(parent())->hide();
             for (const QPointer<QDialog> &dialog : qAsConst(m_dialogs)) {
                 if (dialog)
                     QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
             }
         }
-        return false;
+        return true;
     }
 
 private:
-    explicit WindowHold(QWidget *window)
-        : QObject(window), m_deleteOnClose(window->testAttribute(Qt::WA_DeleteOnClose))
-    {
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->installEventFilter(this);
-    }
+    explicit WindowHold(QWidget *window) : QObject(window) { window->installEventFilter(this); }
 
     QList<QPointer<QDialog>> m_dialogs;
-    bool m_deleteOnClose;
-    bool m_closeAsked = false;
     bool m_closed = false;
 };
 
