@@ -627,7 +627,11 @@ void TestWebWindows::windowClosedUnderItsDialog()
     m_dialogs.holdOpenDialogs = true;
     m_dialogs.onHeld = [&](QDialog *) { QTimer::singleShot(0, [&]() { view->close(); }); };
     if (script.isEmpty()) {
-        launcher._vNewWindows(m_oa.url(path), QStringLiteral("标题"), false);
+        // Another host name than the one signed in to before, so that the engine has no
+        // credentials for it yet and asks.
+        QString url = m_oa.url(path);
+        url.replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+        launcher._vNewWindows(url, QStringLiteral("标题"), false);
         view = topLevelViews("sigWebEngnie").value(0);
     } else {
         view = open(launcher, m_oa.url(path));
