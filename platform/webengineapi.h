@@ -33,6 +33,9 @@ public:
                          int defaultButton) = 0;
     virtual void critical(QWidget *parent, const QString &title, const QString &text) = 0;
     virtual int exec(QDialog *dialog) = 0;
+    // Shows a dialog modal to its parent window only; the answer comes through its
+    // finished signal.
+    virtual void open(QDialog *dialog) = 0;
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir) = 0;
     // The remembered file-dialog location, and remembering a new one.
     virtual QString rememberedFilePath() = 0;

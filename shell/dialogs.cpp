@@ -104,6 +104,11 @@ int Dialogs::Responder::exec(QDialog *dialog)
     return dialog->exec();
 }
 
+void Dialogs::Responder::open(QDialog *dialog)
+{
+    dialog->open();
+}
+
 int Dialogs::question(QWidget *parent, const QString &title, const QString &text, int buttons,
                       int defaultButton)
 {
@@ -118,4 +123,9 @@ void Dialogs::critical(QWidget *parent, const QString &title, const QString &tex
 int Dialogs::exec(QDialog *dialog)
 {
     return responder()->exec(dialog);
+}
+
+void Dialogs::open(QDialog *dialog)
+{
+    responder()->open(dialog);
 }

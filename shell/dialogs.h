@@ -30,6 +30,9 @@ public:
         virtual void critical(QWidget *parent, const QString &title, const QString &text);
         // Runs a dialog the program built; the result is a QDialog::DialogCode.
         virtual int exec(QDialog *dialog);
+        // Shows a dialog the program built without waiting for it: it is modal to its parent
+        // window only, and its answer comes later through QDialog::finished.
+        virtual void open(QDialog *dialog);
     };
 
     // Installs a responder for the whole process; nullptr brings back the real dialogs.
@@ -50,4 +53,5 @@ public:
                         int defaultButton);
     static void critical(QWidget *parent, const QString &title, const QString &text);
     static int exec(QDialog *dialog);
+    static void open(QDialog *dialog);
 };

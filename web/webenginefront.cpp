@@ -102,6 +102,11 @@ int WebEngineFront::exec(QDialog *dialog)
     return Dialogs::exec(dialog);
 }
 
+void WebEngineFront::open(QDialog *dialog)
+{
+    Dialogs::open(dialog);
+}
+
 QString WebEngineFront::saveFileName(QWidget *parent, const QString &caption, const QString &dir)
 {
     return Dialogs::getSaveFileName(parent, caption, dir, QString());

@@ -25,6 +25,7 @@ public:
                  int defaultButton) override;
     void critical(QWidget *parent, const QString &title, const QString &text) override;
     int exec(QDialog *dialog) override;
+    void open(QDialog *dialog) override;
     QString saveFileName(QWidget *parent, const QString &caption, const QString &dir) override;
     QString rememberedFilePath() override;
     void rememberFilePath(const QString &path) override;

@@ -1,7 +1,9 @@
 #include "tests/support/scripteddialogs.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace TestSupport {
 
@@ -26,6 +28,9 @@ void ScriptedDialogs::reset()
     allAsked.clear();
     questionAnswers.clear();
     dialogAnswer = nullptr;
+    holdOpenDialogs = false;
+    heldDialogs.clear();
+    onHeld = nullptr;
 }
 
 void ScriptedDialogs::about(QWidget *, const QString &title, const QString &text)
@@ -81,6 +86,42 @@ int ScriptedDialogs::exec(QDialog *dialog)
 {
     boxes << dialog->windowTitle() + QLatin1Char('|') + dialog->objectName();
     return dialogAnswer ? dialogAnswer(dialog) : int(QDialog::Rejected);
+}
+
+void ScriptedDialogs::open(QDialog *dialog)
+{
+    auto *box = qobject_cast<QMessageBox *>(dialog);
+    boxes << dialog->windowTitle() + QLatin1Char('|') + (box ? box->text() : dialog->objectName());
+    if (holdOpenDialogs) {
+        heldDialogs << dialog;
+        if (onHeld)
+            onHeld(dialog);
+        return;
+    }
+    QTimer::singleShot(0, dialog, [this, dialog]() { answer(dialog); });
+}
+
+void ScriptedDialogs::answer(QDialog *dialog)
+{
+    auto *box = qobject_cast<QMessageBox *>(dialog);
+    if (!box) {
+        dialog->done(dialogAnswer ? dialogAnswer(dialog) : int(QDialog::Rejected));
+        return;
+    }
+    QAbstractButton *button = nullptr;
+    if (box->buttons().size() > 1) {
+        const int wanted =
+            questionAnswers.isEmpty() ? int(QMessageBox::No) : questionAnswers.takeFirst();
+        button = box->button(QMessageBox::StandardButton(wanted));
+        if (!button)
+            button = box->escapeButton();
+    }
+    if (!button)
+        button = box->buttons().value(0);
+    if (button)
+        button->click();
+    else
+        box->done(QDialog::Rejected);
 }
 
 } // namespace TestSupport

@@ -2,7 +2,9 @@
 
 #include "shell/dialogs.h"
 
+#include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -51,6 +53,17 @@ public:
     // Answers a dialog the program built (it may fill the dialog's fields); by default the
     // dialog is rejected. Each is recorded in boxes as "title|objectName".
     std::function<int(QDialog *)> dialogAnswer;
+    // Dialogs shown without waiting (open) are answered from the event loop, as a person
+    // would answer them: message boxes by pressing the button of the next question answer
+    // (a box with one button by pressing it, without using an answer up), other dialogs
+    // by dialogAnswer. With holdOpenDialogs they stay unanswered in heldDialogs, for the
+    // test to answer or to do something else first.
+    bool holdOpenDialogs = false;
+    QList<QPointer<QDialog>> heldDialogs;
+    // Called with each dialog held, from the event loop the program runs while it waits.
+    std::function<void(QDialog *)> onHeld;
+    // Answers a dialog as above, now.
+    void answer(QDialog *dialog);
 
     void about(QWidget *parent, const QString &title, const QString &text) override;
     void warning(QWidget *parent, const QString &title, const QString &text) override;
@@ -65,6 +78,7 @@ public:
                  int defaultButton) override;
     void critical(QWidget *parent, const QString &title, const QString &text) override;
     int exec(QDialog *dialog) override;
+    void open(QDialog *dialog) override;
 };
 
 } // namespace TestSupport

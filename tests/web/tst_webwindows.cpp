@@ -1,15 +1,22 @@
 #include "shell/fileio.h"
 #include "tests/support/capturedlog.h"
 #include "tests/support/oaserver.h"
+#include "tests/support/scripteddialogs.h"
 #include "tests/web/webtestkit.h"
 #include "web/transdata.h"
 #include "web/webrunplatform.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QWebEngineView>
 #include <QtTest>
+
+#include <csignal>
 
 using WebTestKit::runJs;
 using WebTestKit::topLevelViews;
@@ -42,6 +49,17 @@ private slots:
     void commandsFromPagesOffTheOaServerAreIgnored();
     void sessionIdStaysOutOfLogAndTitles();
     void bridgeFloodFromAForeignPageIsLoggedOnce();
+    void deadPageProcessOffersReload_data();
+    void deadPageProcessOffersReload();
+    void passwordIsAskedOnce_data();
+    void passwordIsAskedOnce();
+    void unverifiedCertificateIsAskedOnce_data();
+    void unverifiedCertificateIsAskedOnce();
+    void javaScriptDialogsAnswerThePage_data();
+    void javaScriptDialogsAnswerThePage();
+    void alertLeavesOtherWindowsWorking();
+    void windowClosedUnderItsDialog_data();
+    void windowClosedUnderItsDialog();
 
 private:
     QString page(const QString &query = QString()) const
@@ -56,7 +74,19 @@ private:
         m_io.writeIniFile(QStringLiteral("login"), QStringLiteral("dnsip"), address);
     }
 
+    // Requests the OA server received for a path, oldest first.
+    QList<QJsonObject> requestsFor(const QString &path)
+    {
+        QList<QJsonObject> found;
+        for (const QJsonValue &request : m_oa.requests())
+            if (request.toObject().value(QStringLiteral("path")).toString() == path)
+                found << request.toObject();
+        return found;
+    }
+
     TestSupport::OaServer m_oa;
+    TestSupport::OaServer m_tls;
+    TestSupport::ScriptedDialogs m_dialogs;
     FileIo m_io;
 };
 
@@ -70,10 +100,16 @@ void TestWebWindows::initTestCase()
 void TestWebWindows::init()
 {
     setOaAddress(m_oa.baseUrl());
+    m_dialogs.reset();
 }
 
 void TestWebWindows::cleanup()
 {
+    m_dialogs.holdOpenDialogs = false;
+    for (const QPointer<QDialog> &dialog : qAsConst(m_dialogs.heldDialogs)) {
+        if (dialog)
+            dialog->reject();
+    }
     for (QWebEngineView *view : topLevelViews("sigWebEngnie"))
         view->close();
     QTRY_VERIFY_WITH_TIMEOUT(topLevelViews("sigWebEngnie").isEmpty(), 10000);
@@ -391,6 +427,249 @@ void TestWebWindows::bridgeFloodFromAForeignPageIsLoggedOnce()
     QVERIFY(!written.contains(QLatin1String("flood9")));
     QVERIFY2(written.size() < 1000, qPrintable(QString::number(written.size())));
     QVERIFY(view->isVisible());
+}
+
+void TestWebWindows::deadPageProcessOffersReload_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("reload") << int(QMessageBox::Yes);
+    QTest::newRow("leave it") << int(QMessageBox::No);
+}
+
+void TestWebWindows::deadPageProcessOffersReload()
+{
+    QFETCH(int, answer);
+    WebRunPlatform launcher;
+    QWebEngineView *view = open(launcher, page(QStringLiteral("?n=1")));
+    QVERIFY(view);
+    const qint64 pid = view->page()->renderProcessPid();
+    QVERIFY(pid > 0);
+    m_dialogs.questionAnswers = {answer};
+    QSignalSpy ended(view, &QWebEngineView::renderProcessTerminated);
+    QSignalSpy loads(view, &QWebEngineView::loadFinished);
+    QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
+    QVERIFY(ended.wait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialogs.boxes.size(), 1, 10000);
+    QVERIFY2(m_dialogs.boxes.first().startsWith(
+                 "Render process killed|Render process exited with code: "),
+             qPrintable(m_dialogs.boxes.first()));
+    QVERIFY(m_dialogs.boxes.first().endsWith("\nDo you want to reload the page ?"));
+    if (answer == int(QMessageBox::Yes)) {
+        // A new page process, and the page's bridge reaches the client again.
+        QTRY_VERIFY_WITH_TIMEOUT(loads.contains(QVariantList{true}), 20000);
+        QVERIFY(waitForJs(view, QStringLiteral("document.body && "
+                                               "document.body.getAttribute('data-ready') "
+                                               "=== '1'")));
+        QVERIFY(view->page()->renderProcessPid() != pid);
+        QSignalSpy reported(&launcher, &WebRunPlatform::_sig_webgetDatal);
+        runJs(view, QStringLiteral("send('groupId=1001', '3', 'DEL_GROUPUSER_LIST')"));
+        QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, 10000);
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(view->page()->renderProcessPid(), qint64(0));
+        QVERIFY(!loads.contains(QVariantList{true}));
+    }
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+}
+
+void TestWebWindows::passwordIsAskedOnce_data()
+{
+    QTest::addColumn<bool>("accepted");
+    // The engine keeps accepted credentials for the rest of the run: cancelled first.
+    QTest::newRow("cancelled") << false;
+    QTest::newRow("signed in") << true;
+}
+
+void TestWebWindows::passwordIsAskedOnce()
+{
+    QFETCH(bool, accepted);
+    QString info;
+    m_dialogs.dialogAnswer = [&](QDialog *dialog) {
+        info = dialog->findChild<QLabel *>(QStringLiteral("m_infoLabel"))->text();
+        dialog->findChild<QLineEdit *>(QStringLiteral("m_userNameLineEdit"))
+            ->setText(QStringLiteral("zhangsan"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("m_passwordLineEdit"))
+            ->setText(QStringLiteral("demo123"));
+        return accepted ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    m_oa.clearRequests();
+    WebRunPlatform launcher;
+    launcher._vNewWindows(m_oa.url(QStringLiteral("/oa/pages/auth")), QStringLiteral("标题"),
+                          false);
+    QWebEngineView *view = topLevelViews("sigWebEngnie").value(0);
+    QVERIFY(view);
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    QVERIFY(loaded.wait(20000));
+    QTest::qWait(500);
+    QCOMPARE(m_dialogs.boxes, QStringList{"Authentication Required|PasswordDialog"});
+    QCOMPARE(info, QStringLiteral("Enter username and password for \"Lumora OA\" at %1")
+                       .arg(m_oa.url(QStringLiteral("/oa/pages/auth"))));
+    const QString body = runJs(view, QStringLiteral("document.body.innerText")).toString();
+    QCOMPARE(body.contains(QLatin1String("authenticated")), accepted);
+    // One request without credentials, and one with them only when the user gave them:
+    // never a round of empty ones.
+    const QList<QJsonObject> seen = requestsFor(QStringLiteral("/oa/pages/auth"));
+    QCOMPARE(seen.size(), accepted ? 2 : 1);
+    int withCredentials = 0;
+    for (const QJsonObject &request : seen) {
+        for (const QJsonValue &header : request.value(QStringLiteral("headers")).toArray()) {
+            if (header.toArray().at(0).toString().compare(QLatin1String("Authorization"),
+                                                          Qt::CaseInsensitive) == 0)
+                ++withCredentials;
+        }
+    }
+    QCOMPARE(withCredentials, accepted ? 1 : 0);
+}
+
+void TestWebWindows::unverifiedCertificateIsAskedOnce_data()
+{
+    QTest::addColumn<bool>("accepted");
+    // The engine remembers an accepted certificate for the rest of the run: refused first.
+    QTest::newRow("stay off") << false;
+    QTest::newRow("go on") << true;
+}
+
+void TestWebWindows::unverifiedCertificateIsAskedOnce()
+{
+    QFETCH(bool, accepted);
+    if (!m_tls.isRunning())
+        QVERIFY2(m_tls.start(true), qPrintable(m_tls.errorText()));
+    QString error;
+    m_dialogs.dialogAnswer = [&](QDialog *dialog) {
+        error = dialog->findChild<QLabel *>(QStringLiteral("m_errorLabel"))->text();
+        return accepted ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    WebRunPlatform launcher;
+    launcher._vNewWindows(
+        QStringLiteral("https://127.0.0.1:%1/oa/pages/latetitle.html").arg(m_tls.httpsPort()),
+        QStringLiteral("标题"), false);
+    QWebEngineView *view = topLevelViews("sigWebEngnie").value(0);
+    QVERIFY(view);
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(loaded.first().first().toBool(), accepted);
+    QTest::qWait(500);
+    QCOMPARE(m_dialogs.boxes, QStringList{"Certificate Error|CertificateErrorDialog"});
+    QVERIFY(!error.isEmpty());
+    if (accepted)
+        QTRY_COMPARE_WITH_TIMEOUT(view->windowTitle(), QStringLiteral("首次标题"), 10000);
+}
+
+void TestWebWindows::javaScriptDialogsAnswerThePage_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("confirm, OK") << "String(confirm('删除吗?'))" << int(QMessageBox::Ok)
+                                 << "Javascript Confirm - %1|删除吗?"
+                                 << "true";
+    QTest::newRow("confirm, cancel") << "String(confirm('删除吗?'))" << int(QMessageBox::Cancel)
+                                     << "Javascript Confirm - %1|删除吗?"
+                                     << "false";
+    QTest::newRow("prompt, typed") << "String(prompt('名称', '旧'))" << int(QDialog::Accepted)
+                                   << "Javascript Prompt - %1|PromptDialog"
+                                   << "旧 新";
+    QTest::newRow("prompt, cancelled") << "String(prompt('名称', '旧'))" << int(QDialog::Rejected)
+                                       << "Javascript Prompt - %1|PromptDialog"
+                                       << "null";
+}
+
+void TestWebWindows::javaScriptDialogsAnswerThePage()
+{
+    QFETCH(QString, script);
+    QFETCH(int, answer);
+    QFETCH(QString, asked);
+    QFETCH(QString, result);
+    WebRunPlatform launcher;
+    QWebEngineView *view = open(launcher, page(QStringLiteral("?JSESSIONID1=secret77")));
+    QVERIFY(view);
+    m_dialogs.questionAnswers = {answer};
+    m_dialogs.dialogAnswer = [&](QDialog *dialog) {
+        auto *input = qobject_cast<QInputDialog *>(dialog);
+        if (input)
+            input->setTextValue(input->textValue() + QStringLiteral(" 新"));
+        return answer;
+    };
+    QCOMPARE(runJs(view, script).toString(), result);
+    QCOMPARE(m_dialogs.boxes, QStringList{asked.arg(m_oa.url(QStringLiteral("/oa/pages/"
+                                                                            "bridge.html?")))});
+    QVERIFY(!m_dialogs.boxes.first().contains(QLatin1String("secret77")));
+}
+
+void TestWebWindows::alertLeavesOtherWindowsWorking()
+{
+    WebRunPlatform launcher;
+    QWebEngineView *first = open(launcher, page(QStringLiteral("?n=1")));
+    QVERIFY(first);
+    m_dialogs.holdOpenDialogs = true;
+    // The page goes on past its alerts; they are shown one at a time, over their window only.
+    QCOMPARE(runJs(first, QStringLiteral("alert('一'); alert('二'); 'past'")).toString(),
+             QStringLiteral("past"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialogs.heldDialogs.size(), 1, 10000);
+    QPointer<QDialog> shown = m_dialogs.heldDialogs.first();
+    QCOMPARE(shown->windowModality(), Qt::WindowModal);
+    QCOMPARE(shown->parentWidget(), static_cast<QWidget *>(first));
+
+    // While it is up, another window opens, loads and talks to the client.
+    QWebEngineView *second = open(launcher, page(QStringLiteral("?n=2")));
+    QVERIFY(second);
+    QSignalSpy reported(&launcher, &WebRunPlatform::_sig_webgetDatal);
+    runJs(second, QStringLiteral("send('groupId=1001', '3', 'DEL_GROUPUSER_LIST')"));
+    // Each of the two windows bridged to the shared object reports it.
+    QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 2, 10000);
+    QCOMPARE(m_dialogs.heldDialogs.size(), 1);
+
+    m_dialogs.answer(shown);
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialogs.heldDialogs.size(), 2, 10000);
+    QTRY_VERIFY(shown.isNull());
+    const QString base = m_oa.url(QStringLiteral("/oa/pages/bridge.html?n=1"));
+    QCOMPARE(m_dialogs.boxes, QStringList({"Javascript Alert - " + base + "|一",
+                                           "Javascript Alert - " + base + "|二"}));
+}
+
+void TestWebWindows::windowClosedUnderItsDialog_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("script");
+    QTest::newRow("alert") << "/oa/pages/bridge.html"
+                           << "setTimeout(() => alert('a'), 0)";
+    QTest::newRow("confirm") << "/oa/pages/bridge.html"
+                             << "setTimeout(() => confirm('c'), 0)";
+    QTest::newRow("prompt") << "/oa/pages/bridge.html"
+                            << "setTimeout(() => prompt('p'), 0)";
+    QTest::newRow("password") << "/oa/pages/auth"
+                              << "";
+}
+
+void TestWebWindows::windowClosedUnderItsDialog()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, script);
+    WebRunPlatform launcher;
+    QSignalSpy closed(&launcher, &WebRunPlatform::_sig_close);
+    QPointer<QWebEngineView> view;
+    // The window is closed from the event loop the dialog waits in, as a command of another
+    // page would close it.
+    m_dialogs.holdOpenDialogs = true;
+    m_dialogs.onHeld = [&](QDialog *) { QTimer::singleShot(0, [&]() { view->close(); }); };
+    if (script.isEmpty()) {
+        // Another host name than the one signed in to before, so that the engine has no
+        // credentials for it yet and asks.
+        QString url = m_oa.url(path);
+        url.replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+        launcher._vNewWindows(url, QStringLiteral("标题"), false);
+        view = topLevelViews("sigWebEngnie").value(0);
+    } else {
+        view = open(launcher, m_oa.url(path));
+        QVERIFY(view);
+        runJs(view, script);
+    }
+    QVERIFY(view);
+    QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 20000);
+    QCOMPARE(m_dialogs.heldDialogs.size(), 1);
+    QVERIFY(m_dialogs.heldDialogs.first().isNull());
+    QCOMPARE(closed.count(), 1);
 }
 
 int main(int argc, char **argv)

@@ -1,7 +1,9 @@
 #include "web/engine/bridgepage.h"
 
+#include "web/engine/pagedialogs.h"
 #include "web/rules/sessiontext.h"
 
+#include <QAuthenticator>
 #include <QLoggingCategory>
 
 namespace {
@@ -13,6 +15,14 @@ Q_LOGGING_CATEGORY(pageConsole, "js", QtWarningMsg)
 BridgePage::BridgePage(QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent)
 {
+    connect(this, &QWebEnginePage::authenticationRequired, this,
+            [this](const QUrl &requestUrl, QAuthenticator *auth) {
+                PageDialogs::authenticationRequired(this, requestUrl, auth);
+            });
+    connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
+            [this](const QUrl &, QAuthenticator *auth, const QString &proxyHost) {
+                PageDialogs::proxyAuthenticationRequired(this, auth, proxyHost);
+            });
 }
 
 void BridgePage::logConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
@@ -37,4 +47,25 @@ void BridgePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
                                           const QString &sourceID)
 {
     logConsoleMessage(level, message, lineNumber, sourceID);
+}
+
+bool BridgePage::certificateError(const QWebEngineCertificateError &error)
+{
+    return PageDialogs::certificateError(this, error);
+}
+
+void BridgePage::javaScriptAlert(const QUrl &, const QString &msg)
+{
+    PageDialogs::alert(this, msg);
+}
+
+bool BridgePage::javaScriptConfirm(const QUrl &, const QString &msg)
+{
+    return PageDialogs::confirm(this, msg);
+}
+
+bool BridgePage::javaScriptPrompt(const QUrl &, const QString &msg, const QString &defaultValue,
+                                  QString *result)
+{
+    return PageDialogs::prompt(this, msg, defaultValue, result);
 }

@@ -2,7 +2,8 @@
 
 #include <QWebEnginePage>
 
-// The page of a bridged window: console messages reach the log with any session id cut.
+// The page of a bridged window: console messages reach the log with any session id cut;
+// passwords, certificates and the page's own dialogs are asked as in the browser.
 class BridgePage : public QWebEnginePage
 {
     Q_OBJECT
@@ -16,4 +17,9 @@ public:
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                   int lineNumber, const QString &sourceID) override;
+    bool certificateError(const QWebEngineCertificateError &error) override;
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg,
+                          const QString &defaultValue, QString *result) override;
 };

@@ -4,6 +4,7 @@
 #include "web/engine/bridgegate.h"
 #include "web/engine/bridgepage.h"
 #include "web/engine/enginecontext.h"
+#include "web/engine/pagedialogs.h"
 #include "web/rules/sessiontext.h"
 
 #include <QDebug>
@@ -67,6 +68,13 @@ void sigWebEngnie::setUpPage()
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
     setAttribute(Qt::WA_DeleteOnClose);
+    // A dead page process leaves the window blank and its page's bridge silent: say so and
+    // offer to load the page again (a new page process, with the channel published anew).
+    connect(this, &QWebEngineView::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                qDebug() << "bridged page process ended:" << status << exitCode;
+                PageDialogs::offerReload(this, status, exitCode);
+            });
 }
 
 QWebChannel *sigWebEngnie::publish(QObject *bridge, QObject *opener)

@@ -2,17 +2,12 @@
 
 #include "platform/webengineapi.h"
 #include "web/engine/bridgepage.h"
-#include "web/engine/certificateerrordialog.h"
 #include "web/engine/enginecontext.h"
 #include "web/engine/lastnavigationurl.h"
-#include "web/engine/passworddialog.h"
+#include "web/engine/pagedialogs.h"
 
 #include <QAuthenticator>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QStyle>
-#include <QWebEngineCertificateError>
 #include <QWebEngineClientCertificateSelection>
 #include <QWebEngineView>
 
@@ -47,22 +42,23 @@ bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool
 
 bool WebPage::certificateError(const QWebEngineCertificateError &error)
 {
-    WebEngineHost *host = EngineContext::host();
-    QWidget *parent = dialogParent();
-    if (error.isOverridable()) {
-        CertificateErrorDialog dialog(parent);
-        dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
-        const QIcon icon =
-            dialog.style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, &dialog);
-        dialog.iconLabel()->setText(QString());
-        dialog.iconLabel()->setPixmap(icon.pixmap(32, 32));
-        dialog.errorLabel()->setText(error.errorDescription());
-        dialog.setWindowTitle(QStringLiteral("Certificate Error"));
-        return host && host->exec(&dialog) == QDialog::Accepted;
-    }
-    if (host)
-        host->critical(parent, QStringLiteral("Certificate Error"), error.errorDescription());
-    return false;
+    return PageDialogs::certificateError(this, error);
+}
+
+void WebPage::javaScriptAlert(const QUrl &, const QString &msg)
+{
+    PageDialogs::alert(this, msg);
+}
+
+bool WebPage::javaScriptConfirm(const QUrl &, const QString &msg)
+{
+    return PageDialogs::confirm(this, msg);
+}
+
+bool WebPage::javaScriptPrompt(const QUrl &, const QString &msg, const QString &defaultValue,
+                               QString *result)
+{
+    return PageDialogs::prompt(this, msg, defaultValue, result);
 }
 
 void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
@@ -71,37 +67,15 @@ void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, cons
     BridgePage::logConsoleMessage(level, message, lineNumber, sourceID);
 }
 
-bool WebPage::askForCredentials(const QString &info, QAuthenticator *auth)
-{
-    PasswordDialog dialog(dialogParent());
-    dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    const QIcon icon =
-        dialog.style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, &dialog);
-    dialog.iconLabel()->setPixmap(icon.pixmap(32, 32));
-    dialog.infoLabel()->setText(info);
-    dialog.infoLabel()->setWordWrap(true);
-    WebEngineHost *host = EngineContext::host();
-    if (host && host->exec(&dialog) == QDialog::Accepted) {
-        auth->setUser(dialog.userNameEdit()->text());
-        auth->setPassword(dialog.passwordEdit()->text());
-        return true;
-    }
-    *auth = QAuthenticator();
-    return false;
-}
-
 void WebPage::handleAuthenticationRequired(const QUrl &requestUrl, QAuthenticator *auth)
 {
-    askForCredentials(QStringLiteral("Enter username and password for \"%1\" at %2")
-                          .arg(auth->realm(), requestUrl.toString().toHtmlEscaped()),
-                      auth);
+    PageDialogs::authenticationRequired(this, requestUrl, auth);
 }
 
 void WebPage::handleProxyAuthenticationRequired(const QUrl &, QAuthenticator *auth,
                                                 const QString &proxyHost)
 {
-    askForCredentials(
-        QStringLiteral("Connect to proxy \"%1\" using:").arg(proxyHost.toHtmlEscaped()), auth);
+    PageDialogs::proxyAuthenticationRequired(this, auth, proxyHost);
 }
 
 QString WebPage::permissionQuestion(Feature feature, const QString &host)

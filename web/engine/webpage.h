@@ -20,6 +20,10 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     bool certificateError(const QWebEngineCertificateError &error) override;
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg,
+                          const QString &defaultValue, QString *result) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                   int lineNumber, const QString &sourceID) override;
 
@@ -33,5 +37,4 @@ private slots:
 
 private:
     QWidget *dialogParent() const;
-    bool askForCredentials(const QString &info, QAuthenticator *auth);
 };

@@ -5,6 +5,7 @@
 #include "web/engine/enginebrowserhost.h"
 #include "web/engine/enginecontext.h"
 #include "web/engine/lastnavigationurl.h"
+#include "web/engine/pagedialogs.h"
 #include "web/engine/tabwidget.h"
 #include "web/engine/webpage.h"
 #include "web/engine/webpopupwindow.h"
@@ -14,9 +15,7 @@
 #include <QContextMenuEvent>
 #include <QDebug>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMetaEnum>
-#include <QTimer>
 
 namespace {
 
@@ -26,21 +25,6 @@ const QIcon &fallbackIcon(int which)
     static const QIcon loading(QStringLiteral(":/resource/images/browser/view-refresh.png"));
     static const QIcon loaded(QStringLiteral(":/resource/images/browser/text-html.png"));
     return which < 0 ? failed : which == 0 ? loading : loaded;
-}
-
-QString terminationTitle(QWebEnginePage::RenderProcessTerminationStatus status)
-{
-    switch (status) {
-    case QWebEnginePage::NormalTerminationStatus:
-        return QStringLiteral("Render process normal exit");
-    case QWebEnginePage::AbnormalTerminationStatus:
-        return QStringLiteral("Render process abnormal exit");
-    case QWebEnginePage::CrashedTerminationStatus:
-        return QStringLiteral("Render process crashed");
-    case QWebEnginePage::KilledTerminationStatus:
-        return QStringLiteral("Render process killed");
-    }
-    return QString();
 }
 
 BrowserWindow *browserWindowOf(QWidget *view)
@@ -70,16 +54,7 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
 
 void WebView::askToReload(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)
 {
-    WebEngineHost *host = EngineContext::host();
-    if (!host)
-        return;
-    const int answer = host->question(
-        window(), terminationTitle(status),
-        QStringLiteral("Render process exited with code: %1\nDo you want to reload the page ?")
-            .arg(exitCode),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer == QMessageBox::Yes)
-        QTimer::singleShot(0, this, [this]() { reload(); });
+    PageDialogs::offerReload(this, status, exitCode);
 }
 
 void WebView::routeLoad()
