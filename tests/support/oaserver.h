@@ -47,6 +47,10 @@ public:
     // The HTTPS port (0 without HTTPS) and the CA that signed the server's certificate.
     quint16 httpsPort() const { return m_httpsPort; }
     QString httpsCaFile() const;
+    // The foreign origin beside it (devserver/webpages/foreign.py): another host address,
+    // so none of the OA server's cookies reach it; its requests are in requests(), marked
+    // "foreign" and with their "referer".
+    QString foreignUrl(const QString &strPathAndQuery = QString()) const;
 
     // Blocking helpers for setting up a test; they run a local event loop.
     // A GET with an optional session cookie; the body, and the HTTP status in *status.
@@ -75,6 +79,7 @@ private:
     QStringList m_extraArguments;
     quint16 m_port = 0;
     quint16 m_httpsPort = 0;
+    quint16 m_foreignPort = 0;
     QString m_error;
 };
 
