@@ -1,5 +1,6 @@
 #include "web/engine/bridgepage.h"
 
+#include "web/engine/scriptdialogs.h"
 #include "web/rules/sessiontext.h"
 
 #include <QLoggingCategory>
@@ -37,4 +38,20 @@ void BridgePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
                                           const QString &sourceID)
 {
     logConsoleMessage(level, message, lineNumber, sourceID);
+}
+
+void BridgePage::javaScriptAlert(const QUrl &, const QString &msg)
+{
+    ScriptDialogs::alert(this, msg);
+}
+
+bool BridgePage::javaScriptConfirm(const QUrl &, const QString &msg)
+{
+    return ScriptDialogs::confirm(this, msg);
+}
+
+bool BridgePage::javaScriptPrompt(const QUrl &, const QString &msg, const QString &defaultValue,
+                                  QString *result)
+{
+    return ScriptDialogs::prompt(this, msg, defaultValue, result);
 }

@@ -1,6 +1,7 @@
 #include "web/engine/downloadwidget.h"
 
 #include "web/rules/downloadtext.h"
+#include "web/rules/sessiontext.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -74,7 +75,7 @@ DownloadWidget::DownloadWidget(QWebEngineDownloadItem *download, QWidget *parent
     layout->addWidget(m_progressBar, 2, 0, 1, 2);
 
     m_dstName->setText(m_download->downloadFileName());
-    m_srcUrl->setText(m_download->url().toDisplayString());
+    m_srcUrl->setText(SessionText::cut(m_download->url().toDisplayString()));
 
     connect(m_cancelButton, &QPushButton::clicked, this, [this](bool) {
         if (m_download->state() == QWebEngineDownloadItem::DownloadInProgress)

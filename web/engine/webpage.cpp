@@ -6,6 +6,7 @@
 #include "web/engine/enginecontext.h"
 #include "web/engine/lastnavigationurl.h"
 #include "web/engine/passworddialog.h"
+#include "web/engine/scriptdialogs.h"
 
 #include <QAuthenticator>
 #include <QLabel>
@@ -160,4 +161,20 @@ void WebPage::handleSelectClientCertificate(
     const QVector<QSslCertificate> offered = clientCertSelection.certificates();
     if (!offered.isEmpty())
         clientCertSelection.select(offered.first());
+}
+
+void WebPage::javaScriptAlert(const QUrl &, const QString &msg)
+{
+    ScriptDialogs::alert(this, msg);
+}
+
+bool WebPage::javaScriptConfirm(const QUrl &, const QString &msg)
+{
+    return ScriptDialogs::confirm(this, msg);
+}
+
+bool WebPage::javaScriptPrompt(const QUrl &, const QString &msg, const QString &defaultValue,
+                               QString *result)
+{
+    return ScriptDialogs::prompt(this, msg, defaultValue, result);
 }
