@@ -5,6 +5,11 @@
 #include "web/engine/lastnavigationurl.h"
 #include "web/engine/sigwebengnie.h"
 
+#include "web/engine/browserwindow.h"
+#include "web/engine/downloadmanagerwidget.h"
+#include "web/engine/webpopupwindow.h"
+
+#include <QApplication>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
@@ -29,6 +34,25 @@ WebBrowserHostApi *EnginePlugin::createBrowserHost()
 void EnginePlugin::deleteAllCookies()
 {
     QWebEngineProfile::defaultProfile()->cookieStore()->deleteAllCookies();
+}
+
+void EnginePlugin::endSession()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *browser = qobject_cast<BrowserWindow *>(widget)) {
+            // Its close asks about its tabs; nobody is to be asked at sign-out.
+            browser->hide();
+            browser->deleteLater();
+        } else if (qobject_cast<sigWebEngnie *>(widget) || qobject_cast<WebPopupWindow *>(widget)) {
+            widget->close();
+        } else if (qobject_cast<DownloadManagerWidget *>(widget)) {
+            widget->hide();
+        }
+    }
+    QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
+    profile->cookieStore()->deleteAllCookies();
+    profile->clearHttpCache();
+    profile->clearAllVisitedLinks();
 }
 
 QString EnginePlugin::lastNavigationUrl()
