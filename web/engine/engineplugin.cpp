@@ -10,6 +10,7 @@
 #include "web/engine/webpopupwindow.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
@@ -36,18 +37,34 @@ void EnginePlugin::deleteAllCookies()
     QWebEngineProfile::defaultProfile()->cookieStore()->deleteAllCookies();
 }
 
+namespace {
+
+bool isWebWindow(const QWidget *widget)
+{
+    return qobject_cast<const BrowserWindow *>(widget) ||
+           qobject_cast<const sigWebEngnie *>(widget) ||
+           qobject_cast<const WebPopupWindow *>(widget);
+}
+
+} // namespace
+
 void EnginePlugin::endSession()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *browser = qobject_cast<BrowserWindow *>(widget)) {
-            // Its close asks about its tabs; nobody is to be asked at sign-out.
-            browser->hide();
-            browser->deleteLater();
-        } else if (qobject_cast<sigWebEngnie *>(widget) || qobject_cast<WebPopupWindow *>(widget)) {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    // A page's dialog (a script's alert, a password question) goes with its page.
+    for (QWidget *widget : windows) {
+        auto *dialog = qobject_cast<QDialog *>(widget);
+        if (dialog && dialog->isVisible() && dialog->parentWidget() &&
+            isWebWindow(dialog->parentWidget()->window()))
+            dialog->reject();
+    }
+    for (QWidget *widget : windows) {
+        if (auto *browser = qobject_cast<BrowserWindow *>(widget))
+            browser->closeWithoutQuestion();
+        else if (isWebWindow(widget))
             widget->close();
-        } else if (qobject_cast<DownloadManagerWidget *>(widget)) {
+        else if (qobject_cast<DownloadManagerWidget *>(widget))
             widget->hide();
-        }
     }
     QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
     profile->cookieStore()->deleteAllCookies();
