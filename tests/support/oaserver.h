@@ -63,8 +63,10 @@ public:
     // Every request the server received since the last clear (the /test/ hooks left
     // out), oldest first: objects with "method", "path", "target" (path and query as
     // sent), "headers" ([name, value] pairs), "cookie" (the Cookie header values),
-    // "session", and for requests with a body "body_size", "body_sha256", "body"
-    // (base64 of its first 64 KiB) and "body_complete"; multipart posts add "parts".
+    // "session", for /oa/web/ pages "user" (whose session the page ran in), for requests
+    // to the foreign origin "foreign" and "referer", and for requests with a body
+    // "body_size", "body_sha256", "body" (base64 of its first 64 KiB) and
+    // "body_complete"; multipart posts add "parts".
     QJsonArray requests(bool bClear = false);
     void clearRequests();
     // The whole body of a logged request whose body was at most 64 KiB.
