@@ -2,7 +2,7 @@
 bridged window and in the tabbed browser, switches to another user; the pages' windows are
 gone, the next user's page runs in the next user's session (the OA test server says whose
 session each request carried), and no file under the first user's folders holds the first
-session's id.
+session's id; after quitting, no file holds either session's id.
 
 Usage (through CTest): a11y-session -- /usr/bin/python3 e2e_websession.py SOURCE_DIR BIN_DIR OUT_DIR
 Screenshots of every step, and the client's home with its logs, are kept in OUT_DIR.
@@ -126,12 +126,27 @@ def main():
         users = {r.get("user") for r in later if r["path"] == "/oa/web/todo"}
         assert users == {"2"}, "the page ran in the sessions of %r" % users
         assert not files_holding(a.home, state["session"]), "张三's session id kept on disk"
+        target = [r for r in later if r["path"] == "/oa/web/todo"][0]["target"]
+        state["next"] = urllib.parse.parse_qs(
+            urllib.parse.urlsplit(target).query)["JSESSIONID1"][0].encode()
+        wait(lambda: files_holding(a.home, state["next"]), "李四's session kept by the engine",
+             timeout=TIMEOUT)
+
+    def step_quit():
+        # Quitting signed in ends the session as signing out does, engine files included.
+        a = state["a"]
+        menu(a, "退出")
+        wait(lambda: a.process.poll() is not None, "the client ended", timeout=TIMEOUT)
+        for session in (state["session"], state["next"]):
+            held = files_holding(a.home, session)
+            assert not held, "a session id kept after quitting in %r" % held
 
     steps = [
         ("sign-in", step_sign_in),
         ("open-oa-pages", step_open_pages),
         ("switch-user", step_switch_user),
         ("next-user", step_next_user),
+        ("quit", step_quit),
     ]
     status = 1
     try:
