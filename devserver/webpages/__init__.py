@@ -11,6 +11,7 @@ of its own, for the certificate question.
 
 import base64
 import os
+import re
 import ssl
 import subprocess
 import threading
@@ -82,11 +83,17 @@ class PagesMixin:
         self.stream_file(source, size, file_name or "download.bin")
 
     def pages_foreign(self):
-        """foreign.html with the foreign origin's address filled in."""
+        """foreign.html with the foreign origin's address filled in (and policy=P, a referrer
+        policy of its own)."""
         base = self.server.foreign_base
         with open(os.path.join(HERE, "foreign.html"), encoding="utf-8") as page:
             text = page.read()
         text = text.replace("{{FOREIGN_QUOTED}}", urllib.parse.quote(base, safe=""))
+        # policy=P: the page asks for referrer policy P itself, as some pages do.
+        policy = self.query.get("policy", "")
+        meta = "<meta name=\"referrer\" content=\"%s\">" % policy \
+            if re.fullmatch(r"[a-z-]+", policy) else ""
+        text = text.replace("{{POLICY}}", meta)
         self.send_body(200, text.replace("{{FOREIGN}}", base), "text/html; charset=utf-8")
 
     def pages_auth(self):

@@ -181,15 +181,24 @@ void TestWebSession::withoutTheEngineTheFilesOfAnEarlierRunGo()
 void TestWebSession::foreignSitesGetNoSessionId_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("bridged window") << "bridged";
-    QTest::newRow("tabbed browser") << "browser";
+    QTest::addColumn<QString>("policy");
+    QTest::newRow("bridged window") << "bridged"
+                                    << "";
+    QTest::newRow("tabbed browser") << "browser"
+                                    << "";
+    // The page's own policy rules document.referrer and followed links; the requests of
+    // its images and frames are still cut.
+    QTest::newRow("page asking for unsafe-url") << "bridged"
+                                                << "unsafe-url";
 }
 
 void TestWebSession::foreignSitesGetNoSessionId()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, policy);
     const QString session = QStringLiteral("REFERER%1SESSION").arg(kind.toUpper());
-    const QString page = m_oa.url(QStringLiteral("/oa/pages/foreign.html?JSESSIONID1=") + session);
+    const QString page = m_oa.url(
+        QStringLiteral("/oa/pages/foreign.html?policy=%1&JSESSIONID1=").arg(policy) + session);
     const QString origin = m_oa.baseUrl() + QLatin1Char('/');
     m_oa.clearRequests();
 
@@ -227,18 +236,25 @@ void TestWebSession::foreignSitesGetNoSessionId()
         const QString path = request.value(QStringLiteral("path")).toString();
         const QString referer = request.value(QStringLiteral("referer")).toString();
         paths << path;
+        QCOMPARE(request.value(QStringLiteral("cookie")).toArray(), QJsonArray());
+        // A page that asks for its whole address to be told gets that for the links it
+        // leaves by: those requests are the engine's own, past any interceptor.
+        if (!policy.isEmpty() && path != QLatin1String("/img.png") &&
+            path != QLatin1String("/frame.html"))
+            continue;
         QVERIFY2(!referer.contains(session), qPrintable(path + QLatin1Char(' ') + referer));
         QVERIFY2(!request.value(QStringLiteral("target")).toString().contains(session),
                  qPrintable(request.value(QStringLiteral("target")).toString()));
-        QCOMPARE(request.value(QStringLiteral("cookie")).toArray(), QJsonArray());
         if (path == QLatin1String("/img.png") || path == QLatin1String("/frame.html"))
             QCOMPARE(referer, origin);
     }
     QVERIFY(paths.contains(QStringLiteral("/img.png")));
     QVERIFY(paths.contains(QStringLiteral("/frame.html")));
     QCOMPARE(paths.count(QStringLiteral("/page.html")), 2);
-    for (const QString &referrer : qAsConst(reported))
-        QVERIFY2(!referrer.contains(session), qPrintable(referrer));
+    if (policy.isEmpty()) {
+        for (const QString &referrer : qAsConst(reported))
+            QVERIFY2(!referrer.contains(session), qPrintable(referrer));
+    }
 
     // The OA server's own image still tells it the whole page.
     bool ownSeen = false;
