@@ -356,11 +356,11 @@ void TestWebSession::scriptDialogTitlesShowNoSessionId_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QVariant>("answer");
     for (const char *kind : {"bridged", "browser"}) {
-        QTest::addRow("alert %s", kind) << kind << "alert('a'); 'done'"
+        QTest::addRow("alert %s", kind) << kind << "alert('<b>m</b>'); 'done'"
                                         << "Javascript Alert - " << QVariant("done");
-        QTest::addRow("confirm %s", kind) << kind << "confirm('c')"
+        QTest::addRow("confirm %s", kind) << kind << "confirm('<b>m</b>')"
                                           << "Javascript Confirm - " << QVariant(true);
-        QTest::addRow("prompt %s", kind) << kind << "prompt('p', 'x')"
+        QTest::addRow("prompt %s", kind) << kind << "prompt('<b>m</b>', 'x')"
                                          << "Javascript Prompt - " << QVariant("typed");
     }
 }
@@ -377,6 +377,11 @@ void TestWebSession::scriptDialogTitlesShowNoSessionId()
     QStringList titles;
     m_dialogs.dialogAnswer = [&titles](QDialog *dialog) {
         titles << dialog->windowTitle();
+        // The page's text is shown as it is, not as markup.
+        for (QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (label->text() == QLatin1String("<b>m</b>") && label->textFormat() == Qt::PlainText)
+                titles << label->text();
+        }
         if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
             box->button(QMessageBox::Ok)->click();
             return int(QMessageBox::Ok);
@@ -386,7 +391,8 @@ void TestWebSession::scriptDialogTitlesShowNoSessionId()
         return int(QDialog::Accepted);
     };
     QCOMPARE(runJs(view, script), answer);
-    QCOMPARE(titles, QStringList{title + m_oa.url(QStringLiteral("/oa/pages/links.html?a=1&"))});
+    QCOMPARE(titles, QStringList({title + m_oa.url(QStringLiteral("/oa/pages/links.html?a=1&")),
+                                  QStringLiteral("<b>m</b>")}));
 }
 
 void TestWebSession::systemBrowserGetsTheAddressOffTheCommandLine_data()

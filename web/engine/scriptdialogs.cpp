@@ -5,6 +5,7 @@
 #include "web/rules/sessiontext.h"
 
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -55,6 +56,9 @@ bool prompt(QWebEnginePage *page, const QString &message, const QString &default
     QInputDialog dialog(parentOf(page));
     dialog.setWindowTitle(title(QStringLiteral("Prompt"), page));
     dialog.setLabelText(message);
+    // A page's text is shown as it is, never read as markup.
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
     dialog.setTextValue(defaultValue);
     if (run(&dialog) != QDialog::Accepted)
         return false;
