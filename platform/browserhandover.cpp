@@ -62,9 +62,13 @@ QByteArray BrowserHandOver::page(const QUrl &url)
 
 bool BrowserHandOver::open(const QUrl &url)
 {
+    // Only web addresses: another scheme would start whatever program claims it, with an
+    // address a page may have chosen.
     const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return QDesktopServices::openUrl(url);
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        qWarning().noquote() << "只把网页地址交给浏览器, 不交:" << scheme;
+        return false;
+    }
     QString error;
     if (!Platform::PrivateFolder::ensure(folder(), &error)) {
         qWarning().noquote() << "浏览器交接目录不可用:" << folder() << error;

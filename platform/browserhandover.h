@@ -11,8 +11,8 @@
 class BrowserHandOver
 {
 public:
-    // Opens url in the default browser. http and https addresses go through a hand-over
-    // page; other schemes are opened directly, as before. False when nothing was opened.
+    // Opens url in the default browser through a hand-over page. Only http and https
+    // addresses are handed over. False when nothing was opened.
     static bool open(const QUrl &url);
     // Removes every hand-over page left, those of earlier runs included.
     static void removeAll();

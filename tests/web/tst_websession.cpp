@@ -83,6 +83,7 @@ private slots:
     void scriptDialogTitlesShowNoSessionId();
     void systemBrowserGetsTheAddressOffTheCommandLine_data();
     void systemBrowserGetsTheAddressOffTheCommandLine();
+    void onlyWebAddressesAreHandedOver();
     void handOverPageLeadsToTheAddress();
 
 private:
@@ -434,6 +435,15 @@ void TestWebSession::systemBrowserGetsTheAddressOffTheCommandLine()
     // Signing out takes the page with it.
     WebSession::end();
     QVERIFY(!QFileInfo::exists(page.filePath()));
+}
+
+void TestWebSession::onlyWebAddressesAreHandedOver()
+{
+    TestSupport::OpenedUrls others{{"mailto", "smb"}};
+    QVERIFY(!BrowserHandOver::open(QUrl(QStringLiteral("mailto:a@b?x=ie_open=yes&JSESSIONID1=S"))));
+    QVERIFY(!BrowserHandOver::open(QUrl(QStringLiteral("smb://host/share?JSESSIONID1=S"))));
+    QVERIFY(others.urls.isEmpty());
+    QVERIFY(m_opened.urls.isEmpty());
 }
 
 void TestWebSession::handOverPageLeadsToTheAddress()
