@@ -437,7 +437,7 @@ class Handler(webpages.PagesMixin, http.server.BaseHTTPRequestHandler):
                     return value.strip('"')
         return None
 
-    def record(self, reader=None, parts=None):
+    def record(self, reader=None, parts=None, extra=None):
         if not self.server.testing or (self.route.startswith("/test/") and
                                        not self.route.startswith("/test/blob/")):
             return
@@ -445,6 +445,7 @@ class Handler(webpages.PagesMixin, http.server.BaseHTTPRequestHandler):
                  "headers": [[k, v] for k, v in self.headers.items()],
                  "cookie": self.headers.get_all("Cookie") or [],
                  "session": self.session_id()}
+        entry.update(extra or {})
         if reader is not None:
             entry.update(body_size=reader.size, body_sha256=reader.sha.hexdigest(),
                          body=base64.b64encode(bytes(reader.kept)).decode(),
@@ -696,9 +697,12 @@ class Handler(webpages.PagesMixin, http.server.BaseHTTPRequestHandler):
         ]})
 
     def web_page(self):
-        self.record()
-        session = self.session_id() or self.query.get(SESSION_COOKIE)
+        # The cookie wins over the address, as with the OA system's own servers, which
+        # also set the cookie for a session that came in the address.
+        cookie_session = self.session_id()
+        session = cookie_session or self.query.get(SESSION_COOKIE)
         user_id = self.server.sessions.user(session) if session else None
+        self.record(extra={"user": user_id})
         if not user_id:
             self.send_body(401, "<html><body><p>请先登录</p></body></html>",
                            "text/html; charset=utf-8")
@@ -711,8 +715,10 @@ class Handler(webpages.PagesMixin, http.server.BaseHTTPRequestHandler):
                     "<p><a href=\"/oa/pages/download/minutes.bin?size=400000&cut=200000&end=close\">" \
                     "minutes.bin</a></p>"
         page = "<html><head><meta charset=\"utf-8\"><title>Lumora OA</title></head>" \
-               "<body><h1>Lumora OA</h1><p>%s</p>%s</body></html>" % (user["userName"], files)
-        self.send_body(200, page, "text/html; charset=utf-8")
+               "<body data-user=\"%s\"><h1>Lumora OA</h1><p>%s</p>%s</body></html>" % (
+                   user["userId"], user["userName"], files)
+        cookie = None if cookie_session else "%s=%s; Path=/; HttpOnly" % (SESSION_COOKIE, session)
+        self.send_body(200, page, "text/html; charset=utf-8", cookie=cookie)
 
     # ---- files ---------------------------------------------------------------------
 
@@ -965,6 +971,12 @@ def main():
     parser.add_argument("--https-port", type=int, default=None,
                         help="also serve over HTTPS here, with a certificate of its own CA "
                              "(kept in DATA/tls; 0 picks a free port)")
+    parser.add_argument("--foreign-port", type=int, default=None,
+                        help="also serve a foreign origin here, on --foreign-host (see "
+                             "webpages/foreign.py; 0 picks a free port)")
+    parser.add_argument("--foreign-host", default="127.0.0.2",
+                        help="the foreign origin's address, another host than the OA "
+                             "server's so that none of its cookies reach it")
     parser.add_argument("--offer-package", metavar="FILE.deb",
                         default=os.environ.get("LUMORA_OA_OFFER_PACKAGE") or None,
                         help="announce this Debian package as the newest client and serve it "
@@ -992,10 +1004,19 @@ def main():
     server.verbose = args.verbose
     server.requests = []
     server.log_lock = threading.Lock()
+    server.foreign_base = None
+    if args.foreign_port is not None:
+        def setup_foreign(other):
+            for name in ("testing", "requests", "log_lock"):
+                setattr(other, name, getattr(server, name))
+        foreign_port = webpages.start_foreign(Server, args.foreign_host, args.foreign_port,
+                                              setup_foreign)
+        server.foreign_base = "http://%s:%d" % (args.foreign_host, foreign_port)
+        print("foreign %d" % foreign_port, flush=True)
     if args.https_port is not None:
         def setup(other):
             for name in ("store", "sessions", "gates", "routes", "testing", "verbose",
-                         "requests", "log_lock", "offer"):
+                         "requests", "log_lock", "offer", "foreign_base"):
                 setattr(other, name, getattr(server, name))
         https_port = webpages.start_https(Server, Handler, args.host, args.https_port,
                                           os.path.join(args.data, "tls"), setup)

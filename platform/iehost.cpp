@@ -1,13 +1,15 @@
 #include "platform/iehost.h"
 
-#include <QDesktopServices>
+#include "platform/browserhandover.h"
+
 #include <QTextCodec>
 #include <QUrl>
 
 namespace {
 
 // Linux has no Internet Explorer: no engine version, no registry; pages open in the
-// default browser and the silent mode and quit requests have nothing to act on.
+// default browser (handed over off the command line: the address carries the session id)
+// and the silent mode and quit requests have nothing to act on.
 class DesktopIeHost : public IeHost
 {
 public:
@@ -20,7 +22,7 @@ public:
     void Ieloadurl(const QByteArray &url, const QByteArray &) override
     {
         const QString text = QTextCodec::codecForName("GB2312")->toUnicode(url);
-        QDesktopServices::openUrl(QUrl::fromUserInput(text));
+        BrowserHandOver::open(QUrl::fromUserInput(text));
     }
     void IemSetSilentMode(bool) override {}
     void Appquit() override {}

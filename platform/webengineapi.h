@@ -76,6 +76,11 @@ public:
     virtual WebBrowserHostApi *createBrowserHost() = 0;
     // Deletes every cookie of the default profile.
     virtual void deleteAllCookies() = 0;
+    // Ends the signed-in user's web session: closes every web window (bridged windows,
+    // browser windows and their pop-ups, without questions) and deletes the default
+    // profile's cookies, HTTP cache (memory and disk) and visited links, so that nothing of
+    // the session is sent or kept afterwards.
+    virtual void endSession() = 0;
     // The browser's last navigation URL, whole (it may carry the session id: never log it).
     virtual QString lastNavigationUrl() = 0;
 };

@@ -48,10 +48,32 @@ void prepareSharedGlContext()
         delete context;
 }
 
+// The engine's default referrer policy is the old "no-referrer-when-downgrade": every request
+// a page makes to another site, and document.referrer of a foreign frame or of a page a link
+// leads to, carry the page's whole address, and OA pages have the session id in theirs.
+// This feature of the engine makes the default "strict-origin-when-cross-origin", as current
+// browsers have it: another site learns the page's origin only. The engine reads its
+// switches from this variable when it starts, which is after the plugin has loaded.
+void prepareEngineSwitches()
+{
+    static const QByteArray kFeature = QByteArrayLiteral("ReducedReferrerGranularity");
+    static const QByteArray kSwitch = QByteArrayLiteral("--enable-features=");
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains(kFeature))
+        return;
+    const int at = flags.indexOf(kSwitch);
+    if (at >= 0)
+        flags.insert(at + kSwitch.size(), kFeature + ',');
+    else
+        flags += (flags.isEmpty() ? QByteArray() : QByteArrayLiteral(" ")) + kSwitch + kFeature;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
 void load()
 {
     State &s = state();
     prepareSharedGlContext();
+    prepareEngineSwitches();
     for (const QString &folder : WebEnginePlugin::searchPaths()) {
         const QString path = folder + QLatin1Char('/') + kFileName;
         if (!QFileInfo(path).isFile())

@@ -9,6 +9,7 @@
 #include "shell/fileio.h"
 #include "ui/session.h"
 #include "ui/signinrules.h"
+#include "web/websession.h"
 
 #include <gloox/gloox.h>
 
@@ -190,6 +191,9 @@ void SignInController::signIn(const QString &account, const QString &password, b
         return;
     }
 
+    // Whatever an earlier session left in the web engine (a run that ended without signing
+    // out) is not the new user's.
+    WebSession::end();
     setState(SigningIn);
     setStatusText(tr("正在登录…"));
     m_phase = Phase::Web;
@@ -359,6 +363,8 @@ void SignInController::fail(const QString &text)
 
 void SignInController::closeSession()
 {
+    // The web windows and the engine's cookies and cache go with the session.
+    WebSession::end();
     LoginServer::instance()->logoutServer();
     if (m_session->signedIn())
         LogoutWebServer::instance()->logoutServer(SignInRules::signOutUrl(m_address),

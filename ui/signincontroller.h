@@ -113,7 +113,8 @@ private:
     void startIm();
     void finishSignIn();
     void fail(const QString &text);
-    // Closes what the road opened: XMPP, the web session, the register entry.
+    // Closes what the road opened: the web windows and the engine's session, XMPP, the web
+    // session, the register entry.
     void closeSession();
     void setState(State state);
     void setStatusText(const QString &text);

@@ -1,11 +1,11 @@
 #include "web/webieplatform.h"
 
+#include "platform/browserhandover.h"
 #include "platform/iehost.h"
 #include "shell/fileio.h"
 #include "shell/gb2312.h"
 
 #include <QDebug>
-#include <QDesktopServices>
 #include <QUrl>
 
 namespace {
@@ -92,7 +92,7 @@ void WebIEPlatform::_vNewWindows_IE(QString strurl, QString strwindowtext)
         IeHost::instance()->Ieloadurl(Gb2312::fromUnicode(strurl),
                                       Gb2312::fromUnicode(strwindowtext));
     else
-        QDesktopServices::openUrl(QUrl(strurl, QUrl::TolerantMode));
+        BrowserHandOver::open(QUrl(strurl, QUrl::TolerantMode));
 }
 
 void WebIEPlatform::_vNewWindows_IE_quit()

@@ -4,15 +4,20 @@ Served under /oa/pages/ without a session: the bridge page that sends every comm
 through the client's "interface" object (with its own WebChannel client script), links that
 open pop-ups, "/popwindow" and "/popwindow_ie" windows and a "/webOffice" page with a Chinese
 ATTACHMENT_NAME, a file download, a page whose title changes after load, permission
-requests and a page behind HTTP authentication. start_https() adds an HTTPS listener whose
-certificate comes from a CA of its own, for the certificate question.
+requests, a page behind HTTP authentication, and a page that embeds and links to a foreign
+origin (foreign.py). start_https() adds an HTTPS listener whose certificate comes from a CA
+of its own, for the certificate question.
 """
 
 import base64
 import os
+import re
 import ssl
 import subprocess
 import threading
+import urllib.parse
+
+from webpages.foreign import PIXEL, start_foreign  # noqa: F401 (the server starts it)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STATIC = {
@@ -49,6 +54,10 @@ class PagesMixin:
             self.pages_download(name[len("download/"):])
         elif name == "auth":
             self.pages_auth()
+        elif name == "pixel.png":
+            self.send_body(200, PIXEL, "image/png")
+        elif name == "foreign.html" and getattr(self.server, "foreign_base", None):
+            self.pages_foreign()
         else:
             self.send_body(404, "<html><body>no such page</body></html>",
                            "text/html; charset=utf-8")
@@ -79,6 +88,20 @@ class PagesMixin:
             cut = None
         self.stream_file(source, size, file_name or "download.bin", cut=cut,
                          reset=self.query.get("end") != "close")
+
+    def pages_foreign(self):
+        """foreign.html with the foreign origin's address filled in (and policy=P, a referrer
+        policy of its own)."""
+        base = self.server.foreign_base
+        with open(os.path.join(HERE, "foreign.html"), encoding="utf-8") as page:
+            text = page.read()
+        text = text.replace("{{FOREIGN_QUOTED}}", urllib.parse.quote(base, safe=""))
+        # policy=P: the page asks for referrer policy P itself, as some pages do.
+        policy = self.query.get("policy", "")
+        meta = "<meta name=\"referrer\" content=\"%s\">" % policy \
+            if re.fullmatch(r"[a-z-]+", policy) else ""
+        text = text.replace("{{POLICY}}", meta)
+        self.send_body(200, text.replace("{{FOREIGN}}", base), "text/html; charset=utf-8")
 
     def pages_auth(self):
         expected = base64.b64encode(("%s:%s" % (AUTH_USER, AUTH_PASSWORD)).encode()).decode()

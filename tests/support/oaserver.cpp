@@ -49,6 +49,8 @@ bool OaServer::start(bool bHttps)
                              QStringLiteral("--port"),
                              QStringLiteral("0"),
                              QStringLiteral("--testing"),
+                             QStringLiteral("--foreign-port"),
+                             QStringLiteral("0"),
                              QStringLiteral("--exit-with-parent")};
     if (bHttps)
         arguments << QStringLiteral("--https-port") << QStringLiteral("0");
@@ -59,16 +61,19 @@ bool OaServer::start(bool bHttps)
         return false;
     }
     QDeadlineTimer deadline(20000);
-    while (!m_process.canReadLine() && !deadline.hasExpired() &&
-           m_process.state() == QProcess::Running)
-        m_process.waitForReadyRead(200);
-    QByteArray line = m_process.readLine().trimmed();
-    if (bHttps && line.startsWith("https ")) {
-        m_httpsPort = line.mid(6).toUShort();
+    QByteArray line;
+    // The other listeners come first: "foreign <port>", "https <port>".
+    for (;;) {
         while (!m_process.canReadLine() && !deadline.hasExpired() &&
                m_process.state() == QProcess::Running)
             m_process.waitForReadyRead(200);
         line = m_process.readLine().trimmed();
+        if (line.startsWith("https "))
+            m_httpsPort = line.mid(6).toUShort();
+        else if (line.startsWith("foreign "))
+            m_foreignPort = line.mid(8).toUShort();
+        else
+            break;
     }
     if (!line.startsWith("listening ")) {
         m_error = QStringLiteral("the OA test server did not start: ") + QString::fromUtf8(line);
@@ -108,6 +113,11 @@ quint16 OaServer::port() const
 QString OaServer::baseUrl() const
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+QString OaServer::foreignUrl(const QString &strPathAndQuery) const
+{
+    return QStringLiteral("http://127.0.0.2:%1").arg(m_foreignPort) + strPathAndQuery;
 }
 
 QString OaServer::url(const QString &strPathAndQuery) const

@@ -47,6 +47,10 @@ public:
     // The HTTPS port (0 without HTTPS) and the CA that signed the server's certificate.
     quint16 httpsPort() const { return m_httpsPort; }
     QString httpsCaFile() const;
+    // The foreign origin beside it (devserver/webpages/foreign.py): another host address,
+    // so none of the OA server's cookies reach it; its requests are in requests(), marked
+    // "foreign" and with their "referer".
+    QString foreignUrl(const QString &strPathAndQuery = QString()) const;
 
     // Blocking helpers for setting up a test; they run a local event loop.
     // A GET with an optional session cookie; the body, and the HTTP status in *status.
@@ -59,8 +63,10 @@ public:
     // Every request the server received since the last clear (the /test/ hooks left
     // out), oldest first: objects with "method", "path", "target" (path and query as
     // sent), "headers" ([name, value] pairs), "cookie" (the Cookie header values),
-    // "session", and for requests with a body "body_size", "body_sha256", "body"
-    // (base64 of its first 64 KiB) and "body_complete"; multipart posts add "parts".
+    // "session", for /oa/web/ pages "user" (whose session the page ran in), for requests
+    // to the foreign origin "foreign" and "referer", and for requests with a body
+    // "body_size", "body_sha256", "body" (base64 of its first 64 KiB) and
+    // "body_complete"; multipart posts add "parts".
     QJsonArray requests(bool bClear = false);
     void clearRequests();
     // The whole body of a logged request whose body was at most 64 KiB.
@@ -75,6 +81,7 @@ private:
     QStringList m_extraArguments;
     quint16 m_port = 0;
     quint16 m_httpsPort = 0;
+    quint16 m_foreignPort = 0;
     QString m_error;
 };
 

@@ -1,5 +1,8 @@
 #include "tests/support/openedurls.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 #include <QDesktopServices>
 
 namespace TestSupport {
@@ -19,6 +22,19 @@ OpenedUrls::~OpenedUrls()
 void OpenedUrls::open(const QUrl &url)
 {
     urls << url;
+}
+
+QString OpenedUrls::handedOverAddress(const QUrl &opened)
+{
+    QFile file(opened.toLocalFile());
+    if (!opened.isLocalFile() || !file.open(QIODevice::ReadOnly))
+        return QString();
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("id=\"target\" href=\"([^\"]*)\""))
+            .match(QString::fromUtf8(file.readAll()));
+    QString address = match.captured(1);
+    address.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return QUrl::fromPercentEncoding(address.toUtf8());
 }
 
 } // namespace TestSupport

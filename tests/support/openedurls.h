@@ -21,6 +21,10 @@ public:
 
     QList<QUrl> urls;
 
+    // For a hand-over page opened instead of a web address (platform/browserhandover.h):
+    // the address it leads the browser to, percent-decoded; empty for anything else.
+    static QString handedOverAddress(const QUrl &opened);
+
 public slots:
     void open(const QUrl &url);
 

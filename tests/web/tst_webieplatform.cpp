@@ -200,7 +200,7 @@ private slots:
         } else {
             QVERIFY(m_host->loads.isEmpty());
             QCOMPARE(m_browser.urls.size(), 1);
-            QCOMPARE(m_browser.urls.first(), QUrl(url, QUrl::TolerantMode));
+            QCOMPARE(TestSupport::OpenedUrls::handedOverAddress(m_browser.urls.first()), url);
         }
     }
 
@@ -229,7 +229,9 @@ private slots:
 
         host->Ieloadurl(Gb2312::fromUnicode(QStringLiteral("http://127.0.0.1:9/页面")),
                         Gb2312::fromUnicode(QStringLiteral("标题")));
-        QCOMPARE(m_browser.urls, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/页面"))});
+        QCOMPARE(m_browser.urls.size(), 1);
+        QCOMPARE(TestSupport::OpenedUrls::handedOverAddress(m_browser.urls.first()),
+                 QStringLiteral("http://127.0.0.1:9/页面"));
         host->IemSetSilentMode(true);
         host->Appquit();
     }

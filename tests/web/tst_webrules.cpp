@@ -1,6 +1,7 @@
 #include "web/rules/downloadtext.h"
 #include "web/rules/oaorigin.h"
 #include "web/rules/refusalrate.h"
+#include "web/rules/referrerrule.h"
 #include "web/rules/sessiontext.h"
 #include "web/rules/webrouting.h"
 
@@ -145,6 +146,45 @@ private slots:
         QFETCH(QStringList, addresses);
         QFETCH(bool, matches);
         QCOMPARE(OaOrigin::matches(QUrl(page), addresses), matches);
+    }
+
+    void referrer_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("initiator");
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<QByteArray>("referer");
+        const QString oa = "http://10.1.2.3:8080";
+        QTest::newRow("own image") << "http://10.1.2.3:8080/a.png" << oa << false << QByteArray();
+        QTest::newRow("own, default port written") << "http://oa.example:80/a"
+                                                   << "http://oa.example" << false << QByteArray();
+        QTest::newRow("foreign image")
+            << "http://cdn.example/a.png" << oa << true << QByteArray("http://10.1.2.3:8080/");
+        QTest::newRow("other port")
+            << "http://10.1.2.3:9090/x" << oa << true << QByteArray("http://10.1.2.3:8080/");
+        QTest::newRow("other scheme")
+            << "https://10.1.2.3:8080/x" << oa << true << QByteArray("http://10.1.2.3:8080/");
+        QTest::newRow("https page to https site")
+            << "https://cdn.example/x"
+            << "https://oa.example" << true << QByteArray("https://oa.example/");
+        QTest::newRow("https page to http site") << "http://cdn.example/x"
+                                                 << "https://oa.example" << true << QByteArray();
+        QTest::newRow("opaque origin") << "http://cdn.example/x"
+                                       << "null" << true << QByteArray();
+        QTest::newRow("file page") << "http://cdn.example/x"
+                                   << "file:///tmp/a.html" << true << QByteArray();
+        QTest::newRow("no page (typed address)") << "http://cdn.example/x"
+                                                 << "" << false << QByteArray();
+    }
+    void referrer()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, initiator);
+        QFETCH(bool, replaced);
+        QFETCH(QByteArray, referer);
+        QByteArray value = "unchanged";
+        QCOMPARE(ReferrerRule::replace(QUrl(target), QUrl(initiator), &value), replaced);
+        QCOMPARE(value, replaced ? referer : QByteArray("unchanged"));
     }
 
     void size_data()

@@ -616,8 +616,8 @@ void TestWebWindows::alertLeavesOtherWindowsWorking()
     QVERIFY(second);
     QSignalSpy reported(&launcher, &WebRunPlatform::_sig_webgetDatal);
     runJs(second, QStringLiteral("send('groupId=1001', '3', 'DEL_GROUPUSER_LIST')"));
-    // Each of the two windows bridged to the shared object reports it.
-    QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 2, 10000);
+    // Both windows are bridged to the shared object; the command reaches the client once.
+    QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, 10000);
     QCOMPARE(m_dialogs.heldDialogs.size(), 1);
 
     m_dialogs.answer(shown);

@@ -212,9 +212,15 @@ void BrowserWindow::handleDevToolsRequested(QWebEnginePage *source)
     source->triggerAction(QWebEnginePage::InspectElement);
 }
 
+void BrowserWindow::closeWithoutQuestion()
+{
+    m_bAskOnClose = false;
+    close();
+}
+
 void BrowserWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_tabWidget->count() > 1) {
+    if (m_bAskOnClose && m_tabWidget->count() > 1) {
         const int answer = EngineContext::host()->question(
             this, QStringLiteral("确认退出"),
             QStringLiteral("确认要关闭浏览器吗？已经打开了 %1 个标签页").arg(m_tabWidget->count()),

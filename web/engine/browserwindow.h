@@ -32,6 +32,8 @@ public:
     QLineEdit *addressField() const { return m_urlLineEdit; }
     QProgressBar *progressBar() const { return m_progressBar; }
     QAction *stopReloadAction() const { return m_stopReloadAction; }
+    // Closes the window without asking about its tabs (the session it showed has ended).
+    void closeWithoutQuestion();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -58,4 +60,5 @@ private:
     QAction *m_favAction = nullptr;
     QIcon m_stopIcon;
     QIcon m_reloadIcon;
+    bool m_bAskOnClose = true;
 };

@@ -2,6 +2,7 @@
 
 #include "web/engine/downloadjob.h"
 #include "web/rules/downloadtext.h"
+#include "web/rules/sessiontext.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -90,7 +91,7 @@ DownloadWidget::DownloadWidget(DownloadJob *download, QWidget *parent)
     layout->addWidget(m_progressBar, 2, 0, 1, 2);
 
     m_dstName->setText(m_download->downloadFileName());
-    m_srcUrl->setText(m_download->url().toDisplayString());
+    m_srcUrl->setText(SessionText::cut(m_download->url().toDisplayString()));
 
     connect(m_cancelButton, &QPushButton::clicked, this, [this](bool) {
         if (m_download->state() == DownloadJob::State::Running)

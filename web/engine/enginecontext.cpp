@@ -2,6 +2,7 @@
 
 #include "platform/webengineapi.h"
 #include "web/engine/downloaddispatcher.h"
+#include "web/engine/twebengineurlrequestinterceptor.h"
 
 #include <QWebEngineProfile>
 
@@ -28,6 +29,8 @@ QWebEngineProfile *EngineContext::profile()
         prepared = QWebEngineProfile::defaultProfile();
         if (g_host)
             prepared->setCachePath(g_host->cachePath());
+        // One interceptor for every page of the profile, living as long as the process.
+        prepared->setUrlRequestInterceptor(new TWebEngineUrlRequestInterceptor(prepared));
         DownloadDispatcher::instance()->watch(prepared);
     }
     return prepared;

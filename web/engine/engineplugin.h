@@ -16,5 +16,6 @@ public:
                                 const QString &urlHead) override;
     WebBrowserHostApi *createBrowserHost() override;
     void deleteAllCookies() override;
+    void endSession() override;
     QString lastNavigationUrl() override;
 };

@@ -315,6 +315,9 @@ bool prompt(QWebEnginePage *page, const QString &msg, const QString &defaultValu
     dialog->setWindowTitle(titleFor("Prompt", page));
     dialog->setInputMode(QInputDialog::TextInput);
     dialog->setLabelText(msg);
+    // A page's text is shown as it is, never read as markup.
+    for (QLabel *label : dialog->findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
     dialog->setTextValue(defaultValue);
     if (runWaiting(dialog.get()) != QDialog::Accepted || !dialog)
         return false;

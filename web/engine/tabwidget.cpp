@@ -1,9 +1,9 @@
 #include "web/engine/tabwidget.h"
 
 #include "web/engine/enginecontext.h"
-#include "web/engine/twebengineurlrequestinterceptor.h"
 #include "web/engine/webpage.h"
 #include "web/engine/webview.h"
+#include "web/rules/sessiontext.h"
 
 #include <QDebug>
 #include <QMenu>
@@ -30,9 +30,9 @@ TabWidget::TabWidget(QWebEngineProfile *profile, QWidget *parent)
     setElideMode(Qt::ElideRight);
     connect(this, &QTabWidget::currentChanged, this, &TabWidget::handleCurrentChanged);
 
-    // Each tab widget installs its own interceptor; the last one installed is in force.
-    QWebEngineProfile *defaultProfile = EngineContext::profile();
-    defaultProfile->setUrlRequestInterceptor(new TWebEngineUrlRequestInterceptor(this));
+    // The profile's one interceptor (EngineContext) sees the tabs' requests too; one that
+    // lived with a tab widget would leave the bridged windows without it once closed.
+    EngineContext::profile();
     qDebug() << "TabWidget 2:";
 }
 
@@ -114,9 +114,10 @@ void TabWidget::setupView(WebView *webView)
 
     connect(webView, &QWebEngineView::titleChanged, this, [this, webView](const QString &title) {
         const int index = indexOf(webView);
+        // A page without a title is shown by its address, which may hold the session id.
         if (index != -1) {
-            setTabText(index, title);
-            setTabToolTip(index, title);
+            setTabText(index, SessionText::cut(title));
+            setTabToolTip(index, SessionText::cut(title));
         }
         if (currentIndex() == index)
             emit titleChanged(title);

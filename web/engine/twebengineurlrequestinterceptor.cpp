@@ -1,6 +1,7 @@
 #include "web/engine/twebengineurlrequestinterceptor.h"
 
 #include "web/engine/lastnavigationurl.h"
+#include "web/rules/referrerrule.h"
 
 TWebEngineUrlRequestInterceptor::TWebEngineUrlRequestInterceptor(QObject *parent)
     : QWebEngineUrlRequestInterceptor(parent)
@@ -11,4 +12,7 @@ void TWebEngineUrlRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo 
 {
     if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame)
         LastNavigationUrl::set(info.requestUrl().toDisplayString());
+    QByteArray referer;
+    if (ReferrerRule::replace(info.requestUrl(), info.initiator(), &referer))
+        info.setHttpHeader(QByteArrayLiteral("Referer"), referer);
 }

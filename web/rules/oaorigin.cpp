@@ -10,13 +10,13 @@ int portOf(const QUrl &url)
                                                       : -1);
 }
 
-bool sameOrigin(const QUrl &a, const QUrl &b)
+} // namespace
+
+bool OaOrigin::sameOrigin(const QUrl &a, const QUrl &b)
 {
     return a.scheme() == b.scheme() && !a.host().isEmpty() &&
            a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
 }
-
-} // namespace
 
 QUrl OaOrigin::originOf(const QString &serverAddress)
 {

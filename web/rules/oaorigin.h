@@ -11,4 +11,7 @@ public:
     static bool matches(const QUrl &page, const QStringList &serverAddresses);
     // The origin an address stands for; invalid for an empty or unreadable one.
     static QUrl originOf(const QString &serverAddress);
+    // Whether two URLs have the same origin: scheme, host (of any case) and port, the
+    // scheme's default port filled in; never for URLs without a host.
+    static bool sameOrigin(const QUrl &a, const QUrl &b);
 };
