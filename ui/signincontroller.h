@@ -113,6 +113,8 @@ private:
     void startIm();
     void finishSignIn();
     void fail(const QString &text);
+    // The register of signed-in users cannot tell whether the account is signed in here.
+    static QString registerUnknownText();
     // Closes what the road opened: XMPP, the web session, the register entry.
     void closeSession();
     void setState(State state);
@@ -148,4 +150,7 @@ private:
     QString m_imSecret;
     // The account whose register entry this process holds; empty when none.
     QString m_registered;
+    // An entry of this process that signing out could not remove, removed at the next
+    // sign-in.
+    QString m_unremoved;
 };
