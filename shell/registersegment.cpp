@@ -70,8 +70,8 @@ RegisterSegment::Result RegisterSegment::attach(bool bCreate, int size, bool *bC
             }
             if (!bCreate)
                 return Result::Missing;
-            const int fd =
-                ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            const int fd = ::open(path.constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd < 0 && errno != EEXIST) {
                 m_error = QStringLiteral("key file not made: ") + systemError();
                 return Result::Failed;
@@ -130,7 +130,8 @@ RegisterSegment::Result RegisterSegment::attach(bool bCreate, int size, bool *bC
             return errno == EACCES ? Result::Foreign : Result::Failed;
         }
         if (!isOwnSegment(info)) {
-            m_error = QStringLiteral("the segment on the key is not this user's: ") + ownerText(info);
+            m_error =
+                QStringLiteral("the segment on the key is not this user's: ") + ownerText(info);
             return Result::Foreign;
         }
         if (info.shm_nattch == 0) {

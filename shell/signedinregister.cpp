@@ -232,12 +232,13 @@ public:
         // Threads of this process wait for each other here; every one of them holds it for
         // at most one access, whose wait for other processes is bounded.
         m_local.lock();
-        // Once a second: the folder follows the runtime location, and the table file may
-        // have been removed.
-        if (!m_table || !m_checked.isValid() || m_checked.hasExpired(1000)) {
+        // The folder follows the runtime location at once, so the key file is never looked
+        // for in a folder whose table was not checked; once a second, whether the table file
+        // is still there.
+        const QByteArray environment = qgetenv("XDG_RUNTIME_DIR");
+        const bool moved = environment != m_environment;
+        if (!m_table || moved || !m_checked.isValid() || m_checked.hasExpired(1000)) {
             m_checked.start();
-            const QByteArray environment = qgetenv("XDG_RUNTIME_DIR");
-            const bool moved = environment != m_environment;
             if (!m_table || moved || !m_file->isCurrent())
                 open(environment, moved);
         }

@@ -2,15 +2,18 @@
 #include "shell/fileio.h"
 #include "tests/support/capturedlog.h"
 #include "tests/support/freeport.h"
+#include "tests/support/plantedsegment.h"
 #include "tests/ui/signinstack.h"
 #include "ui/session.h"
 #include "ui/signincontroller.h"
 #include "ui/signinrules.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -60,6 +63,8 @@ private slots:
     void failures_data();
     void failures();
     void secondSignInOfTheSameUser();
+    void registerThatCannotTellRefuses_data();
+    void registerThatCannotTellRefuses();
     void reloginAndSwitchUser();
     void connectionStateFollowsTheServer();
     void noKeyring();
@@ -310,6 +315,41 @@ void TestSignInController::secondSignInOfTheSameUser()
     QVERIFY(signOut(first));
     QVERIFY2(signIn(second, QStringLiteral("zhangsan")), qPrintable(second.statusText()));
     QVERIFY(signOut(second));
+}
+
+void TestSignInController::registerThatCannotTellRefuses_data()
+{
+    QTest::addColumn<QString>("breakage");
+    QTest::newRow("a link in place of the key file") << "link";
+    QTest::newRow("another user's segment on the key") << "segment";
+}
+
+// When the register of signed-in users cannot tell, the user is not taken for signed out:
+// the sign-in is refused, saying why, before anything reaches the server.
+void TestSignInController::registerThatCannotTellRefuses()
+{
+    QFETCH(QString, breakage);
+    const QString keyFile = FileIo::registerRecordFolder() + '/' + FileIo::registerKey();
+    int planted = -1;
+    if (breakage == QLatin1String("link")) {
+        QVERIFY(!QFileInfo::exists(keyFile));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), keyFile));
+    } else {
+        planted = TestSupport::plantSegment(keyFile, 1000, QByteArray(), 65534, 65534);
+        QVERIFY(planted >= 0);
+    }
+    const auto restore = qScopeGuard([&]() {
+        TestSupport::removeSegment(planted);
+        QFile::remove(keyFile);
+    });
+
+    SignInController controller;
+    QVERIFY(!signIn(controller, QStringLiteral("zhangsan")));
+    QCOMPARE(controller.statusText(),
+             QStringLiteral("无法确认该用户是否已在本机登录，请稍后再试。"));
+    QCOMPARE(controller.state(), SignInController::Failed);
+    QVERIFY(requestPaths(m_stack.oa).isEmpty());
+    QVERIFY(!controller.session()->signedIn());
 }
 
 void TestSignInController::reloginAndSwitchUser()
