@@ -65,6 +65,8 @@ SignInController::SignInController(QObject *parent)
     LoginServer *im = LoginServer::instance();
     connect(im, &LoginServer::sigGetConReason, this, &SignInController::onConnectionReason);
     connect(im, &LoginServer::sigGetConError, this, &SignInController::onConnectionError);
+    connect(im, &LoginServer::sigGetConCertStatus, this,
+            [this](int status) { m_certStatus = status; });
     connect(im, &LoginServer::sigAddReconnectionNum, this, [this]() {
         if (m_state == SignedIn)
             setConnectionState(kConnecting);
@@ -248,6 +250,7 @@ void SignInController::startIm()
     setConnectionState(kConnecting);
     // Servers that send no chat secret keep the shared registration password.
     const QString secret = m_imSecret.isEmpty() ? ImSettings::registerPassword() : m_imSecret;
+    m_certStatus = SignInRules::kNoCertificate;
     m_deadline.start(m_imTimeoutMs);
     LoginServer::instance()->loginSeverfunction(m_session->userId(), secret,
                                                 ImSettings::xmppDomain(), imHost(), imPort(),
@@ -282,7 +285,7 @@ void SignInController::onConnectionError(int error)
         return;
     }
     if (m_phase == Phase::Im || m_phase == Phase::ImAfterRegistering) {
-        fail(SignInRules::xmppFailureText(error));
+        fail(SignInRules::xmppFailureText(error, m_certStatus));
         return;
     }
     if (m_state == SignedIn)

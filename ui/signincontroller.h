@@ -148,6 +148,9 @@ private:
     // The road in progress: where it signs in and with which chat secret.
     QString m_address;
     QString m_imSecret;
+    // The verdict on the XMPP server's certificate in this road's connection
+    // (SignInRules::kNoCertificate until one is given).
+    int m_certStatus = -1;
     // The account whose register entry this process holds; empty when none.
     QString m_registered;
     // An entry of this process that signing out could not remove, removed at the next
