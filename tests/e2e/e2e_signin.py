@@ -122,6 +122,23 @@ def main():
         a.wait_label("登录状态", "密码错误")
         wait(lambda: a.enabled("登录"), "登录 usable again after the failure")
 
+    def step_register_cannot_tell():
+        # A link where the register of signed-in users keeps its key file: the register
+        # cannot tell whether zhangsan is signed in here, and the sign-in is refused, saying
+        # so, instead of taking him for signed out.
+        a = clients["a"]
+        key_file = os.path.join(os.environ["XDG_RUNTIME_DIR"], "lumora-register", "mcscejLviGpq")
+        assert not os.path.lexists(key_file), "a register already in use: " + key_file
+        os.symlink("/dev/null", key_file)
+        try:
+            a.type_into(None, "demo123", role="password text")
+            a.press("登录")
+            a.wait_label("登录状态", "无法确认该用户是否已在本机登录，请稍后再试。")
+            wait(lambda: a.enabled("登录"), "登录 usable again after the failure")
+            shot("register-cannot-tell", a)
+        finally:
+            os.remove(key_file)
+
     def step_sign_in_a():
         a = clients["a"]
         a.type_into(None, "demo123", role="password text")
@@ -289,6 +306,7 @@ def main():
 
     steps = [
         ("wrong-password", step_wrong_password),
+        ("register-cannot-tell", step_register_cannot_tell),
         ("sign-in-a", step_sign_in_a),
         ("same-user-refused", step_same_user_refused),
         ("untrusted-chat-server", step_untrusted_chat_server),
