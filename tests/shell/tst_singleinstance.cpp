@@ -396,6 +396,26 @@ private slots:
         QCOMPARE(signedIn.look(QStringLiteral("bob")), Presence::Absent);
     }
 
+    // Clients that sign the same user in at the same moment: the check and the entry are
+    // one access, so exactly one of them gets it.
+    void simultaneousClaimsGiveOneEntry()
+    {
+        std::vector<std::unique_ptr<RegisterPeer>> peers;
+        for (int i = 0; i < 6; ++i) {
+            peers.push_back(std::make_unique<RegisterPeer>());
+            QVERIFY(peers.back()->started());
+        }
+        for (const auto &peer : peers)
+            peer->send(QStringLiteral("claim carol"));
+        QStringList answers;
+        for (const auto &peer : peers)
+            answers << peer->reply();
+        QCOMPARE(answers.count(QStringLiteral("stored")), 1);
+        QCOMPARE(answers.count(QStringLiteral("taken")), 5);
+        FileIo io;
+        QCOMPARE(io.exereadsharememory(), QStringLiteral("----carol"));
+    }
+
     // A link in place of the register's folder, key file or table: nothing is written
     // through it and the register cannot tell.
     void linkInTheRegistersPlace_data()
