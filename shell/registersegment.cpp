@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,6 +39,33 @@ QString ownerText(const struct shmid_ds &info)
 }
 
 } // namespace
+
+key_t RegisterSegment::keyOf(const QString &strKeyFile)
+{
+    const QByteArray path = QFile::encodeName(strKeyFile);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[16];
+    const ssize_t length = ::read(fd, text, sizeof text);
+    ::close(fd);
+    if (length < 0)
+        return -1;
+    // An empty key file is QSharedMemory's (an older client's): its key is ftok's.
+    if (length == 0)
+        return ::ftok(path.constData(), 'Q');
+    QByteArray number(text, int(length));
+    if (number.endsWith('\n'))
+        number.chop(1);
+    if (number.isEmpty() || number.size() > 10)
+        return -1;
+    for (const char c : number) {
+        if (c < '0' || c > '9')
+            return -1;
+    }
+    const qint64 key = number.toLongLong();
+    return key > 0 && key <= INT_MAX ? key_t(key) : -1;
+}
 
 RegisterSegment::~RegisterSegment()
 {
@@ -76,17 +104,26 @@ RegisterSegment::Result RegisterSegment::attach(bool bCreate, int size, bool *bC
                 m_error = QStringLiteral("key file not made: ") + systemError();
                 return Result::Failed;
             }
-            if (fd >= 0)
+            if (fd >= 0) {
+                const QByteArray key =
+                    QByteArray::number(1 + QRandomGenerator::system()->bounded(INT_MAX - 1)) + '\n';
+                const bool written = ::write(fd, key.constData(), size_t(key.size())) == key.size();
                 ::close(fd);
+                if (!written) {
+                    m_error = QStringLiteral("key file not written: ") + systemError();
+                    ::unlink(path.constData());
+                    return Result::Failed;
+                }
+            }
             continue;
         }
         if (!S_ISREG(file.st_mode) || file.st_uid != ::geteuid()) {
             m_error = QStringLiteral("key file is not a plain file of this user");
             return Result::Failed;
         }
-        const key_t key = ::ftok(path.constData(), 'Q');
+        const key_t key = keyOf(m_keyFile);
         if (key == -1) {
-            m_error = QStringLiteral("no key: ") + systemError();
+            m_error = QStringLiteral("no key in the key file");
             return Result::Failed;
         }
         int id = ::shmget(key, 0, 0);

@@ -2,14 +2,20 @@
 
 #include <QString>
 
-// The System V shared memory segment of the register of signed-in users, named the way
-// QSharedMemory names a segment with a native key (ftok of the key file with 'Q', created
-// with mode 0600, the key file made first and removed with the segment when the last
-// handle detaches), so clients built on QSharedMemory with the same key file share it.
+#include <sys/types.h>
+
+// The System V shared memory segment of the register of signed-in users, found through its
+// key file as QSharedMemory finds a segment with a native key (created with mode 0600, the
+// key file made first and removed with the segment when the last handle detaches). The
+// key is not ftok's, which keeps only 16 bits of the key file's inode, so that registers
+// of other users (or of other runtime folders) meet on the same key by chance, and another
+// user can plant segments on every key the register may get: a key file made here holds a
+// random key of 31 bits, which nobody else can read. An empty key file, made by a client
+// built on QSharedMemory, stands for ftok's key, so such a client's register is shared.
 // Unlike QSharedMemory it looks at the segment it finds before it uses it, and attaches by
 // the segment's id, so the segment checked is the segment used: a segment of another user
-// (owner or creator) is never used, and one of this user that no process holds any more
-// (left by a client that was killed) is removed and made anew.
+// (owner or creator, or one open to others) is never used, and one of this user that no
+// process holds any more (left by a client that was killed) is removed and made anew.
 class RegisterSegment
 {
 public:
@@ -22,6 +28,10 @@ public:
         // The key file is not usable, or the system refused.
         Failed
     };
+
+    // The key a key file names: the number it holds, or ftok's key for an empty one; -1
+    // when it names none.
+    static key_t keyOf(const QString &strKeyFile);
 
     RegisterSegment() = default;
     ~RegisterSegment();

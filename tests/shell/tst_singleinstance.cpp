@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -348,7 +349,10 @@ private slots:
         const int planted =
             TestSupport::plantSegment(registerKeyFile(), size, text, owner, creator);
         QVERIFY(planted >= 0);
-        const auto cleanup = qScopeGuard([planted]() { TestSupport::removeSegment(planted); });
+        const auto cleanup = qScopeGuard([planted]() {
+            TestSupport::removeSegment(planted);
+            QFile::remove(registerKeyFile());
+        });
         {
             FileIo io;
             SignedInRegister &signedIn = io.signedInRegister();
@@ -369,8 +373,7 @@ private slots:
         // Another user's segment is left as it was, and nothing of this user's was made.
         if (claimed != Claim::Stored) {
             QVERIFY(TestSupport::segmentExists(planted));
-            QCOMPARE(::shmget(::ftok(QFile::encodeName(registerKeyFile()).constData(), 'Q'), 0, 0),
-                     planted);
+            QCOMPARE(::shmget(RegisterSegment::keyOf(registerKeyFile()), 0, 0), planted);
         }
     }
 
@@ -414,6 +417,12 @@ private slots:
         QCOMPARE(answers.count(QStringLiteral("taken")), 5);
         FileIo io;
         QCOMPARE(io.exereadsharememory(), QStringLiteral("----carol"));
+        // The key file made for the register names a key of its own, not ftok's.
+        const QByteArray key = TestSupport::readFile(registerKeyFile()).trimmed();
+        QVERIFY2(QRegularExpression("^[1-9][0-9]{0,9}$").match(QString::fromLatin1(key)).hasMatch(),
+                 key.constData());
+        QCOMPARE(RegisterSegment::keyOf(registerKeyFile()), key_t(key.toLongLong()));
+        QVERIFY(::shmget(RegisterSegment::keyOf(registerKeyFile()), 0, 0) >= 0);
     }
 
     // A link in place of the register's folder, key file or table: nothing is written

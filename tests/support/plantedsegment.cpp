@@ -1,5 +1,7 @@
 #include "tests/support/plantedsegment.h"
 
+#include "shell/registersegment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,27 +46,36 @@ int plantSegment(const QString &keyFile, int size, const QByteArray &text, uid_t
     // The folder as the register makes it: this user's only.
     ::mkdir(QFile::encodeName(QFileInfo(keyFile).absolutePath()).constData(), 0700);
     const QByteArray path = QFile::encodeName(keyFile);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
-    ::close(fd);
-    const key_t key = ::ftok(path.constData(), 'Q');
-    if (key == -1)
-        return -1;
-    if (creator == ::geteuid())
-        return makeSegment(key, size, text, owner);
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        if (::setuid(creator) != 0)
-            ::_exit(1);
-        ::_exit(makeSegment(key, size, text, owner) >= 0 ? 0 : 1);
+    // An empty key file, as a client built on QSharedMemory leaves it: its key keeps only
+    // part of the file's identity, so when a segment of some other program already sits on
+    // it, the key file is made anew, for another key.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        ::unlink(path.constData());
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return -1;
+        ::close(fd);
+        const key_t key = RegisterSegment::keyOf(keyFile);
+        if (key == -1)
+            return -1;
+        if (::shmget(key, 0, 0) >= 0)
+            continue;
+        if (creator == ::geteuid())
+            return makeSegment(key, size, text, owner);
+        const pid_t child = ::fork();
+        if (child < 0)
+            return -1;
+        if (child == 0) {
+            if (::setuid(creator) != 0)
+                ::_exit(1);
+            ::_exit(makeSegment(key, size, text, owner) >= 0 ? 0 : 1);
+        }
+        int status = 0;
+        if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return -1;
+        return ::shmget(key, 0, 0);
     }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return ::shmget(key, 0, 0);
+    return -1;
 }
 
 bool segmentExists(int id)
