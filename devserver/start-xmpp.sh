@@ -2,7 +2,9 @@
 # Runs the local XMPP server (Prosody) in the foreground until it is killed.
 # Usage: start-xmpp.sh STATE_DIR
 # Environment: LUMORA_XMPP_PORT (default 5222), LUMORA_XMPP_DOMAIN (default lumora.localhost),
-# LUMORA_CONFERENCE_DOMAIN (default conference.<domain>).
+# LUMORA_CONFERENCE_DOMAIN (default conference.<domain>), LUMORA_XMPP_CERT_NAMES (the server
+# certificate's subjectAltName at first start; default both domains and 127.0.0.1),
+# LUMORA_XMPP_TLS ("off": the server offers no encryption).
 # At first start it makes a local CA (STATE_DIR/xmpp/certs/ca.crt, the file the client's
 # "caFile" setting should name) and a server certificate for the XMPP domain.
 set -euo pipefail
@@ -24,8 +26,8 @@ if [ ! -s "$certs/server.crt" ] || [ ! -s "$certs/ca.crt" ]; then
         -subj "/CN=Lumora local CA" >/dev/null 2>&1
     openssl req -new -nodes -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 \
         -keyout "$certs/server.key" -out "$certs/server.csr" -subj "/CN=$domain" >/dev/null 2>&1
-    printf 'subjectAltName=DNS:%s,DNS:%s,IP:127.0.0.1\nextendedKeyUsage=serverAuth\n' \
-        "$domain" "$conference" >"$certs/server.ext"
+    names=${LUMORA_XMPP_CERT_NAMES:-DNS:$domain,DNS:$conference,IP:127.0.0.1}
+    printf 'subjectAltName=%s\nextendedKeyUsage=serverAuth\n' "$names" >"$certs/server.ext"
     openssl x509 -req -in "$certs/server.csr" -CA "$certs/ca.crt" -CAkey "$certs/ca.key" \
         -CAcreateserial -out "$certs/server.crt" -days 3650 -extfile "$certs/server.ext" \
         >/dev/null 2>&1

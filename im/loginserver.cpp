@@ -502,6 +502,10 @@ void LoginServer::onDisconnect(gloox::ConnectionError e)
 
 bool LoginServer::onTLSConnect(const gloox::CertInfo &info)
 {
+    if (info.status != gloox::CertOk)
+        qDebug() << "即时通讯服务器证书未通过验证:" << int(info.status)
+                 << QString::fromStdString(info.server);
+    emit sigGetConCertStatus(int(info.status));
     return info.status == gloox::CertOk;
 }
 

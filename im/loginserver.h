@@ -96,6 +96,10 @@ signals:
     // With every disconnection, after sigGetConReason: the library's reason
     // (gloox::ConnectionError), so the scene can tell a refused login from a lost server.
     void sigGetConError(int iError);
+    // With every encrypted connection, before it goes on or ends: the verdict on the
+    // server's certificate (gloox::CertStatus bits, 0 when it is good). A connection that
+    // then ends with ConnTlsFailed ended for that verdict.
+    void sigGetConCertStatus(int iCertStatus);
 
 private:
     LoginServer();

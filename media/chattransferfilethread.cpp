@@ -54,8 +54,8 @@ bool ChatTransferFileThread::start()
     qDebug() << "上传文件名字" << m_strFilePath;
     if (!SessionCookie::isSafeId(m_strJessionId)) {
         // The id goes into the request head; a line break in it would start headers of
-        // the server's choosing.
-        qDebug() << "上传失败: 会话标识含换行或零字符"
+        // the server's choosing, a ';' cookies of its own.
+        qDebug() << "上传失败: 会话标识不是合法的Cookie值"
                  << SessionCookie::logSafeUrl(m_strServerAddr);
         deleteLater();
         return false;

@@ -17,10 +17,17 @@
 #include <QProcess>
 #include <QThread>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 DownLoadManager *g_pDownLoadManager = nullptr;
 const qint64 kSmallFileLimit = 2097152;
+// A temporary file nobody has written to for this long is no running download's: a
+// download ends as stalled after a minute without a byte.
+const qint64 kLeftoverAgeSecs = 3600;
 
 int kindOfType(const QString &strFileType)
 {
@@ -110,9 +117,54 @@ void DownLoadManager::fetchInto(const QString &url, const QString &strFolder,
     launch(get);
 }
 
+int DownLoadManager::removeLeftovers()
+{
+    // Opens one folder below another without following a link in its place.
+    const auto openBelow = [](int parent, const QByteArray &name) {
+        int fd;
+        do {
+            fd =
+                ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        return fd;
+    };
+    const int root = ::open(QFile::encodeName(FileIo::fileRoot()).constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0)
+        return 0;
+    int removed = 0;
+    const int data = openBelow(root, "lumora_kvt");
+    const int cache = data < 0 ? -1 : openBelow(data, "Cache");
+    for (const int kind : {CacheLayout::File, CacheLayout::Picture, CacheLayout::Voice}) {
+        const int kindFolder =
+            cache < 0 ? -1 : openBelow(cache, QFile::encodeName(CacheLayout::kindFolderName(kind)));
+        if (kindFolder < 0)
+            continue;
+        const QStringList months =
+            QDir(QStringLiteral("/proc/self/fd/%1").arg(kindFolder))
+                .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+        for (const QString &month : months) {
+            const int monthFolder = openBelow(kindFolder, QFile::encodeName(month));
+            if (monthFolder < 0)
+                continue;
+            removed += Platform::StagedFile::removeLeftovers(monthFolder, kLeftoverAgeSecs);
+            ::close(monthFolder);
+        }
+        ::close(kindFolder);
+    }
+    for (const int fd : {cache, data, root}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    if (removed > 0)
+        qDebug() << "下载中断留下的临时文件已删除:" << removed;
+    return removed;
+}
+
 DownLoadManager *DownLoadManager::instance()
 {
     if (!g_pDownLoadManager) {
+        removeLeftovers();
         g_pDownLoadManager = new DownLoadManager;
         // The instance is never destroyed; its thread must not outlive the application.
         qAddPostRoutine([] { g_pDownLoadManager->stopThread(); });

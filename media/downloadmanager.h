@@ -33,6 +33,13 @@ public:
     // The process-wide instance, created on first use.
     static DownLoadManager *instance();
 
+    // Removes from the cache's month folders the unfinished copies that downloads of
+    // earlier runs left behind (killed half-way): only this program's temporary files,
+    // none that a running client holds, none written to within the last hour. Nothing
+    // is followed through a link below the file root. Returns how many went; the first
+    // instance() does it once.
+    static int removeLeftovers();
+
     // Completion code of a finished chat-file download (see signalReplyFinished).
     static int completionCode(bool bVoice, bool bFileExists, qint64 iFileSize, int iHttpStatus);
 

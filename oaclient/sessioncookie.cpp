@@ -23,10 +23,25 @@ void SessionCookie::apply(QNetworkRequest &request, const QString &strSessionId)
     request.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(cookies));
 }
 
+namespace {
+
+// cookie-octet of RFC 6265: %x21 / %x23-2B / %x2D-3A / %x3C-5B / %x5D-7E.
+bool isCookieOctet(QChar c)
+{
+    const ushort u = c.unicode();
+    return u >= 0x21 && u <= 0x7e && u != '"' && u != ',' && u != ';' && u != '\\';
+}
+
+} // namespace
+
 bool SessionCookie::isSafeId(const QString &strSessionId)
 {
-    for (const QChar c : strSessionId) {
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.isNull())
+    QStringView octets(strSessionId);
+    if (octets.size() >= 2 && octets.startsWith(QLatin1Char('"')) &&
+        octets.endsWith(QLatin1Char('"')))
+        octets = octets.mid(1, octets.size() - 2);
+    for (const QChar c : octets) {
+        if (!isCookieOctet(c))
             return false;
     }
     return true;
@@ -35,7 +50,7 @@ bool SessionCookie::isSafeId(const QString &strSessionId)
 QNetworkRequest SessionCookie::request(const QString &strUrl, const QString &strSessionId)
 {
     if (!isSafeId(strSessionId)) {
-        qDebug() << "会话标识含换行或零字符，请求不发送" << logSafeUrl(strUrl);
+        qDebug() << "会话标识不是合法的Cookie值，请求不发送" << logSafeUrl(strUrl);
         return QNetworkRequest(QUrl(QStringLiteral("refused-session:")));
     }
     QNetworkRequest request(QUrl(strUrl, QUrl::TolerantMode));

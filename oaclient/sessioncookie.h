@@ -19,11 +19,13 @@ public:
 
     // Puts the session cookie on the request, replacing any cookie header it had.
     static void apply(QNetworkRequest &request, const QString &strSessionId);
-    // Whether a session id can travel in a header: no line break and no zero character,
-    // which would end the header and let the rest become headers of its own.
+    // Whether a session id can travel as the cookie's value (RFC 6265 cookie-value:
+    // printable ASCII without space, '"', ',', ';' and '\\', or such a text in double
+    // quotes). Anything else could end the header and start headers of its own (a line
+    // break, a zero character) or add cookies of its own ("abc; admin=1").
     static bool isSafeId(const QString &strSessionId);
     // A request for an OA address as the scene gives it (parsed tolerantly) with the session
-    // cookie on it. For an id that is not safe the request is logged and given an address
+    // cookie on it. For an id that is not a cookie value the request is logged and given an address
     // that no manager can fetch, so it fails as a failed request does and sends nothing.
     static QNetworkRequest request(const QString &strUrl, const QString &strSessionId);
 

@@ -5,7 +5,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +70,9 @@ bool StagedFile::open(const QString &strFolder, const QString &strName, bool bFo
         closeAll();
         return false;
     }
+    // Held until the file is committed or discarded, or this process ends: a cleaner
+    // tells the file of a running writer from a leftover by it.
+    ::flock(m_fd, LOCK_EX | LOCK_NB);
     m_written = 0;
     return true;
 }
@@ -139,6 +145,58 @@ bool StagedFile::entryExists(const QString &strPath)
 {
     struct stat info;
     return ::lstat(withoutTrailingSlash(strPath).constData(), &info) == 0;
+}
+
+bool StagedFile::isTemporaryName(const QByteArray &name)
+{
+    // "." + at most 64 bytes of the name + ".part-" + a 64-bit number in base 36.
+    const int mark = name.lastIndexOf(".part-");
+    if (!name.startsWith('.') || mark < 2 || mark > 65)
+        return false;
+    const QByteArray number = name.mid(mark + 6);
+    if (number.isEmpty() || number.size() > 13)
+        return false;
+    for (const char c : number) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')))
+            return false;
+    }
+    return true;
+}
+
+int StagedFile::removeLeftovers(int iFolderFd, qint64 iMinAgeSecs)
+{
+    const int listed = ::dup(iFolderFd);
+    if (listed < 0)
+        return 0;
+    DIR *folder = ::fdopendir(listed);
+    if (!folder) {
+        ::close(listed);
+        return 0;
+    }
+    const time_t now = ::time(nullptr);
+    int removed = 0;
+    while (const dirent *entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (!isTemporaryName(name))
+            continue;
+        const int fd = ::openat(iFolderFd, name.constData(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat info;
+        struct stat named;
+        // A writer holding it runs still; a file written to lately may be an older
+        // program's, which holds no lock.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            now - info.st_mtime >= iMinAgeSecs && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(iFolderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == info.st_dev && named.st_ino == info.st_ino &&
+            ::unlinkat(iFolderFd, name.constData(), 0) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(folder);
+    return removed;
 }
 
 bool StagedFile::isRealFolder(const QString &strPath)

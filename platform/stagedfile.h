@@ -42,6 +42,15 @@ public:
     // Whether the path is a folder itself, not a link to one.
     static bool isRealFolder(const QString &strPath);
 
+    // Removes from the open folder the temporary files that writers which ended half-way
+    // left (a killed program, a machine that went down): files of this user with the
+    // names this class gives, that no writer holds (each writer keeps its temporary file
+    // locked while it runs) and that nothing has written to for iMinAgeSecs. Returns how
+    // many went.
+    static int removeLeftovers(int iFolderFd, qint64 iMinAgeSecs);
+    // Whether the name is one this class gives its temporary files.
+    static bool isTemporaryName(const QByteArray &name);
+
 private:
     void closeAll();
     void discardLocked();

@@ -44,6 +44,7 @@
     <message><source>请输入密码</source><translation>Enter your password</translation></message>
     <message><source>请先在网络设置中填写服务器地址</source><translation>Enter the server address in the network settings first</translation></message>
     <message><source>该用户已在本机登录</source><translation>This user is already signed in on this computer</translation></message>
+    <message><source>无法确认该用户是否已在本机登录，请稍后再试。</source><translation>Cannot tell whether this user is already signed in on this computer. Please try again later.</translation></message>
     <message><source>无法连接服务器</source><translation>Cannot reach the server</translation></message>
     <message><source>无法连接即时通讯服务器</source><translation>Cannot reach the chat server</translation></message>
     <message><source>即时通讯服务拒绝登录</source><translation>The chat server refused the sign-in</translation></message>
@@ -59,6 +60,10 @@
     <message><source>服务器应答无法识别</source><translation>The server's answer cannot be read</translation></message>
     <message><source>无法连接即时通讯服务器</source><translation>Cannot reach the chat server</translation></message>
     <message><source>即时通讯服务拒绝登录</source><translation>The chat server refused the sign-in</translation></message>
+    <message><source>即时通讯服务器的证书不受信任</source><translation>The chat server's certificate is not trusted</translation></message>
+    <message><source>即时通讯服务器的证书属于另一个名字</source><translation>The chat server's certificate is for another name</translation></message>
+    <message><source>无法与即时通讯服务器建立加密连接</source><translation>Cannot set up an encrypted connection to the chat server</translation></message>
+    <message><source>即时通讯服务器不提供加密连接</source><translation>The chat server offers no encrypted connection</translation></message>
 </context>
 <context>
     <name>AboutDialog</name>

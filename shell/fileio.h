@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QWidget;
+class SignedInRegister;
 
 // The scene's front for local files and desktop facilities. One class, its operations
 // split by concern over several source files:
@@ -118,6 +119,9 @@ public:
     // The user's own folder (in the runtime location) with the register's key file and the
     // table that holds its cross-process lock and its liveness records.
     static QString registerRecordFolder();
+    // This object's handle on the register, for callers that must tell "not signed in"
+    // from "cannot tell".
+    SignedInRegister &signedInRegister();
     // ffmpeg/ffplay beside the executable, else ffplay on the PATH; empty when neither.
     static QString musicPlayerProgram();
     // The name of the log-on start entry: the application id of the installed desktop entry.

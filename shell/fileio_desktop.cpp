@@ -74,6 +74,11 @@ QString FileIo::registerRecordFolder()
     return SignedInRegister::folder();
 }
 
+SignedInRegister &FileIo::signedInRegister()
+{
+    return desktopState()->signedIn;
+}
+
 void FileIo::exesavesharememory(QString struser)
 {
     desktopState()->signedIn.store(struser);

@@ -53,7 +53,7 @@ const char kTableFile[] = "/table-2";
 
 // The bytes of the segment that belong to the register: a segment made bigger by someone
 // else is read no further than the register's size.
-size_t registerBytes(const QSharedMemory &segment)
+size_t registerBytes(const RegisterSegment &segment)
 {
     return static_cast<size_t>(std::min(segment.size(), kRegisterBytes));
 }
@@ -232,12 +232,13 @@ public:
         // Threads of this process wait for each other here; every one of them holds it for
         // at most one access, whose wait for other processes is bounded.
         m_local.lock();
-        // Once a second: the folder follows the runtime location, and the table file may
-        // have been removed.
-        if (!m_table || !m_checked.isValid() || m_checked.hasExpired(1000)) {
+        // The folder follows the runtime location at once, so the key file is never looked
+        // for in a folder whose table was not checked; once a second, whether the table file
+        // is still there.
+        const QByteArray environment = qgetenv("XDG_RUNTIME_DIR");
+        const bool moved = environment != m_environment;
+        if (!m_table || moved || !m_checked.isValid() || m_checked.hasExpired(1000)) {
             m_checked.start();
-            const QByteArray environment = qgetenv("XDG_RUNTIME_DIR");
-            const bool moved = environment != m_environment;
             if (!m_table || moved || !m_file->isCurrent())
                 open(environment, moved);
         }
@@ -319,9 +320,9 @@ public:
     }
 
     // Keeps the register's bytes as matched with the records. Locked only.
-    void checked(const QSharedMemory &segment)
+    void checked(const RegisterSegment &segment)
     {
-        const char *data = static_cast<const char *>(segment.constData());
+        const char *data = segment.data();
         const size_t length = qstrnlen(data, registerBytes(segment));
         m_table->checkedLength = static_cast<quint32>(length);
         std::memcpy(m_table->checked, data, length);
@@ -540,20 +541,20 @@ private:
     QString m_line;
 };
 
-QString segmentText(const QSharedMemory &segment)
+QString segmentText(const RegisterSegment &segment)
 {
-    const char *data = static_cast<const char *>(segment.constData());
+    const char *data = segment.data();
     const int length = static_cast<int>(qstrnlen(data, registerBytes(segment)));
     return RegisterCodec::decode(data, length);
 }
 
 // Writes the text and its zero byte; false, and nothing written, when it does not fit.
-bool setSegmentText(QSharedMemory &segment, const QString &text, int *bytesCopied)
+bool setSegmentText(RegisterSegment &segment, const QString &text, int *bytesCopied)
 {
     const QByteArray bytes = RegisterCodec::encode(text);
     if (bytes.size() + 1 > int(registerBytes(segment)))
         return false;
-    char *data = static_cast<char *>(segment.data());
+    char *data = segment.data();
     std::memcpy(data, bytes.constData(), static_cast<size_t>(bytes.size()));
     data[bytes.size()] = '\0';
     *bytesCopied = bytes.size() + 1;
@@ -563,7 +564,7 @@ bool setSegmentText(QSharedMemory &segment, const QString &text, int *bytesCopie
 // Writes the register's new text (with its lock held) and logs the change the way every
 // client writes it, ending with doneLabel and what the register now holds; false, with nothing
 // written and nothing more logged, when the text does not fit.
-bool storeLogged(QSharedMemory &segment, const QString &text, QLatin1String doneLabel)
+bool storeLogged(RegisterSegment &segment, const QString &text, QLatin1String doneLabel)
 {
     LogLine().label(QLatin1String("prepare the from str:")).quoted(text).send(qDebug());
     int bytes = 0;
@@ -597,9 +598,9 @@ QString withoutEntries(const QString &text, const QString &name)
 
 // The register's text with the entries of ended processes dropped (and written back).
 // Called with the lock held.
-QString currentText(QSharedMemory &segment)
+QString currentText(RegisterSegment &segment)
 {
-    const char *data = static_cast<const char *>(segment.constData());
+    const char *data = segment.data();
     const int length = static_cast<int>(qstrnlen(data, registerBytes(segment)));
     const QString text = RegisterCodec::decode(data, length);
     QByteArray kept;
@@ -653,107 +654,177 @@ bool SignedInRegister::useSegment()
     // The key file lies in the user's own folder, which the table's lock has just checked.
     const QString keyFile = folder() + QLatin1Char('/') + key();
     // An attached handle already went through the check below for this key file.
-    if (m_segment.isAttached() && m_segment.nativeKey() == keyFile)
+    if (m_segment.isAttached() && m_segment.keyFile() == keyFile)
         return true;
     if (!Platform::PrivateFolder::isOwnFileOrMissing(keyFile)) {
         qDebug() << "fileio: register key file is not a plain file of this user:" << keyFile;
         return false;
     }
-    if (m_segment.nativeKey() != keyFile)
-        m_segment.setNativeKey(keyFile);
+    m_segment.setKeyFile(keyFile);
+    return true;
+}
+
+namespace {
+
+bool hasEntry(const QString &text, const QString &name)
+{
+    const QStringList parts = registerParts(text);
+    for (int i = 1; i < parts.size(); ++i) {
+        if (parts.at(i) == name)
+            return true;
+    }
+    return false;
+}
+
+// Logs why the segment is not used; true when it is attached.
+bool attached(RegisterSegment::Result result, const RegisterSegment &segment)
+{
+    switch (result) {
+    case RegisterSegment::Result::Attached:
+        return true;
+    case RegisterSegment::Result::Missing:
+        qDebug() << QObject::tr("fileio: can not attach shared Memory");
+        break;
+    case RegisterSegment::Result::Foreign:
+        qDebug() << "fileio: register segment not trusted, register unknown:" << segment.keyFile()
+                 << segment.errorText();
+        break;
+    case RegisterSegment::Result::Failed:
+        qDebug() << "fileio: register segment unusable, register unknown:" << segment.keyFile()
+                 << segment.errorText();
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
+bool SignedInRegister::readLocked(QString *text)
+{
+    // A handle kept attached by an earlier write stays attached: detaching the last handle
+    // would destroy the register while its writer still runs.
+    const bool wasAttached = m_segment.isAttached();
+    const RegisterSegment::Result result = m_segment.attach(false, kRegisterBytes);
+    if (!attached(result, m_segment)) {
+        // No segment at all is an empty register; anything else is not known.
+        text->clear();
+        return result == RegisterSegment::Result::Missing;
+    }
+    *text = currentText(m_segment);
+    LogLine().label(QLatin1String("exereadsharememory:")).quoted(*text).send(qDebug());
+    if (!wasAttached)
+        m_segment.detach();
     return true;
 }
 
 QString SignedInRegister::read()
 {
     RegisterGuard guard;
-    if (!guard.locked() || !useSegment())
-        return QString();
-    // A handle kept attached by an earlier write stays attached: detaching the last handle
-    // would destroy the register while its writer still runs.
-    const bool wasAttached = m_segment.isAttached();
-    if (!wasAttached && !m_segment.attach(QSharedMemory::ReadWrite)) {
-        qDebug() << QObject::tr("fileio: can not attach shared Memory");
-        return QString();
-    }
-    const QString text = currentText(m_segment);
-    LogLine().label(QLatin1String("exereadsharememory:")).quoted(text).send(qDebug());
-    if (!wasAttached)
-        m_segment.detach();
+    QString text;
+    if (guard.locked() && useSegment())
+        readLocked(&text);
     return text;
 }
 
-void SignedInRegister::store(const QString &struser)
+bool SignedInRegister::storeLocked(const QString &struser)
 {
-    RegisterGuard guard;
-    if (!guard.locked() || !useSegment()) {
-        qDebug() << "fileio: register not written:" << struser;
-        return;
-    }
     bool created = false;
-    if (!m_segment.isAttached() && !m_segment.attach(QSharedMemory::ReadWrite)) {
-        created = m_segment.create(kRegisterBytes, QSharedMemory::ReadWrite);
-        if (created)
-            qDebug() << "shareMemory.create successful";
-        else
-            qDebug() << "shareMemory.create error(code 4 for AlreadyExists):" << m_segment.error();
-    } else {
-        LogLine()
-            .label(QLatin1String("shareMemory.create error(code 4 for AlreadyExists):"))
-            .number(QSharedMemory::AlreadyExists)
-            .send(qDebug());
-    }
-    if (!m_segment.isAttached()) {
-        qDebug() << QObject::tr("fileio: can not attach shared Memory");
-        return;
+    if (!attached(m_segment.attach(true, kRegisterBytes, &created), m_segment)) {
+        qDebug() << "fileio: register not written:" << struser;
+        return false;
     }
     if (created)
-        std::memset(m_segment.data(), 0, static_cast<size_t>(m_segment.size()));
+        qDebug() << "shareMemory.create successful";
+    else
+        LogLine()
+            .label(QLatin1String("shareMemory.create error(code 4 for AlreadyExists):"))
+            .number(4)
+            .send(qDebug());
     const QString text = currentText(m_segment) + kEntryMark + struser;
     if (!storeLogged(m_segment, text, QLatin1String("exesavesharememory memcpy OK:"))) {
         qDebug() << "fileio: register full, entry refused:" << struser << "needs"
                  << RegisterCodec::encode(text).size() + 1 << "of" << kRegisterBytes;
-        return;
+        return false;
     }
     RegisterTable::instance().add(RegisterCodec::encode(struser));
     RegisterTable::instance().checked(m_segment);
+    return true;
 }
 
-void SignedInRegister::remove(const QString &struser)
+bool SignedInRegister::store(const QString &struser)
 {
-    if (struser.isEmpty())
-        return;
     RegisterGuard guard;
     if (!guard.locked() || !useSegment()) {
         qDebug() << "fileio: register not written:" << struser;
-        return;
+        return false;
     }
-    if (!m_segment.isAttached() && !m_segment.attach(QSharedMemory::ReadWrite)) {
+    return storeLocked(struser);
+}
+
+bool SignedInRegister::remove(const QString &struser)
+{
+    if (struser.isEmpty())
+        return true;
+    RegisterGuard guard;
+    if (!guard.locked() || !useSegment()) {
+        qDebug() << "fileio: register not written:" << struser;
+        return false;
+    }
+    const RegisterSegment::Result result = m_segment.attach(false, kRegisterBytes);
+    // Without a segment there is no entry to remove.
+    if (result == RegisterSegment::Result::Missing) {
         qDebug() << QObject::tr("fileio: can not attach shared Memory");
-        return;
+        return true;
+    }
+    if (!attached(result, m_segment)) {
+        qDebug() << "fileio: register not written:" << struser;
+        return false;
     }
     // Without the user's entries the text is never longer than what the register held.
     const QString text = withoutEntries(currentText(m_segment), struser);
     storeLogged(m_segment, text, QLatin1String("----- exequitsharememory memcpy OK:"));
     RegisterTable::instance().removeAll(RegisterCodec::encode(struser));
     RegisterTable::instance().checked(m_segment);
+    return true;
 }
 
-bool SignedInRegister::find(const QString &struser)
+SignedInRegister::Presence SignedInRegister::look(const QString &struser)
 {
     if (struser.isEmpty())
-        return false;
-    const QString text = read();
+        return Presence::Absent;
+    RegisterGuard guard;
+    QString text;
+    const bool known = guard.locked() && useSegment() && readLocked(&text);
     LogLine()
         .label(QLatin1String("findstrusersharememory str:"))
         .quoted(text)
         .label(QLatin1String("struser:"))
         .quoted(struser)
         .send(qDebug());
-    const QStringList parts = registerParts(text);
-    for (int i = 1; i < parts.size(); ++i) {
-        if (parts.at(i) == struser)
-            return true;
+    if (!known) {
+        qDebug() << "fileio: register cannot tell whether the user is signed in:" << struser;
+        return Presence::Unknown;
     }
-    return false;
+    return hasEntry(text, struser) ? Presence::Present : Presence::Absent;
+}
+
+bool SignedInRegister::find(const QString &struser)
+{
+    return look(struser) == Presence::Present;
+}
+
+SignedInRegister::Claim SignedInRegister::claim(const QString &struser)
+{
+    RegisterGuard guard;
+    QString text;
+    if (struser.isEmpty() || !guard.locked() || !useSegment() || !readLocked(&text)) {
+        qDebug() << "fileio: register cannot tell whether the user is signed in, entry not made:"
+                 << struser;
+        return Claim::Unknown;
+    }
+    if (hasEntry(text, struser)) {
+        qDebug() << "fileio: user already in the register:" << struser;
+        return Claim::Taken;
+    }
+    return storeLocked(struser) ? Claim::Stored : Claim::Unknown;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QSharedMemory>
+#include "shell/registersegment.h"
+
 #include <QString>
 
 // The register of the users signed in by this user's client processes: a shared memory
@@ -12,6 +13,10 @@
 // whole read-change-write, waiting for it a bounded time: a hung peer makes the access fail
 // (and be logged) rather than freeze the window. An entry of a process that has ended is
 // dropped at the next access.
+//
+// When the register cannot be read (its lock stays taken, its folder, key file or table is
+// not this user's own, a segment of another user sits on its key) nothing is assumed:
+// look() and claim() say Unknown, and the caller must not take that for "not signed in".
 //
 // Each object keeps its own handle on the segment; the handle stays attached after a
 // write, so the register lives while a client that wrote to it runs.
@@ -26,15 +31,30 @@ public:
     // Longest wait for the lock of the user's client processes.
     static int lockWaitMs();
 
-    void store(const QString &struser);
-    void remove(const QString &struser);
+    enum class Presence { Absent, Present, Unknown };
+    enum class Claim { Stored, Taken, Unknown };
+
+    // Each false (nothing written) when the register cannot be written.
+    bool store(const QString &struser);
+    bool remove(const QString &struser);
+    // The register text; empty also when it cannot be read.
     QString read();
+    // Whether the user has an entry; false for an empty name and when it cannot be told.
     bool find(const QString &struser);
+    // Whether the user has an entry; Absent for an empty name.
+    Presence look(const QString &struser);
+    // Stores the user unless an entry of the name is there, in one access, so two clients
+    // signing the same user in at once never both succeed.
+    Claim claim(const QString &struser);
 
 private:
     // Points the handle at the segment of the current folder; false when that folder is
     // unusable.
     bool useSegment();
+    // With the lock held and the segment chosen: the register's text; false when it
+    // cannot be read. A handle not attached before is detached again.
+    bool readLocked(QString *text);
+    bool storeLocked(const QString &struser);
 
-    QSharedMemory m_segment;
+    RegisterSegment m_segment;
 };

@@ -102,9 +102,9 @@ void AppsController::refresh()
         return;
     if (!m_manager)
         m_manager = new QNetworkAccessManager(this);
-    QNetworkRequest request(QUrl(m_session->url(QStringLiteral("/oa/apps"))));
-    SessionCookie::apply(request, m_session->sessionId());
-    QNetworkReply *reply = m_manager->get(request);
+    // An id that is not a cookie value sends nothing: the request fails as a failed one does.
+    QNetworkReply *reply = m_manager->get(
+        SessionCookie::request(m_session->url(QStringLiteral("/oa/apps")), m_session->sessionId()));
     m_loading = true;
     emit loadingChanged();
     connect(reply, &QNetworkReply::finished, this, [this, reply]() {

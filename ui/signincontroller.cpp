@@ -7,6 +7,7 @@
 #include "oaclient/logoutwebserver.h"
 #include "shell/credentialstore.h"
 #include "shell/fileio.h"
+#include "shell/signedinregister.h"
 #include "ui/session.h"
 #include "ui/signinrules.h"
 #include "web/websession.h"
@@ -65,6 +66,8 @@ SignInController::SignInController(QObject *parent)
     LoginServer *im = LoginServer::instance();
     connect(im, &LoginServer::sigGetConReason, this, &SignInController::onConnectionReason);
     connect(im, &LoginServer::sigGetConError, this, &SignInController::onConnectionError);
+    connect(im, &LoginServer::sigGetConCertStatus, this,
+            [this](int status) { m_certStatus = status; });
     connect(im, &LoginServer::sigAddReconnectionNum, this, [this]() {
         if (m_state == SignedIn)
             setConnectionState(kConnecting);
@@ -186,8 +189,21 @@ void SignInController::signIn(const QString &account, const QString &password, b
         fail(tr("请先在网络设置中填写服务器地址"));
         return;
     }
-    if (m_register->findstrusersharememory(m_account)) {
+    // An entry this process could not take out when it signed out is taken out first.
+    if (!m_unremoved.isEmpty() && m_register->signedInRegister().remove(m_unremoved))
+        m_unremoved.clear();
+    if (m_unremoved == m_account) {
+        fail(registerUnknownText());
+        return;
+    }
+    switch (m_register->signedInRegister().look(m_account)) {
+    case SignedInRegister::Presence::Absent:
+        break;
+    case SignedInRegister::Presence::Present:
         fail(tr("该用户已在本机登录"));
+        return;
+    case SignedInRegister::Presence::Unknown:
+        fail(registerUnknownText());
         return;
     }
 
@@ -238,6 +254,7 @@ void SignInController::startIm()
     setConnectionState(kConnecting);
     // Servers that send no chat secret keep the shared registration password.
     const QString secret = m_imSecret.isEmpty() ? ImSettings::registerPassword() : m_imSecret;
+    m_certStatus = SignInRules::kNoCertificate;
     m_deadline.start(m_imTimeoutMs);
     LoginServer::instance()->loginSeverfunction(m_session->userId(), secret,
                                                 ImSettings::xmppDomain(), imHost(), imPort(),
@@ -272,7 +289,7 @@ void SignInController::onConnectionError(int error)
         return;
     }
     if (m_phase == Phase::Im || m_phase == Phase::ImAfterRegistering) {
-        fail(SignInRules::xmppFailureText(error));
+        fail(SignInRules::xmppFailureText(error, m_certStatus));
         return;
     }
     if (m_state == SignedIn)
@@ -306,14 +323,21 @@ void SignInController::finishSignIn()
 {
     m_deadline.stop();
     m_phase = Phase::None;
-    // Another client of this machine may have signed the same user in meanwhile.
-    if (m_register->findstrusersharememory(m_account)) {
+    // Another client of this machine may have signed the same user in meanwhile: the
+    // entry is made only when there is none, in one access.
+    qDebug().noquote() << "开始保存到共享内存账号:" << m_account;
+    switch (m_register->signedInRegister().claim(m_account)) {
+    case SignedInRegister::Claim::Stored:
+        break;
+    case SignedInRegister::Claim::Taken:
         m_phase = Phase::Im;
         fail(tr("该用户已在本机登录"));
         return;
+    case SignedInRegister::Claim::Unknown:
+        m_phase = Phase::Im;
+        fail(registerUnknownText());
+        return;
     }
-    qDebug().noquote() << "开始保存到共享内存账号:" << m_account;
-    m_register->exesavesharememory(m_account);
     m_registered = m_account;
     m_imSecret.clear();
 
@@ -335,6 +359,11 @@ void SignInController::finishSignIn()
     setStatusText(QString());
     setState(SignedIn);
     emit signedIn();
+}
+
+QString SignInController::registerUnknownText()
+{
+    return tr("无法确认该用户是否已在本机登录，请稍后再试。");
 }
 
 void SignInController::fail(const QString &text)
@@ -370,7 +399,8 @@ void SignInController::closeSession()
         LogoutWebServer::instance()->logoutServer(SignInRules::signOutUrl(m_address),
                                                   m_session->sessionId(), 0);
     if (!m_registered.isEmpty()) {
-        m_register->exequitsharememory(m_registered);
+        if (!m_register->signedInRegister().remove(m_registered))
+            m_unremoved = m_registered;
         m_registered.clear();
     }
     m_session->end();

@@ -113,6 +113,8 @@ private:
     void startIm();
     void finishSignIn();
     void fail(const QString &text);
+    // The register of signed-in users cannot tell whether the account is signed in here.
+    static QString registerUnknownText();
     // Closes what the road opened: the web windows and the engine's session, XMPP, the web
     // session, the register entry.
     void closeSession();
@@ -147,6 +149,12 @@ private:
     // The road in progress: where it signs in and with which chat secret.
     QString m_address;
     QString m_imSecret;
+    // The verdict on the XMPP server's certificate in this road's connection
+    // (SignInRules::kNoCertificate until one is given).
+    int m_certStatus = -1;
     // The account whose register entry this process holds; empty when none.
     QString m_registered;
+    // An entry of this process that signing out could not remove, removed at the next
+    // sign-in.
+    QString m_unremoved;
 };

@@ -76,8 +76,29 @@ QString outcomeText(Answer::Outcome outcome)
     return QCoreApplication::translate("SignInRules", "服务器应答无法识别");
 }
 
-QString xmppFailureText(int connectionError)
+QString xmppFailureText(int connectionError, int certStatus)
 {
+    const auto text = [](const char *source) {
+        return QCoreApplication::translate("SignInRules", source);
+    };
+    switch (connectionError) {
+    case gloox::ConnTlsFailed:
+        // A certificate nobody trusted vouches for no name either: that comes first.
+        if (certStatus > 0 && (certStatus & ~gloox::CertWrongPeer) != 0)
+            return text("即时通讯服务器的证书不受信任");
+        if (certStatus > 0)
+            return text("即时通讯服务器的证书属于另一个名字");
+        return text("无法与即时通讯服务器建立加密连接");
+    case gloox::ConnTlsNotAvailable:
+        return text("即时通讯服务器不提供加密连接");
+    case gloox::ConnNoSupportedAuth:
+        // Without encryption a server offers no way to sign in that keeps the password safe.
+        if (certStatus == kNoCertificate)
+            return text("即时通讯服务器不提供加密连接");
+        break;
+    default:
+        break;
+    }
     switch (connectionError) {
     case gloox::ConnConnectionRefused:
     case gloox::ConnDnsError:

@@ -37,8 +37,13 @@ Answer readAnswer(const QString &body);
 QString outcomeText(Answer::Outcome outcome);
 
 // What a failed XMPP sign-in means for the person signing in, from the library's reason
-// (gloox::ConnectionError): a server that cannot be reached, or one that refuses.
-QString xmppFailureText(int connectionError);
+// (gloox::ConnectionError): a server that cannot be reached, one whose certificate is not
+// trusted or names another server, one without encryption, or one that refuses.
+// certStatus is the verdict on the server's certificate (gloox::CertStatus bits, 0 for a
+// good one) of the connection that failed, or kNoCertificate when no encryption was
+// negotiated on it.
+const int kNoCertificate = -1;
+QString xmppFailureText(int connectionError, int certStatus = kNoCertificate);
 
 // A port setting: a decimal number from 1 to 65535, or empty for the default.
 bool validPort(const QString &text);

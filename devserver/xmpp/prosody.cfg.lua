@@ -23,13 +23,16 @@ modules_enabled = {
     "roster", "saslauth", "tls", "disco", "ping", "register", "offline", "smacks",
     "version", "time", "uptime", "posix",
 }
-modules_disabled = { "s2s", "s2s_auth_certs", "admin_shell", "admin_socket" }
+-- LUMORA_XMPP_TLS=off: a server that offers no encryption (tests of the client's refusal).
+local plain = ENV_LUMORA_XMPP_TLS == "off"
+modules_disabled = plain and { "s2s", "s2s_auth_certs", "admin_shell", "admin_socket", "tls" }
+    or { "s2s", "s2s_auth_certs", "admin_shell", "admin_socket" }
 
 authentication = "internal_hashed"
 storage = "internal"
 
 certificates = state .. "/certs"
-c2s_require_encryption = true
+c2s_require_encryption = not plain
 allow_unencrypted_plain_auth = false
 
 -- In-band registration, open to anyone on loopback without throttling.

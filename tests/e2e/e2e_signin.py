@@ -8,6 +8,7 @@ Exit status: 0 passed, 1 failed, 77 when only steps listed in PENDING (work unde
 elsewhere, each with its reason) failed; a failed step that is not pending ends the run.
 """
 import os
+import subprocess
 import sys
 import time
 
@@ -18,7 +19,7 @@ import pyatspi  # noqa: E402
 
 import a11y  # noqa: E402
 import xwindows  # noqa: E402
-from stack import Stack  # noqa: E402
+from stack import PYTHON, Stack  # noqa: E402
 from steps import Steps  # noqa: E402
 
 TIMEOUT = 20
@@ -29,10 +30,14 @@ PENDING = {}
 
 
 class Client:
-    def __init__(self, stack, name, account):
+    def __init__(self, stack, name, account, settings=()):
         self.name = name
         self.account = account
         self.home = stack.home(name, account)
+        if settings:
+            subprocess.run([PYTHON, os.path.join(stack.source, "devserver/client-settings.py"),
+                            self.home] + list(settings), env=stack.client_env(self.home),
+                           check=True)
         self.process = stack.start_client(self.home)
         self.app = a11y.wait_for_app(pid=self.process.pid, timeout=60)
 
@@ -117,6 +122,23 @@ def main():
         a.wait_label("登录状态", "密码错误")
         wait(lambda: a.enabled("登录"), "登录 usable again after the failure")
 
+    def step_register_cannot_tell():
+        # A link where the register of signed-in users keeps its key file: the register
+        # cannot tell whether zhangsan is signed in here, and the sign-in is refused, saying
+        # so, instead of taking him for signed out.
+        a = clients["a"]
+        key_file = os.path.join(os.environ["XDG_RUNTIME_DIR"], "lumora-register", "mcscejLviGpq")
+        assert not os.path.lexists(key_file), "a register already in use: " + key_file
+        os.symlink("/dev/null", key_file)
+        try:
+            a.type_into(None, "demo123", role="password text")
+            a.press("登录")
+            a.wait_label("登录状态", "无法确认该用户是否已在本机登录，请稍后再试。")
+            wait(lambda: a.enabled("登录"), "登录 usable again after the failure")
+            shot("register-cannot-tell", a)
+        finally:
+            os.remove(key_file)
+
     def step_sign_in_a():
         a = clients["a"]
         a.type_into(None, "demo123", role="password text")
@@ -133,6 +155,19 @@ def main():
         stack.clients.remove(c.process)
         c.process.terminate()
         c.process.wait(10)
+
+    def step_untrusted_chat_server():
+        # The chat server's certificate is checked against the system's authorities, none of
+        # which signed it: the sign-in says so, not that the password was refused.
+        d = Client(stack, "d", "wangwu",
+                   settings=["IMLogin/caFile=/etc/ssl/certs/ca-certificates.crt"])
+        d.sign_in("demo123")
+        d.wait_label("登录状态", "即时通讯服务器的证书不受信任", timeout=40)
+        wait(lambda: d.enabled("登录"), "登录 usable again after the failure")
+        shot("untrusted-chat-server", d)
+        stack.clients.remove(d.process)
+        d.process.terminate()
+        d.process.wait(10)
 
     def step_sign_in_b():
         b = clients["b"] = Client(stack, "b", "lisi")
@@ -271,8 +306,10 @@ def main():
 
     steps = [
         ("wrong-password", step_wrong_password),
+        ("register-cannot-tell", step_register_cannot_tell),
         ("sign-in-a", step_sign_in_a),
         ("same-user-refused", step_same_user_refused),
+        ("untrusted-chat-server", step_untrusted_chat_server),
         ("sign-in-b", step_sign_in_b),
         ("text-a-to-b", step_text_a_to_b),
         ("text-b-to-a", step_text_b_to_a),

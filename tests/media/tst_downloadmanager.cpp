@@ -1,4 +1,5 @@
 #include "media/downloadmanager.h"
+#include "platform/stagedfile.h"
 #include "shell/chatfilename.h"
 #include "shell/fileio.h"
 #include "tests/support/oaserver.h"
@@ -10,6 +11,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -305,6 +312,51 @@ private slots:
         QCOMPARE(manager.strGetFilePath(type), cacheFolder(kind));
         QVERIFY(!QFileInfo::exists(cacheFolder(kind)));
     }
+    // What downloads killed half-way leave in the month folders goes at the next start,
+    // and nothing else: not the copy a running download writes, not one written to
+    // lately (an older client's, which holds no lock), not the user's own files, not a
+    // link.
+    void leftoversOfKilledDownloadsGoAtStart()
+    {
+        const QString file = cacheFolder("file");
+        const QString picture = cacheFolder("img");
+        const QString oldVoice = FileIo::documentsLocation() + "/lumora_kvt/Cache/voice/2020-01/";
+        for (const QString &folder : {file, picture, oldVoice})
+            QVERIFY(QDir().mkpath(folder));
+        const QString killedFile = leaveKilledDownload(file, "report.pdf");
+        const QString killedPicture = leaveKilledDownload(picture, "pic.png");
+        const QString killedVoice = leaveKilledDownload(oldVoice, "v.wav");
+        const QString recent = leaveKilledDownload(file, "recent.bin", false);
+        QVERIFY(!killedFile.isEmpty() && !killedPicture.isEmpty() && !killedVoice.isEmpty() &&
+                !recent.isEmpty());
+
+        Platform::StagedFile running;
+        QString error;
+        QVERIFY2(running.open(file, "running.bin", false, &error), qPrintable(error));
+        QVERIFY(running.write("half", 4));
+        const QString runningPath = file + entryStartingWith(file, ".running.bin.part-");
+        QVERIFY(makeOld(runningPath));
+        const QString users = file + "notes.txt.part";
+        QVERIFY(writeFile(users, "the user's"));
+        QVERIFY(makeOld(users));
+        const QString elsewhere = m_dir.filePath("elsewhere.bin");
+        QVERIFY(writeFile(elsewhere, "outside"));
+        const QString link = file + ".link.bin.part-abc";
+        QVERIFY(QFile::link(elsewhere, link));
+
+        QVERIFY(DownLoadManager::instance());
+        for (const QString &gone : {killedFile, killedPicture, killedVoice})
+            QVERIFY2(!QFileInfo::exists(gone), qPrintable(gone));
+        for (const QString &kept : {recent, runningPath, users})
+            QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readFile(elsewhere), QByteArray("outside"));
+        // The running download still puts its file in place.
+        QVERIFY(running.commit());
+        QCOMPARE(readFile(file + "running.bin"), QByteArray("half"));
+        QCOMPARE(DownLoadManager::removeLeftovers(), 0);
+    }
+
     void downloadPathUsesSendMonth()
     {
         DownLoadManager manager;
@@ -319,6 +371,44 @@ private slots:
     }
 
 private:
+    static QString entryStartingWith(const QString &folder, const QString &start)
+    {
+        const QStringList names =
+            QDir(folder).entryList({start + "*"}, QDir::Files | QDir::Hidden | QDir::System);
+        return names.size() == 1 ? names.first() : QString();
+    }
+    // A file not written to for two hours.
+    static bool makeOld(const QString &path)
+    {
+        struct timespec times[2];
+        times[0].tv_sec = times[1].tv_sec = ::time(nullptr) - 7200;
+        times[0].tv_nsec = times[1].tv_nsec = 0;
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times,
+                           AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    // The unfinished copy of a download whose program was killed half-way (a child process
+    // that writes part of it and ends at once); old unless told otherwise. Its path.
+    static QString leaveKilledDownload(const QString &folder, const QString &name, bool old = true)
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Platform::StagedFile staged;
+            QString error;
+            if (staged.open(folder, name, false, &error) && staged.write("half", 4))
+                ::_exit(0);
+            ::_exit(1);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
+            return QString();
+        const QString entry = entryStartingWith(folder, "." + name + ".part-");
+        if (entry.isEmpty() || (old && !makeOld(folder + entry)))
+            return QString();
+        return folder + entry;
+    }
+
+    QTemporaryDir m_dir;
     TestSupport::OaServer m_oa;
     // Stands in for the desktop's handler of file URLs.
     TestSupport::OpenedUrls m_catcher{{"file"}};

@@ -82,6 +82,7 @@ private slots:
         QTest::newRow("CR LF") << "s\r\nX-Injected: 1";
         QTest::newRow("LF") << "s\nX-Injected: 1";
         QTest::newRow("zero") << QString("s") + QChar(0) + "t";
+        QTest::newRow("another cookie") << "s; admin=1";
     }
     void lineBreakInTheIdSendsNothing()
     {

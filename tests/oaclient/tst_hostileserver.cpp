@@ -116,15 +116,20 @@ private slots:
     }
 
     // A session id with a line break would end the cookie header and start headers of its
-    // own: the request fails as a failed request does, and nothing reaches the server.
+    // own, one with a ';' or ',' cookies of its own: the request fails as a failed request
+    // does, and nothing reaches the server.
     void lineBreakInTheIdIsRefused_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("id");
-        const QString evil[] = {"abc\r\nX-Injected: 1", "abc\nX-Injected: 1", "abc\rX: 1",
-                                QString("abc") + QChar(0) + "def"};
-        const char *names[] = {"CR LF", "LF", "CR", "zero"};
-        for (int i = 0; i < 4; ++i) {
+        const QString evil[] = {"abc\r\nX-Injected: 1",
+                                "abc\nX-Injected: 1",
+                                "abc\rX: 1",
+                                QString("abc") + QChar(0) + "def",
+                                "abc; admin=1",
+                                "abc,admin=1"};
+        const char *names[] = {"CR LF", "LF", "CR", "zero", "semicolon", "comma"};
+        for (int i = 0; i < 6; ++i) {
             QTest::newRow(QByteArray("user info, ").append(names[i]).constData())
                 << int(UserInfo) << evil[i];
             QTest::newRow(QByteArray("message upload, ").append(names[i]).constData())

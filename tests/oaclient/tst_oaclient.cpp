@@ -112,6 +112,8 @@ private slots:
     void wrongOrMissingCookieRefused();
     void logSafeUrl_data();
     void logSafeUrl();
+    void sessionIdMustBeACookieValue_data();
+    void sessionIdMustBeACookieValue();
 
     void signInCarriesNoCookie();
     void signInUnreachableGivesOneEmptyAnswer();
@@ -248,6 +250,47 @@ void TestOaClient::wrongOrMissingCookieRefused()
     int status = 0;
     m_oa.get("/oa/org/users", QString(), &status);
     QCOMPARE(status, 401);
+}
+
+void TestOaClient::sessionIdMustBeACookieValue_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("hexadecimal") << "0123456789ABCDEF0123456789ABCDEF" << true;
+    QTest::newRow("with a route") << "a1b2-c3.node_7~x!#$%&'()*+/:<=>?@[]^`{|}" << true;
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("quoted") << "\"abc\"" << true;
+    QTest::newRow("another cookie after ';'") << "abc; admin=1" << false;
+    QTest::newRow("';' without space") << "abc;admin=1" << false;
+    QTest::newRow("another cookie after ','") << "abc,admin=1" << false;
+    QTest::newRow("space") << "abc def" << false;
+    QTest::newRow("tab") << "abc\tdef" << false;
+    QTest::newRow("CR LF") << "abc\r\nX-Injected: 1" << false;
+    QTest::newRow("zero") << QString("abc") + QChar(0) << false;
+    QTest::newRow("delete") << "abc\x7f" << false;
+    QTest::newRow("quote inside") << "ab\"c" << false;
+    QTest::newRow("one quote") << "\"abc" << false;
+    QTest::newRow("';' inside quotes") << "\"a;b\"" << false;
+    QTest::newRow("backslash") << "ab\\c" << false;
+    QTest::newRow("Latin-1") << QString::fromUtf8("abc\xc3\xa9") << false;
+    QTest::newRow("Chinese") << QString::fromUtf8("会话") << false;
+}
+
+// The id becomes the value of the one cookie: only a cookie value (RFC 6265) may travel, so
+// that no id adds cookies or headers of its own; a request with any other is not sent.
+void TestOaClient::sessionIdMustBeACookieValue()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, accepted);
+    QCOMPARE(SessionCookie::isSafeId(id), accepted);
+    const QNetworkRequest request = SessionCookie::request(QStringLiteral("http://h/oa/x"), id);
+    if (accepted) {
+        QCOMPARE(request.url(), QUrl(QStringLiteral("http://h/oa/x")));
+        QCOMPARE(request.rawHeader("Cookie"), "JSESSIONID1=" + id.toLatin1());
+    } else {
+        QVERIFY(request.url().host().isEmpty());
+        QVERIFY(!request.hasRawHeader("Cookie"));
+    }
 }
 
 void TestOaClient::logSafeUrl_data()

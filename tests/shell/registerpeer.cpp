@@ -4,12 +4,14 @@
 //   storemany PREFIX COUNT   -> "done" after storing PREFIX0 .. PREFIX<COUNT-1>
 //   read                     -> the register text
 //   find NAME                -> "true" or "false"
+//   claim NAME               -> "stored", "taken" or "unknown" (SignedInRegister::claim)
 //   crash                    -> ends at once, without any clean-up
 //   crashinside NAME         -> stores NAME and ends at once half-way, holding the locks
 //   hanginside NAME          -> stores NAME, stopping itself half-way (SIGSTOP) with the
 //                               locks held; once continued it finishes and answers
 //   exit                     -> ends normally
 #include "shell/fileio.h"
+#include "shell/signedinregister.h"
 
 #include <QCoreApplication>
 
@@ -66,6 +68,18 @@ int main(int argc, char *argv[])
         } else if (command == QLatin1String("find")) {
             answer(io.findstrusersharememory(name) ? QStringLiteral("true")
                                                    : QStringLiteral("false"));
+        } else if (command == QLatin1String("claim")) {
+            switch (io.signedInRegister().claim(name)) {
+            case SignedInRegister::Claim::Stored:
+                answer(QStringLiteral("stored"));
+                break;
+            case SignedInRegister::Claim::Taken:
+                answer(QStringLiteral("taken"));
+                break;
+            case SignedInRegister::Claim::Unknown:
+                answer(QStringLiteral("unknown"));
+                break;
+            }
         } else if (command == QLatin1String("crash")) {
             std::raise(SIGKILL);
         } else if (command == QLatin1String("crashinside")) {

@@ -1,4 +1,7 @@
+#include "shell/fileio.h"
+#include "shell/signedinregister.h"
 #include "shell/singleinstance.h"
+#include "tests/support/plantedsegment.h"
 #include "tests/support/testfiles.h"
 
 #include <QDateTime>
@@ -7,12 +10,17 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <cstring>
 #include <memory>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -60,7 +68,58 @@ private:
     bool m_set;
 };
 
+// A second client process (registerpeer) that touches the register of signed-in users.
+class RegisterPeer
+{
+public:
+    RegisterPeer()
+    {
+        m_process.start(QStringLiteral(LUMORA_BINARY_DIR "/tests-bin/registerpeer"), QStringList());
+        m_started = m_process.waitForStarted(5000);
+    }
+    ~RegisterPeer()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_process.processId()), SIGCONT);
+        m_process.write("exit\n");
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool started() const { return m_started; }
+    qint64 pid() const { return m_process.processId(); }
+    void send(const QString &command) { m_process.write((command + "\n").toUtf8()); }
+    QString reply()
+    {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(30000))
+                return QStringLiteral("<no answer>");
+        }
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    bool stopped() const
+    {
+        return TestSupport::readFile(QStringLiteral("/proc/%1/stat").arg(pid())).contains(") T ");
+    }
+
+private:
+    QProcess m_process;
+    bool m_started = false;
+};
+
+QString registerKeyFile()
+{
+    return FileIo::registerRecordFolder() + QLatin1Char('/') + FileIo::registerKey();
+}
+
+using Presence = SignedInRegister::Presence;
+using Claim = SignedInRegister::Claim;
+
 } // namespace
+
+Q_DECLARE_METATYPE(SignedInRegister::Presence)
+Q_DECLARE_METATYPE(SignedInRegister::Claim)
 
 class TestSingleInstance : public QObject
 {
@@ -252,6 +311,160 @@ private slots:
         struct stat info;
         QCOMPARE(::stat(QFile::encodeName(privateFolder).constData(), &info), 0);
         QCOMPARE(int(info.st_mode & 0777), 0700);
+    }
+
+    // What the register makes of a segment that sits on its key before any client of this
+    // user holds one: left behind by killed clients (no process attached) it is removed and
+    // the register made anew; another user's is never used, whatever it holds.
+    void segmentOnTheRegistersKey_data()
+    {
+        QTest::addColumn<uint>("owner");
+        QTest::addColumn<uint>("creator");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<Presence>("before");
+        QTest::addColumn<Claim>("claimed");
+        const uint self = ::geteuid();
+        QTest::newRow("left by killed clients, naming the user")
+            << self << self << 1000 << QByteArray("----alice") << Presence::Absent << Claim::Stored;
+        QTest::newRow("left by killed clients, too small for the register")
+            << self << self << 8 << QByteArray("----bob") << Presence::Absent << Claim::Stored;
+        QTest::newRow("owned by another user")
+            << 65534u << self << 1000 << QByteArray() << Presence::Unknown << Claim::Unknown;
+        QTest::newRow("made by another user")
+            << self << 65534u << 1000 << QByteArray() << Presence::Unknown << Claim::Unknown;
+        QTest::newRow("another user's, naming the user")
+            << 65534u << 65534u << 1000 << QByteArray("----alice") << Presence::Unknown
+            << Claim::Unknown;
+    }
+
+    void segmentOnTheRegistersKey()
+    {
+        QFETCH(uint, owner);
+        QFETCH(uint, creator);
+        QFETCH(int, size);
+        QFETCH(QByteArray, text);
+        QFETCH(Presence, before);
+        QFETCH(Claim, claimed);
+        const int planted =
+            TestSupport::plantSegment(registerKeyFile(), size, text, owner, creator);
+        QVERIFY(planted >= 0);
+        const auto cleanup = qScopeGuard([planted]() {
+            TestSupport::removeSegment(planted);
+            QFile::remove(registerKeyFile());
+        });
+        {
+            FileIo io;
+            SignedInRegister &signedIn = io.signedInRegister();
+            QCOMPARE(signedIn.look(QStringLiteral("alice")), before);
+            QCOMPARE(signedIn.claim(QStringLiteral("alice")), claimed);
+            if (claimed == Claim::Stored) {
+                QVERIFY(!TestSupport::segmentExists(planted));
+                QCOMPARE(signedIn.look(QStringLiteral("alice")), Presence::Present);
+                QCOMPARE(io.exereadsharememory(), QStringLiteral("----alice"));
+                QCOMPARE(signedIn.claim(QStringLiteral("alice")), Claim::Taken);
+                QVERIFY(signedIn.remove(QStringLiteral("alice")));
+            } else {
+                QVERIFY(TestSupport::segmentExists(planted));
+                QVERIFY(!io.findstrusersharememory(QStringLiteral("alice")));
+                QVERIFY(!signedIn.store(QStringLiteral("alice")));
+            }
+        }
+        // Another user's segment is left as it was, and nothing of this user's was made.
+        if (claimed != Claim::Stored) {
+            QVERIFY(TestSupport::segmentExists(planted));
+            QCOMPARE(::shmget(RegisterSegment::keyOf(registerKeyFile()), 0, 0), planted);
+        }
+    }
+
+    // A client stopped while it holds the register's lock: after a bounded wait the others
+    // cannot tell, and say so, instead of answering "not signed in".
+    void stoppedLockHolderLeavesTheRegisterUnknown()
+    {
+        RegisterPeer peer;
+        QVERIFY(peer.started());
+        peer.send(QStringLiteral("hanginside bob"));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.stopped(), 10000);
+        FileIo io;
+        SignedInRegister &signedIn = io.signedInRegister();
+        QCOMPARE(signedIn.look(QStringLiteral("bob")), Presence::Unknown);
+        QCOMPARE(signedIn.claim(QStringLiteral("bob")), Claim::Unknown);
+        QVERIFY(!io.findstrusersharememory(QStringLiteral("bob")));
+        ::kill(pid_t(peer.pid()), SIGCONT);
+        QCOMPARE(peer.reply(), QStringLiteral("----bob"));
+        QCOMPARE(signedIn.look(QStringLiteral("bob")), Presence::Present);
+        QCOMPARE(signedIn.claim(QStringLiteral("bob")), Claim::Taken);
+        peer.send(QStringLiteral("quit bob"));
+        QCOMPARE(peer.reply(), QString());
+        QCOMPARE(signedIn.look(QStringLiteral("bob")), Presence::Absent);
+    }
+
+    // Clients that sign the same user in at the same moment: the check and the entry are
+    // one access, so exactly one of them gets it.
+    void simultaneousClaimsGiveOneEntry()
+    {
+        std::vector<std::unique_ptr<RegisterPeer>> peers;
+        for (int i = 0; i < 6; ++i) {
+            peers.push_back(std::make_unique<RegisterPeer>());
+            QVERIFY(peers.back()->started());
+        }
+        for (const auto &peer : peers)
+            peer->send(QStringLiteral("claim carol"));
+        QStringList answers;
+        for (const auto &peer : peers)
+            answers << peer->reply();
+        QCOMPARE(answers.count(QStringLiteral("stored")), 1);
+        QCOMPARE(answers.count(QStringLiteral("taken")), 5);
+        FileIo io;
+        QCOMPARE(io.exereadsharememory(), QStringLiteral("----carol"));
+        // The key file made for the register names a key of its own, not ftok's.
+        const QByteArray key = TestSupport::readFile(registerKeyFile()).trimmed();
+        QVERIFY2(QRegularExpression("^[1-9][0-9]{0,9}$").match(QString::fromLatin1(key)).hasMatch(),
+                 key.constData());
+        QCOMPARE(RegisterSegment::keyOf(registerKeyFile()), key_t(key.toLongLong()));
+        QVERIFY(::shmget(RegisterSegment::keyOf(registerKeyFile()), 0, 0) >= 0);
+    }
+
+    // A link in place of the register's folder, key file or table: nothing is written
+    // through it and the register cannot tell.
+    void linkInTheRegistersPlace_data()
+    {
+        QTest::addColumn<QString>("linked");
+        QTest::newRow("folder") << "lumora-register";
+        QTest::newRow("key file") << "lumora-register/" + FileIo::registerKey();
+        QTest::newRow("table") << "lumora-register/table-2";
+    }
+
+    void linkInTheRegistersPlace()
+    {
+        QFETCH(QString, linked);
+        EnvironmentValue runtime("XDG_RUNTIME_DIR");
+        const QString run = m_dir.filePath(QStringLiteral("run-%1").arg(++m_folders));
+        QVERIFY(QDir().mkpath(run));
+        QVERIFY(::chmod(QFile::encodeName(run).constData(), 0700) == 0);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
+        QCOMPARE(FileIo::registerRecordFolder(), run + "/lumora-register");
+        const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere-%1").arg(m_folders));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(::chmod(QFile::encodeName(elsewhere).constData(), 0700) == 0);
+        const QString victim = elsewhere + "/precious";
+        QVERIFY(TestSupport::writeFile(victim, "precious"));
+        if (linked == QLatin1String("lumora-register")) {
+            QVERIFY(QFile::link(elsewhere, run + '/' + linked));
+        } else {
+            QVERIFY(::mkdir(QFile::encodeName(run + "/lumora-register").constData(), 0700) == 0);
+            QVERIFY(QFile::link(victim, run + '/' + linked));
+        }
+
+        FileIo io;
+        SignedInRegister &signedIn = io.signedInRegister();
+        QCOMPARE(signedIn.look(QStringLiteral("alice")), Presence::Unknown);
+        QCOMPARE(signedIn.claim(QStringLiteral("alice")), Claim::Unknown);
+        QVERIFY(!signedIn.store(QStringLiteral("alice")));
+        QVERIFY(!io.findstrusersharememory(QStringLiteral("alice")));
+        QCOMPARE(TestSupport::readFile(victim), QByteArray("precious"));
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"precious"});
     }
 
     void startsAtTheSameMomentEndWithOneClient()

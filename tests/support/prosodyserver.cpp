@@ -31,9 +31,15 @@ protected:
 
 namespace {
 
-QProcessEnvironment serverEnvironment(const QString &stateDir, quint16 port)
+QProcessEnvironment serverEnvironment(const QString &stateDir, quint16 port,
+                                      const QString &certificateNames = QString(),
+                                      bool encryption = true)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!certificateNames.isEmpty())
+        env.insert(QStringLiteral("LUMORA_XMPP_CERT_NAMES"), certificateNames);
+    if (!encryption)
+        env.insert(QStringLiteral("LUMORA_XMPP_TLS"), QStringLiteral("off"));
     env.insert(QStringLiteral("LUMORA_XMPP_PORT"), QString::number(port));
     env.insert(QStringLiteral("LUMORA_XMPP_STATE"), stateDir + QStringLiteral("/xmpp"));
     env.insert(QStringLiteral("LUMORA_XMPP_DOMAIN"), QStringLiteral("lumora.localhost"));
@@ -127,7 +133,8 @@ ProsodyServer::Launch ProsodyServer::launch()
     const QString logPath = stateDir() + QStringLiteral("/prosody.log");
     const qint64 logStart = QFileInfo(logPath).size();
     m_process = std::make_unique<ProsodyProcess>();
-    m_process->setProcessEnvironment(serverEnvironment(m_dir->path(), m_port));
+    m_process->setProcessEnvironment(
+        serverEnvironment(m_dir->path(), m_port, m_certificateNames, m_encryption));
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->setStandardOutputFile(m_dir->path() + QStringLiteral("/launcher.out"),
                                      QIODevice::Append);

@@ -29,6 +29,12 @@ public:
     ProsodyServer(const ProsodyServer &) = delete;
     ProsodyServer &operator=(const ProsodyServer &) = delete;
 
+    // Before the first start: the names the server certificate is issued for, as an
+    // openssl subjectAltName ("DNS:other.example"); by default the XMPP domains.
+    void setCertificateNames(const QString &names) { m_certificateNames = names; }
+    // Before a start: whether the server offers encryption (STARTTLS); it does by default.
+    void setEncryption(bool on) { m_encryption = on; }
+
     // Starts the server and waits until it accepts connections. The first call picks the
     // port and the state folder; later calls (after stop()) reuse both, keeping accounts.
     bool start();
@@ -79,6 +85,8 @@ private:
     std::unique_ptr<ProsodyProcess> m_process;
     quint16 m_port = 0;
     int m_reservation = -1;
+    QString m_certificateNames;
+    bool m_encryption = true;
 };
 
 } // namespace TestSupport

@@ -2,17 +2,24 @@
 #include "shell/fileio.h"
 #include "tests/support/capturedlog.h"
 #include "tests/support/freeport.h"
+#include "tests/support/plantedsegment.h"
 #include "tests/ui/signinstack.h"
 #include "ui/session.h"
 #include "ui/signincontroller.h"
 #include "ui/signinrules.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <gloox/gloox.h>
+
+#include <memory>
 
 namespace {
 
@@ -57,9 +64,13 @@ private slots:
     void readAnswer();
 
     void goodRoad();
+    void xmppFailureText_data();
+    void xmppFailureText();
     void failures_data();
     void failures();
     void secondSignInOfTheSameUser();
+    void registerThatCannotTellRefuses_data();
+    void registerThatCannotTellRefuses();
     void reloginAndSwitchUser();
     void connectionStateFollowsTheServer();
     void noKeyring();
@@ -250,10 +261,60 @@ void TestSignInController::failures_data()
                                       << "demo123"
                                       << "xmpp"
                                       << "无法连接即时通讯服务器" << true;
+    QTest::newRow("XMPP certificate from a foreign CA") << "zhangsan"
+                                                        << "demo123"
+                                                        << "foreign-ca"
+                                                        << "即时通讯服务器的证书不受信任" << true;
+    QTest::newRow("XMPP certificate for another name")
+        << "zhangsan"
+        << "demo123"
+        << "other-name"
+        << "即时通讯服务器的证书属于另一个名字" << true;
+    QTest::newRow("XMPP server without encryption") << "zhangsan"
+                                                    << "demo123"
+                                                    << "no-tls"
+                                                    << "即时通讯服务器不提供加密连接" << true;
     QTest::newRow("empty password") << "zhangsan"
                                     << ""
                                     << ""
                                     << "请输入密码" << false;
+}
+
+void TestSignInController::xmppFailureText_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("certStatus");
+    QTest::addColumn<QString>("text");
+    const int none = SignInRules::kNoCertificate;
+    const QString untrusted = QStringLiteral("即时通讯服务器的证书不受信任");
+    const QString otherName = QStringLiteral("即时通讯服务器的证书属于另一个名字");
+    const QString plain = QStringLiteral("即时通讯服务器不提供加密连接");
+    const QString refused = QStringLiteral("即时通讯服务拒绝登录");
+    QTest::newRow("unknown signer")
+        << int(gloox::ConnTlsFailed) << int(gloox::CertSignerUnknown | gloox::CertInvalid)
+        << untrusted;
+    QTest::newRow("expired") << int(gloox::ConnTlsFailed) << int(gloox::CertExpired) << untrusted;
+    QTest::newRow("another name") << int(gloox::ConnTlsFailed) << int(gloox::CertWrongPeer)
+                                  << otherName;
+    QTest::newRow("unknown signer, another name")
+        << int(gloox::ConnTlsFailed) << int(gloox::CertSignerUnknown | gloox::CertWrongPeer)
+        << untrusted;
+    QTest::newRow("handshake failed")
+        << int(gloox::ConnTlsFailed) << none << "无法与即时通讯服务器建立加密连接";
+    QTest::newRow("no STARTTLS") << int(gloox::ConnTlsNotAvailable) << none << plain;
+    QTest::newRow("no mechanism, unencrypted") << int(gloox::ConnNoSupportedAuth) << none << plain;
+    QTest::newRow("no mechanism, encrypted") << int(gloox::ConnNoSupportedAuth) << 0 << refused;
+    QTest::newRow("wrong password") << int(gloox::ConnAuthenticationFailed) << 0 << refused;
+    QTest::newRow("refused connection")
+        << int(gloox::ConnConnectionRefused) << none << "无法连接即时通讯服务器";
+}
+
+void TestSignInController::xmppFailureText()
+{
+    QFETCH(int, error);
+    QFETCH(int, certStatus);
+    QFETCH(QString, text);
+    QCOMPARE(SignInRules::xmppFailureText(error, certStatus), text);
 }
 
 void TestSignInController::failures()
@@ -272,6 +333,22 @@ void TestSignInController::failures()
     else if (breakage == QLatin1String("account"))
         // The account exists with a password that is not the user's secret.
         QVERIFY(m_stack.xmpp.createAccount(QStringLiteral("1001pq2"), QStringLiteral("other")));
+    else if (breakage == QLatin1String("foreign-ca"))
+        // The system's authorities, none of which signed the local server's certificate.
+        FileIo().writeIniFile(kIm, QStringLiteral("caFile"),
+                              QStringLiteral("/etc/ssl/certs/ca-certificates.crt"));
+    // A server of its own, with a certificate of a trusted CA for another name, or none.
+    std::unique_ptr<TestSupport::ProsodyServer> other;
+    if (breakage == QLatin1String("other-name") || breakage == QLatin1String("no-tls")) {
+        other = std::make_unique<TestSupport::ProsodyServer>();
+        if (breakage == QLatin1String("other-name"))
+            other->setCertificateNames(QStringLiteral("DNS:other.example"));
+        else
+            other->setEncryption(false);
+        QVERIFY2(other->start(), qPrintable(other->log()));
+        FileIo().writeIniFile(kIm, QStringLiteral("serverPort"), other->portText());
+        FileIo().writeIniFile(kIm, QStringLiteral("caFile"), other->caFile());
+    }
 
     SignInController controller;
     QSignalSpy failed(&controller, &SignInController::signInFailed);
@@ -310,6 +387,41 @@ void TestSignInController::secondSignInOfTheSameUser()
     QVERIFY(signOut(first));
     QVERIFY2(signIn(second, QStringLiteral("zhangsan")), qPrintable(second.statusText()));
     QVERIFY(signOut(second));
+}
+
+void TestSignInController::registerThatCannotTellRefuses_data()
+{
+    QTest::addColumn<QString>("breakage");
+    QTest::newRow("a link in place of the key file") << "link";
+    QTest::newRow("another user's segment on the key") << "segment";
+}
+
+// When the register of signed-in users cannot tell, the user is not taken for signed out:
+// the sign-in is refused, saying why, before anything reaches the server.
+void TestSignInController::registerThatCannotTellRefuses()
+{
+    QFETCH(QString, breakage);
+    const QString keyFile = FileIo::registerRecordFolder() + '/' + FileIo::registerKey();
+    int planted = -1;
+    if (breakage == QLatin1String("link")) {
+        QVERIFY(!QFileInfo::exists(keyFile));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), keyFile));
+    } else {
+        planted = TestSupport::plantSegment(keyFile, 1000, QByteArray(), 65534, 65534);
+        QVERIFY(planted >= 0);
+    }
+    const auto restore = qScopeGuard([&]() {
+        TestSupport::removeSegment(planted);
+        QFile::remove(keyFile);
+    });
+
+    SignInController controller;
+    QVERIFY(!signIn(controller, QStringLiteral("zhangsan")));
+    QCOMPARE(controller.statusText(),
+             QStringLiteral("无法确认该用户是否已在本机登录，请稍后再试。"));
+    QCOMPARE(controller.state(), SignInController::Failed);
+    QVERIFY(requestPaths(m_stack.oa).isEmpty());
+    QVERIFY(!controller.session()->signedIn());
 }
 
 void TestSignInController::reloginAndSwitchUser()
