@@ -53,11 +53,10 @@ QString GroupNotice::forReader(const QString &text, const QString &ownName)
         (notice.actor != own && !notice.names.contains(own)))
         return text;
     const QString actor = notice.actor == own ? kYou : notice.actor;
+    // "你" comes first: "张三邀请你、王五加入了本群".
     QStringList names = notice.names;
-    for (QString &name : names) {
-        if (name == own)
-            name = kYou;
-    }
+    if (names.removeAll(own) > 0)
+        names.prepend(kYou);
     const QString list = names.join(QStringLiteral("、"));
     switch (notice.kind) {
     case Invited:

@@ -23,8 +23,6 @@ Dialog {
     modal: true
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width * 0.9 : Theme.em * 20, Theme.em * 20)
-    Accessible.role: Accessible.Dialog
-    Accessible.name: title
     onClosed: action = null
 
     contentItem: ColumnLayout {
