@@ -1,6 +1,7 @@
 """End to end, as people use a group in Lumora: three clients against a local stack, driven
 through the accessibility tree. The owner makes a group with two colleagues: every member list
-holds the owner, an invitee reads that they were invited. One member leaves, after saying yes
+holds the owner, an invitee reads that they were invited, removing a member is asked first.
+One member leaves, after saying yes
 to the question: the group stops reaching that client (no row in 会话, no unread count, nothing
 received), the others count one member fewer, and a restart of that client does not bring the
 group back; a restart of a member who stayed lists the group in 会话 again. The owner
@@ -167,6 +168,25 @@ def main():
         assert names == sorted(["张三（群主）", "李四", "王五"]), names
         shot("members-with-owner", c)
 
+    def step_remove_asks_first():
+        a = clients["a"]
+        open_group(a)
+        a.press("移除成员")
+        a.front()
+        # The user is not offered for removal; the colleagues are.
+        a.find("check box", "王五", timeout=10, pred=showing)
+        assert not [n for n in descendants(a.app) if a11y._role(n) == "check box" and
+                    a11y._name(n) == "张三" and showing(n)], "the owner offered for removal"
+        a11y.press(a.find("check box", "李四", pred=showing))
+        a11y.press(a.find("push button", "移除", pred=showing))
+        a.find("label", "确定将李四移出本群吗？", timeout=10, pred=showing)
+        shot("remove-asked", a)
+        a.press("取消")
+        time.sleep(1)
+        a.press("群组", role="page tab")
+        group = a.find("list item", GROUP, pred=showing)
+        assert members_label(a, group) == "3 位成员", "a member removed without the user saying yes"
+
     def step_leave_asks_first():
         b = clients["b"]
         open_group(b)
@@ -262,6 +282,7 @@ def main():
         ("group-made", step_group_made),
         ("invitee-reads-you", step_invitee_reads_you),
         ("owner-among-members", step_owner_among_members),
+        ("remove-asks-first", step_remove_asks_first),
         ("leave-asks-first", step_leave_asks_first),
         ("others-count-one-fewer", step_others_count_one_fewer),
         ("left-group-stays-quiet", step_left_group_stays_quiet),
