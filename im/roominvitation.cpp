@@ -173,11 +173,20 @@ bool RoomInvitation::hasLeft(const QString &roomJid) const
 
 void RoomInvitation::readmit(const QString &roomJid)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_left.remove(roomJid)) {
-        qDebug() << "RoomInvitation: invited again to" << roomJid;
-        saveLeft();
+    gloox::MUCRoom *refused = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_left.remove(roomJid)) {
+            qDebug() << "RoomInvitation: invited again to" << roomJid;
+            saveLeft();
+        }
+        const auto it = m_rooms.constFind(roomJid);
+        if (it != m_rooms.constEnd() && !it->joined && !it->refusal.isEmpty())
+            refused = it->room;
     }
+    // The invitation may be what the refusal waited for: no need to wait for the next try.
+    if (refused)
+        rejoinLater(roomJid, refused, 0);
 }
 
 QString RoomInvitation::refusalOf(const QString &roomJid) const

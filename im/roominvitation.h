@@ -85,7 +85,8 @@ public:
     bool destroyRoom(const QString &roomJid, const QString &reason);
     // Whether the user has left roomJid (or was put out of it).
     bool hasLeft(const QString &roomJid) const;
-    // An invitation to roomJid came: a room left earlier may be joined again.
+    // An invitation to roomJid came: a room left earlier may be joined again, and a room
+    // that refused the user is tried again at once.
     void readmit(const QString &roomJid);
     // Why the service refuses the user entry to roomJid; empty when it does not (or the
     // join has not been answered yet).

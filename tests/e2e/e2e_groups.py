@@ -5,12 +5,16 @@ One member leaves, after saying yes
 to the question: the group stops reaching that client (no row in 会话, no unread count, nothing
 received), the others count one member fewer, and a restart of that client does not bring the
 group back; a restart of a member who stayed lists the group in 会话 again. The owner
-dismisses the group, after the question, and the last member is told.
+dismisses the group, after the question, and the last member is told. A group whose room
+refuses the client (members-only, the user not a member) is said so in its chat, a message
+to it fails at once, and once the owner adds the user the group is entered and the message
+goes out when sent again.
 
 Usage (through CTest): a11y-session -- /usr/bin/python3 e2e_groups.py SOURCE_DIR BIN_DIR OUT_DIR
 Screenshots of every step and the clients' homes with their logs are kept in OUT_DIR.
 Exit status: 0 passed, 1 failed.
 """
+import json
 import os
 import sys
 import time
@@ -27,6 +31,8 @@ from stack import Stack  # noqa: E402
 from steps import Steps  # noqa: E402
 
 GROUP = "项目组"
+# A members-only group the second client is told of without being a member.
+CLOSED = "封闭组"
 
 
 def descendants(node):
@@ -82,11 +88,13 @@ def main():
         client.wait_label("连接状态", "在线", timeout=40)
         return client
 
-    def restart(name, display):
+    def restart(name, display, while_stopped=None):
         old = clients[name]
         stack.clients.remove(old.process)
         old.process.terminate()
         old.process.wait(20)
+        if while_stopped:
+            while_stopped(old)
         client = Client.__new__(Client)
         client.name, client.account, client.home = old.name, old.account, old.home
         client.process = stack.start_client(old.home)
@@ -98,13 +106,23 @@ def main():
         client.wait_label("连接状态", "在线", timeout=40)
         return client
 
-    def open_group(client):
+    def open_group(client, group=GROUP):
         client.press("群组", role="page tab")
         client.front()
-        row = client.find("list item", GROUP, timeout=30, pred=showing)
+        row = client.find("list item", group, timeout=30, pred=showing)
         a11y.press(row)
-        client.wait_label("聊天对象", GROUP)
+        client.wait_label("聊天对象", group)
         return row
+
+    def groups_file(client, node):
+        return os.path.join(client.home, "Documents/lumora_kvt/groups_%s.json" % node)
+
+    def stored_groups(client, node):
+        try:
+            with open(groups_file(client, node), encoding="utf-8") as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return []
 
     def members_of(client):
         client.press("群成员")
@@ -277,6 +295,53 @@ def main():
         wait(lambda: not shown_rows(c, GROUP), "the group gone from the member's 群组")
         shot("dismissed", c)
 
+    def step_refused_group_said():
+        a = clients["a"]
+        a.press("群组", role="page tab")
+        a.press("创建群组")
+        a.type_into("群组名称", CLOSED)
+        a.front()
+        a11y.press(a.find("check box", "王五"))
+        a.press("创建")
+        group = a.find("list item", CLOSED, timeout=30, pred=showing)
+        wait(lambda: members_label(a, group) == "2 位成员", "the closed group made")
+        wait(lambda: [g for g in stored_groups(a, "1001pq1") if g["name"] == CLOSED],
+             "the closed group stored by its owner")
+        room = [g for g in stored_groups(a, "1001pq1") if g["name"] == CLOSED][0]["jid"]
+
+        def told_of_group(old):
+            groups = stored_groups(old, "1001pq2")
+            groups.append({"jid": room, "name": CLOSED, "owned": False, "memberIds": [],
+                           "memberNames": []})
+            with open(groups_file(old, "1001pq2"), "w", encoding="utf-8") as f:
+                json.dump(groups, f, ensure_ascii=False)
+
+        b = restart("b", "李四", while_stopped=told_of_group)
+        open_group(b, CLOSED)
+        b.find("list item", None, timeout=30, pred=lambda n: showing(n) and a11y._name(n) ==
+               "无法进入该群：你不是该群的成员。稍后会自动重试，在此之前消息无法发出。")
+        b.type_into("消息输入", "现在能发吗")
+        b.press("发送")
+        # At once, not after the two minutes a message may wait for its room.
+        wait(lambda: a11y._try(lambda: b.find("list item", "现在能发吗", timeout=2,
+                                              pred=showing).description) == "发送失败",
+             "the message marked failed with the refusal", timeout=10)
+        shot("refused-said", b)
+
+    def step_refused_group_entered_when_invited():
+        a, b = clients["a"], clients["b"]
+        open_group(a, CLOSED)
+        a.press("添加成员")
+        a.front()
+        a11y.press(a.find("check box", "李四", timeout=10, pred=showing))
+        a11y.press(a.find("push button", "添加", pred=showing))
+        b.front()
+        b.find("list item", "已进入该群，可以发送消息了", timeout=40, pred=showing)
+        b.press("重新发送")
+        a.front()
+        a.find("list item", "现在能发吗", timeout=30, pred=showing)
+        shot("entered-when-invited", b)
+
     steps = [
         ("sign-in", step_sign_in),
         ("group-made", step_group_made),
@@ -289,6 +354,8 @@ def main():
         ("restart-keeps-it-left", step_restart_keeps_it_left),
         ("member-restart-lists-group", step_member_restart_lists_group),
         ("dismiss-asks-and-tells", step_dismiss_asks_and_tells),
+        ("refused-group-said", step_refused_group_said),
+        ("refused-group-entered-when-invited", step_refused_group_entered_when_invited),
     ]
 
     def dump_trees():
