@@ -810,6 +810,9 @@ void TestRooms::refusedJoinIsReportedAndRetried_data()
                                                      << "你不是该群的成员";
     QTest::newRow("room still locked by its maker") << "locked"
                                                     << "该群尚未设置完成或已不存在";
+    // The next try is a minute away: the invitation itself brings the user in.
+    QTest::newRow("members-only room, then invited") << "invited"
+                                                     << "你不是该群的成员";
 }
 
 // The service refuses the join: the scene hears why, messages for the room fail at once with
@@ -823,7 +826,10 @@ void TestRooms::refusedJoinIsReportedAndRetried()
         QVERIFY(peerJoined(*m_peer35, room, "1001pq35"));
     else
         QVERIFY(peerMakesRoom(*m_peer35, room, "1001pq35", "muc#roomconfig_membersonly"));
-    RoomInvitation::instance()->setJoinRetryDelay(400, 1600);
+    if (kind == "invited")
+        RoomInvitation::instance()->setJoinRetryDelay(60000, 60000);
+    else
+        RoomInvitation::instance()->setJoinRetryDelay(400, 1600);
     QSignalSpy unavailable(TalkRoomIntface::instance(), &TalkRoomIntface::sigRoomUnavailable);
     QSignalSpy entered(TalkRoomIntface::instance(), &TalkRoomIntface::sigRoomEntered);
     QSignalSpy failed(TalkRoomIntface::instance(), &TalkRoomIntface::sigSendFailed);
@@ -858,6 +864,13 @@ void TestRooms::refusedJoinIsReportedAndRetried()
                                          "xmlns='http://jabber.org/protocol/muc#admin'><item "
                                          "affiliation='member' jid='%2'/></query></iq>")
                               .arg(room, member("27")));
+        if (kind == "invited") {
+            QVERIFY(m_peer35->waitForStanza({"<iq", "id='admit'", "type='result'"}));
+            m_peer35->sendXml(QStringLiteral("<message to='%1'><x "
+                                             "xmlns='http://jabber.org/protocol/muc#user'><invite "
+                                             "to='%2'/></x></message>")
+                                  .arg(room, member("27")));
+        }
     }
     QVERIFY(entered.wait(15000));
     QCOMPARE(entered.at(0).at(0).toString(), room);
