@@ -520,7 +520,8 @@ void RoomInvitation::startCreation(gloox::Client *client, std::shared_ptr<Creati
                 return;
             }
             key = QString::number(creation->number) + QLatin1Char('@') + m_conferenceDomain;
-            if (!m_rooms.contains(key))
+            // A room the user left is not made again under a new group's name.
+            if (!m_rooms.contains(key) && !m_left.contains(key))
                 break;
             ++creation->number;
             ++creation->attempts;
