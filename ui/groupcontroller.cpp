@@ -15,6 +15,7 @@
 #include "ui/searchfiltermodel.h"
 #include "ui/session.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QTimer>
 #include <QUuid>
@@ -61,6 +62,14 @@ GroupController::GroupController(QObject *parent)
     m_saveTimer->setSingleShot(true);
     m_saveTimer->setInterval(1000);
     connect(m_saveTimer, &QTimer::timeout, this, &GroupController::save);
+    if (QCoreApplication::instance()) {
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this]() {
+            if (m_saveTimer->isActive()) {
+                m_saveTimer->stop();
+                save();
+            }
+        });
+    }
     ChatController *chats = ChatController::instance();
     connect(chats, &ChatController::groupSeen, this, &GroupController::onGroupSeen);
     connect(chats, &ChatController::signedInUserChanged, this,
@@ -160,6 +169,11 @@ QStringList GroupController::idsOfNames(const QStringList &names, QStringList *f
 
 void GroupController::onSignedInUserChanged(const QString &node)
 {
+    // What the last user's groups said last is kept for them.
+    if (m_saveTimer->isActive()) {
+        m_saveTimer->stop();
+        save();
+    }
     m_node = node;
     m_model->clear();
     m_left.clear();
