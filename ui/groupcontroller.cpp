@@ -399,8 +399,11 @@ bool GroupController::leave(const QString &jid)
 bool GroupController::dismiss(const QString &jid)
 {
     const GroupModel::Group *group = m_model->find(jid);
-    if (!group || !group->owned)
+    if (!group)
         return false;
+    // Only the owner can destroy the room (an OA page may ask any member): the others leave it.
+    if (!group->owned)
+        return leave(jid);
     if (!LoginServer::instance()->onlineClient()) {
         noteInChat(jid, tr("网络连接已断开，无法解散群组，请稍后再试"));
         return false;

@@ -40,8 +40,8 @@ public:
     // what it says no longer arrives). Without a connection nothing happens and the chat
     // says why; false then.
     Q_INVOKABLE bool leave(const QString &jid);
-    // The owner's dismissal: the group's room is destroyed on the server. False, with the
-    // reason in the chat, without a connection.
+    // The owner's dismissal: the group's room is destroyed on the server (a member who is
+    // not the owner leaves it). False, with the reason in the chat, without a connection.
     Q_INVOKABLE bool dismiss(const QString &jid);
     // [{userId, name, owner, self}] of the members this client knows of, the owner and the
     // user included, the owner first.
