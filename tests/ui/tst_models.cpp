@@ -686,10 +686,9 @@ void TestModels::groupNoticeAsTheReaderReadsIt_data()
     QTest::newRow("the one invited") << "张三邀请李四加入了本群"
                                      << "李四"
                                      << "张三邀请你加入了本群";
-    QTest::newRow("one of several invited, said first")
-        << "张三邀请李四、王五加入了本群"
-        << "王五"
-        << "张三邀请你、李四加入了本群";
+    QTest::newRow("one of several invited, said first") << "张三邀请李四、王五加入了本群"
+                                                        << "王五"
+                                                        << "张三邀请你、李四加入了本群";
     QTest::newRow("a list with commas") << "张三邀请Li,Wang加入了本群"
                                         << "Wang"
                                         << "张三邀请你、Li加入了本群";
@@ -705,7 +704,8 @@ void TestModels::groupNoticeAsTheReaderReadsIt_data()
     QTest::newRow("a name that only contains the reader's") << "张三邀请李四光加入了本群"
                                                             << "李四"
                                                             << "张三邀请李四光加入了本群";
-    QTest::newRow("not a membership notice") << "李四说：邀请你加入" << "李四"
+    QTest::newRow("not a membership notice") << "李四说：邀请你加入"
+                                             << "李四"
                                              << "李四说：邀请你加入";
 }
 
