@@ -475,3 +475,20 @@ void OutgoingQueue::report(const QVector<Item> &failed, const QString &reason)
             sink(item.uuid, reason);
     }
 }
+
+void OutgoingQueue::failWaiting(Kind kind, const QString &to, const QString &reason)
+{
+    QVector<Item> failed;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto keep = std::stable_partition(m_items.begin(), m_items.end(), [&](const Item &item) {
+            return item.kind != kind || item.seq != 0 || item.to != to;
+        });
+        std::copy(keep, m_items.end(), std::back_inserter(failed));
+        m_items.erase(keep, m_items.end());
+    }
+    if (failed.isEmpty())
+        return;
+    qDebug() << "OutgoingQueue:" << failed.size() << "messages to" << to << "not sent:" << reason;
+    report(failed, reason);
+}

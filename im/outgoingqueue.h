@@ -53,6 +53,9 @@ public:
     void setDeliveryLimit(int ms);
     // Messages not yet acknowledged.
     int pending() const;
+    // Drops the messages of kind to `to` that have not gone out yet, and reports each with
+    // reason (a room that cannot be entered, or was left: they would only wait in vain).
+    void failWaiting(Kind kind, const QString &to, const QString &reason);
 
     // A stanza went out on client past the library's count (a raw element): the server counts
     // it, so later acknowledgements are read one further. On client's receive thread.

@@ -4,14 +4,17 @@
 #include "im/imsettings.h"
 #include "im/loginserver.h"
 #include "im/outgoingqueue.h"
+#include "im/roomrefusal.h"
 #include "im/soundplayer.h"
 #include "im/utf8.h"
+#include "shell/fileio.h"
 
 #include <gloox/client.h>
 #include <gloox/dataform.h>
 #include <gloox/delayeddelivery.h>
 #include <gloox/message.h>
 #include <gloox/mucroom.h>
+#include <gloox/presence.h>
 #include <gloox/tag.h>
 
 #include <QCoreApplication>
@@ -30,6 +33,11 @@ const qint64 kSameMessageWindowSecs = 5;
 // The history of a rejoin starts this much before the last message seen: the server's clock
 // is known to about a second, and what comes twice is recognised.
 const qint64 kHistoryMarginSecs = 2;
+// Settings group of the rooms each user has left: key own node, value the room JIDs.
+const char kLeftGroup[] = "IMLeftRooms";
+// What takes a user out of a room for good, as the room's presence for them says.
+const int kPutOutFlags = gloox::UserKicked | gloox::UserBanned | gloox::UserRoomDestroyed |
+                         gloox::UserAffiliationChanged | gloox::UserMembershipRequired;
 
 std::string utf8(const QString &text)
 {
@@ -95,12 +103,263 @@ void RoomInvitation::adopt(gloox::Client *client)
     m_ownNode = qs(client->jid().username());
     m_xmppDomain = xmppDomain;
     m_conferenceDomain = conference;
+    loadLeft(m_ownNode);
 }
 
 void RoomInvitation::setSceneSink(SceneSink sink)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_sink = std::move(sink);
+}
+
+RoomInvitation::SceneSink RoomInvitation::sink() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sink;
+}
+
+void RoomInvitation::setJoinRetryDelay(int firstMs, int maxMs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_retryFirstMs = qMax(1, firstMs);
+    m_retryMaxMs = qMax(m_retryFirstMs, maxMs);
+}
+
+void RoomInvitation::loadLeft(const QString &ownNode)
+{
+    if (ownNode == m_leftNode)
+        return;
+    m_leftNode = ownNode;
+    m_left.clear();
+    if (ownNode.isEmpty())
+        return;
+    FileIo io;
+    const QString stored = io.readIniFile(QString::fromLatin1(kLeftGroup), ownNode);
+    for (const QString &room : stored.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        m_left.insert(room);
+}
+
+void RoomInvitation::saveLeft()
+{
+    if (m_leftNode.isEmpty()) {
+        qDebug() << "RoomInvitation: no signed-in account, rooms left are not kept";
+        return;
+    }
+    QStringList rooms = m_left.values();
+    rooms.sort();
+    const QString node = m_leftNode;
+    const QString text = rooms.join(QLatin1Char(','));
+    // Written in order on the GUI thread, like the other settings.
+    onGui([node, text]() {
+        FileIo io;
+        io.writeIniFile(QString::fromLatin1(kLeftGroup), node, text);
+    });
+}
+
+bool RoomInvitation::markLeft(const QString &key)
+{
+    if (m_left.contains(key))
+        return false;
+    m_left.insert(key);
+    saveLeft();
+    return true;
+}
+
+bool RoomInvitation::hasLeft(const QString &roomJid) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_left.contains(roomJid);
+}
+
+void RoomInvitation::readmit(const QString &roomJid)
+{
+    gloox::MUCRoom *refused = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_left.remove(roomJid)) {
+            qDebug() << "RoomInvitation: invited again to" << roomJid;
+            saveLeft();
+        }
+        const auto it = m_rooms.constFind(roomJid);
+        if (it != m_rooms.constEnd() && !it->joined && !it->refusal.isEmpty())
+            refused = it->room;
+    }
+    // The invitation may be what the refusal waited for: no need to wait for the next try.
+    if (refused)
+        rejoinLater(roomJid, refused, 0);
+}
+
+QString RoomInvitation::refusalOf(const QString &roomJid) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_rooms.constFind(roomJid);
+    return it == m_rooms.constEnd() || it->joined ? QString() : it->refusal;
+}
+
+bool RoomInvitation::leaveRoom(const QString &roomJid)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // Only the service can be told; without a connection the room would stay joined
+        // there (and the others would not hear of it).
+        if (!m_client)
+            return false;
+        markLeft(roomJid);
+        if (!m_rooms.contains(roomJid))
+            return true;
+    }
+    qDebug() << "LeaveRoom" << roomJid;
+    dropRoom(roomJid, [this](gloox::MUCRoom *room) {
+        room->leave();
+        discard(room);
+    });
+    return true;
+}
+
+bool RoomInvitation::destroyRoom(const QString &roomJid, const QString &reason)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_client || !m_rooms.contains(roomJid))
+            return false;
+        markLeft(roomJid);
+    }
+    qDebug() << "DestroyRoom" << roomJid;
+    dropRoom(roomJid, [this, reason](gloox::MUCRoom *room) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_destroying.insert(room, true);
+        }
+        room->destroy(utf8(reason));
+    });
+    return true;
+}
+
+// Runs on the receive thread after the work posted before it (the sends of what was queued
+// for the room), so a notice to the room goes out before the user is out of it.
+void RoomInvitation::dropRoom(const QString &key, std::function<void(gloox::MUCRoom *)> last)
+{
+    const bool posted = LoginServer::instance()->post([this, key, last](gloox::Client *client) {
+        gloox::MUCRoom *room = nullptr;
+        bool joined = false;
+        QString nick;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto it = m_rooms.find(key);
+            if (it == m_rooms.end())
+                return;
+            if (client == m_client) {
+                room = it->room;
+                joined = it->joined;
+            }
+            nick = m_ownNode;
+            m_rooms.erase(it);
+        }
+        OutgoingQueue::instance()->failWaiting(
+            OutgoingQueue::GroupChat, key,
+            QCoreApplication::translate("RoomInvitation", "已退出该群，消息未能发出"));
+        if (!room)
+            return;
+        // A join still unanswered or refused: the library knows of no presence to end, the
+        // service may still put the user in.
+        if (!joined)
+            client->send(gloox::Presence(gloox::Presence::Unavailable,
+                                         gloox::JID(utf8(key + QLatin1Char('/') + nick))));
+        if (last)
+            last(room);
+    });
+    if (!posted) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_rooms.remove(key);
+    }
+}
+
+// The service would not let the user in: the scene hears why, what waits for the room fails
+// at once with that reason, and the join is tried again later, each time after longer.
+void RoomInvitation::joinRefused(gloox::MUCRoom *room, gloox::StanzaError error)
+{
+    const QString key = keyOf(room);
+    const QString reason = RoomRefusal::reasonOf(int(error));
+    bool tell = false;
+    int delay = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_rooms.find(key);
+        if (it == m_rooms.end() || it->room != room)
+            return;
+        ++it->refusals;
+        tell = it->refusal != reason;
+        it->refusal = reason;
+        qint64 next = m_retryFirstMs;
+        for (int i = 1; i < it->refusals && next < m_retryMaxMs; ++i)
+            next *= 2;
+        delay = int(qMin<qint64>(next, m_retryMaxMs));
+    }
+    qDebug() << "RoomJoin: refused" << key << int(error) << reason << "tried again in" << delay
+             << "ms";
+    OutgoingQueue::instance()->failWaiting(
+        OutgoingQueue::GroupChat, key,
+        QCoreApplication::translate("RoomInvitation", "无法进入该群（%1），消息未能发出")
+            .arg(reason));
+    if (tell) {
+        onGui([this, key, reason]() {
+            const SceneSink s = sink();
+            if (s.unavailable)
+                s.unavailable(key, reason);
+        });
+    }
+    rejoinLater(key, room, delay);
+}
+
+void RoomInvitation::rejoinLater(const QString &key, gloox::MUCRoom *room, int delayMs)
+{
+    onGui([this, key, room, delayMs]() {
+        QTimer::singleShot(delayMs, this, [this, key, room]() {
+            onClient([this, key, room](gloox::Client *) {
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    const auto it = m_rooms.constFind(key);
+                    // Rooms are deleted on this thread only after they leave the table.
+                    if (it == m_rooms.constEnd() || it->room != room || it->joined)
+                        return;
+                }
+                qDebug() << "RoomJoin: trying again" << key;
+                room->join(gloox::Presence::Available, gloox::EmptyString, 0);
+            });
+        });
+    });
+}
+
+// The room's presence says the user is out of it for good (destroyed, removed, banned).
+void RoomInvitation::putOut(gloox::MUCRoom *room, const QString &reason, bool destroy)
+{
+    const QString key = keyOf(room);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_rooms.find(key);
+        if (it == m_rooms.end() || it->room != room)
+            return;
+        // In the room, or out of it already: no presence to end.
+        it->joined = true;
+        markLeft(key);
+    }
+    qDebug() << "RoomInvitation: out of" << key << reason;
+    dropRoom(key, [this, destroy](gloox::MUCRoom *r) {
+        if (!destroy) {
+            discard(r);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_destroying.insert(r, false);
+        }
+        r->destroy();
+    });
+    onGui([this, key, reason]() {
+        const SceneSink s = sink();
+        if (s.gone)
+            s.gone(key, reason);
+    });
 }
 
 void RoomInvitation::onGui(std::function<void()> f)
@@ -160,8 +419,10 @@ gloox::MUCRoom *RoomInvitation::buildRoom(gloox::Client *client, const QString &
         std::lock_guard<std::mutex> lock(m_mutex);
         nick = m_ownNode;
     }
+    Q_UNUSED(owner)
+    // Every room gets the configuration handler: the answer to a destroy comes through it.
     auto *room = new gloox::MUCRoom(client, gloox::JID(utf8(key + QLatin1Char('/') + nick)), this,
-                                    owner ? &m_configHandler : nullptr);
+                                    &m_configHandler);
     room->registerMUCRoomHandler(this);
     return room;
 }
@@ -170,7 +431,7 @@ bool RoomInvitation::joinRoom(const QString &roomJid, const QString &)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_client || m_rooms.contains(roomJid))
+        if (!m_client || m_rooms.contains(roomJid) || m_left.contains(roomJid))
             return false;
         m_rooms.insert(roomJid, Entry());
     }
@@ -192,10 +453,26 @@ bool RoomInvitation::joinRoom(const QString &roomJid, const QString &)
 }
 
 bool RoomInvitation::sendRoomMessage(const QString &roomJid, const QString &body,
-                                     const QString &uuid)
+                                     const QString &uuid, QString *why)
 {
-    if (!hasRoom(roomJid))
-        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_rooms.constFind(roomJid);
+        QString reason;
+        if (m_left.contains(roomJid))
+            reason = QCoreApplication::translate("RoomInvitation", "已退出该群，消息未能发出");
+        else if (it == m_rooms.constEnd())
+            reason = QCoreApplication::translate("RoomInvitation", "未加入该群，消息未能发出");
+        else if (!it->joined && !it->refusal.isEmpty())
+            reason =
+                QCoreApplication::translate("RoomInvitation", "无法进入该群（%1），消息未能发出")
+                    .arg(it->refusal);
+        if (!reason.isEmpty()) {
+            if (why)
+                *why = reason;
+            return false;
+        }
+    }
     OutgoingQueue::instance()->enqueue(OutgoingQueue::GroupChat, roomJid, body, uuid);
     qDebug() << "SendRoomMsg OK" << body;
     return true;
@@ -243,7 +520,8 @@ void RoomInvitation::startCreation(gloox::Client *client, std::shared_ptr<Creati
                 return;
             }
             key = QString::number(creation->number) + QLatin1Char('@') + m_conferenceDomain;
-            if (!m_rooms.contains(key))
+            // A room the user left is not made again under a new group's name.
+            if (!m_rooms.contains(key) && !m_left.contains(key))
                 break;
             ++creation->number;
             ++creation->attempts;
@@ -312,6 +590,34 @@ bool RoomInvitation::isDiscarded(gloox::MUCRoom *room) const
 // The group's configuration is in force (members-only): invitations now grant membership.
 void RoomInvitation::configResult(gloox::MUCRoom *room, bool success, gloox::MUCOperation operation)
 {
+    if (operation == gloox::DestroyRoom) {
+        bool asked = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_destroying.contains(room))
+                return;
+            asked = m_destroying.take(room);
+        }
+        const QString key = keyOf(room);
+        if (!success) {
+            qDebug() << "DestroyRoom: refused by the service" << key;
+            // The user is out of it all the same.
+            room->leave();
+            if (asked) {
+                onGui([this, key]() {
+                    const SceneSink s = sink();
+                    if (s.destroyFailed)
+                        s.destroyFailed(
+                            key, QCoreApplication::translate("RoomInvitation",
+                                                             "服务器拒绝解散该群，你已退出该群"));
+                });
+            }
+        } else {
+            qDebug() << "DestroyRoom: done" << key;
+        }
+        discard(room);
+        return;
+    }
     if (operation != gloox::SendRoomConfig)
         return;
     if (!success) {
@@ -510,8 +816,16 @@ void RoomInvitation::rejoinRooms(gloox::Client *client)
         m_ownNode = qs(client->jid().username());
         m_xmppDomain = xmppDomain;
         m_conferenceDomain = conference;
-        for (auto it = m_rooms.begin(); it != m_rooms.end(); ++it)
+        loadLeft(m_ownNode);
+        for (auto it = m_rooms.begin(); it != m_rooms.end();) {
+            // Rooms of another account, left since, are not joined again.
+            if (m_left.contains(it.key())) {
+                it = m_rooms.erase(it);
+                continue;
+            }
             known.append(qMakePair(it.key(), it->owner));
+            ++it;
+        }
     }
     for (const auto &k : known) {
         gloox::MUCRoom *room = buildRoom(client, k.first, k.second);
@@ -556,6 +870,8 @@ void RoomInvitation::releaseRooms(gloox::Client *client)
         }
         rooms += m_discarded;
         m_discarded.clear();
+        rooms += m_destroying.keys().toVector();
+        m_destroying.clear();
     }
     qDeleteAll(rooms);
 }
@@ -617,19 +933,58 @@ void RoomInvitation::handleMUCParticipantPresence(gloox::MUCRoom *room,
         return;
     qDebug() << "房间名称:" << qs(room->name());
     const QString key = keyOf(room);
-    if ((participant.flags & gloox::UserSelf) &&
-        presence.subtype() != gloox::Presence::Unavailable) {
-        if (participant.flags & gloox::UserNewRoom)
+    // Nothing from a room the user has left brings it back.
+    if (hasLeft(key))
+        return;
+    const bool self = participant.flags & gloox::UserSelf;
+    if (self && presence.subtype() == gloox::Presence::Unavailable &&
+        (participant.flags & kPutOutFlags)) {
+        putOut(room,
+               participant.flags & gloox::UserRoomDestroyed
+                   ? QCoreApplication::translate("RoomInvitation", "该群已被解散")
+                   : QCoreApplication::translate("RoomInvitation", "你已被移出该群"),
+               false);
+        return;
+    }
+    if (self && presence.subtype() != gloox::Presence::Unavailable) {
+        if (participant.flags & gloox::UserNewRoom) {
+            bool made = false;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                const auto it = m_rooms.constFind(key);
+                made = it != m_rooms.constEnd() && it->room == room && !it->creation;
+            }
+            // Joining a group that was known made a new, empty room: the group is gone from
+            // the service (dismissed meanwhile). The room made by mistake goes too.
+            if (made) {
+                putOut(room, QCoreApplication::translate("RoomInvitation", "该群已不存在"), true);
+                return;
+            }
             creationConfirmed(room);
-        else if (creationRefused(room))
+        } else if (creationRefused(room)) {
             return;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_rooms.find(key);
-        if (it != m_rooms.end() && it->room == room) {
-            it->joined = true;
-            const QDateTime now = m_serverClock.now();
-            if (it->lastSeen < now)
-                it->lastSeen = now;
+        }
+        bool entered = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto it = m_rooms.find(key);
+            if (it != m_rooms.end() && it->room == room) {
+                it->joined = true;
+                it->refusals = 0;
+                entered = !it->refusal.isEmpty();
+                it->refusal.clear();
+                const QDateTime now = m_serverClock.now();
+                if (it->lastSeen < now)
+                    it->lastSeen = now;
+            }
+        }
+        if (entered) {
+            qDebug() << "RoomJoin: entered after all" << key;
+            onGui([this, key]() {
+                const SceneSink s = sink();
+                if (s.entered)
+                    s.entered(key);
+            });
         }
     }
     if (!hasRoom(key))
@@ -645,7 +1000,7 @@ void RoomInvitation::handleMUCMessage(gloox::MUCRoom *room, const gloox::Message
     if (msg.body().empty())
         return;
     const QString key = keyOf(room);
-    if (!admit(key, msg))
+    if (hasLeft(key) || !admit(key, msg))
         return;
     qDebug() << "收到群消息,播放声音2";
     room->getRoomInfo();
@@ -673,7 +1028,7 @@ bool RoomInvitation::handleMUCRoomCreation(gloox::MUCRoom *room)
 {
     std::printf("room %s didn't exist, beeing created.\n", room->name().c_str());
     std::fflush(stdout);
-    if (isDiscarded(room))
+    if (isDiscarded(room) || hasLeft(keyOf(room)))
         return true;
     creationConfirmed(room);
     const QString key = keyOf(room);
@@ -710,8 +1065,27 @@ void RoomInvitation::handleMUCError(gloox::MUCRoom *room, gloox::StanzaError err
     if (isDiscarded(room) || creationRefused(room))
         return;
     // A new group whose configuration cannot be had is given up.
-    if (creationStarted(room))
+    if (creationStarted(room)) {
         abandonCreation(room);
+        return;
+    }
+    const QString key = keyOf(room);
+    if (hasLeft(key))
+        return;
+    // An error before the user is in the room answers the join.
+    bool joining = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_rooms.constFind(key);
+        joining = it != m_rooms.constEnd() && it->room == room && !it->joined && !it->creation;
+    }
+    if (!joining)
+        return;
+    // The group was dismissed: there is nothing to try again.
+    if (error == gloox::StanzaErrorGone)
+        putOut(room, QCoreApplication::translate("RoomInvitation", "该群已被解散"), false);
+    else
+        joinRefused(room, error);
 }
 
 void RoomInvitation::handleMUCInfo(gloox::MUCRoom *, int features, const std::string &name,

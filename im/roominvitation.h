@@ -7,8 +7,10 @@
 #include <gloox/mucroomhandler.h>
 
 #include <QDateTime>
+#include <QHash>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVector>
 #include <mutex>
@@ -44,6 +46,16 @@ public:
         std::function<void(QString, QString, QString, QString, QString)> notice;
         // createRoom could not make the group, with a reason to show.
         std::function<void(QString)> createFailed;
+        // The service refused to let the user into a room (room JID, reason to show); the
+        // join is tried again later. Told once per refusal reason.
+        std::function<void(QString, QString)> unavailable;
+        // A room that had been refused was entered after all.
+        std::function<void(QString)> entered;
+        // The user is out of a room for good: it was destroyed or the user was removed from
+        // it (room JID, reason to show). The room is left like one the user left.
+        std::function<void(QString, QString)> gone;
+        // destroyRoom was refused by the service (room JID, reason); the room is left.
+        std::function<void(QString, QString)> destroyFailed;
     };
 
     static RoomInvitation *instance();
@@ -53,14 +65,34 @@ public:
     // Joins roomJid unless it is known already or there is no client; true when a room was
     // registered and its join started now.
     bool joinRoom(const QString &roomJid, const QString &unused);
-    // Queues body for roomJid; false (nothing queued) when the room is not known.
-    bool sendRoomMessage(const QString &roomJid, const QString &body, const QString &uuid);
+    // Queues body for roomJid; false (nothing queued) when the room is not known, has been
+    // left, or refuses the user entry; then *why, if given, says so in plain words.
+    bool sendRoomMessage(const QString &roomJid, const QString &body, const QString &uuid,
+                         QString *why = nullptr);
     bool createRoom(const QString &qname, const QString &idList, const QString &names,
                     const QString &myname, const QString &uuid);
     void addMembers(const QString &idList, const QString &names, const QString &roomJid,
                     const QString &qname, const QString &myname, const QString &uuid);
     void removeMembers(const QString &idList, const QString &names, const QString &roomJid,
                        const QString &qname, const QString &myname, const QString &uuid);
+
+    // Leaves roomJid for good: the service is told (unavailable presence, after what was
+    // queued for the room has gone out), and the room is neither joined again, at this
+    // sign-in or later ones, nor heard from. False when the room is not known.
+    bool leaveRoom(const QString &roomJid);
+    // Destroys roomJid (the owner's dismissal, XEP-0045 destroy): every occupant is removed
+    // and the room is gone from the service. Left for good like leaveRoom.
+    bool destroyRoom(const QString &roomJid, const QString &reason);
+    // Whether the user has left roomJid (or was put out of it).
+    bool hasLeft(const QString &roomJid) const;
+    // An invitation to roomJid came: a room left earlier may be joined again, and a room
+    // that refused the user is tried again at once.
+    void readmit(const QString &roomJid);
+    // Why the service refuses the user entry to roomJid; empty when it does not (or the
+    // join has not been answered yet).
+    QString refusalOf(const QString &roomJid) const;
+    // Delay before a refused join is tried again: first, doubled at each refusal up to max.
+    void setJoinRetryDelay(int firstMs, int maxMs);
 
     // Called on the receive thread of client: once it is online, and after its loop ended.
     void rejoinRooms(gloox::Client *client);
@@ -112,6 +144,8 @@ private:
         bool joined = false;
         QDateTime catchUpSince; // set while the history of a rejoin is coming in
         QVector<Seen> recent;
+        int refusals = 0; // joins refused in a row
+        QString refusal;  // why the last join was refused; empty once in
     };
 
     RoomInvitation();
@@ -139,6 +173,18 @@ private:
     QString keyOf(const gloox::MUCRoom *room) const;
     // Whether a received group message goes to the scene (and remembers it when it does).
     bool admit(const QString &key, const gloox::Message &msg);
+    SceneSink sink() const;
+    // The rooms left by the user with own node, kept in the settings; under the lock.
+    void loadLeft(const QString &ownNode);
+    void saveLeft();
+    // Marks key left; under the lock. False when it was already.
+    bool markLeft(const QString &key);
+    // Takes key out of the table on the receive thread, after what is queued for it.
+    void dropRoom(const QString &key, std::function<void(gloox::MUCRoom *)> last);
+    void joinRefused(gloox::MUCRoom *room, gloox::StanzaError error);
+    void rejoinLater(const QString &key, gloox::MUCRoom *room, int delayMs);
+    // The user is out of room for good; destroy: the room goes from the service too.
+    void putOut(gloox::MUCRoom *room, const QString &reason, bool destroy);
 
     mutable std::mutex m_mutex;
     gloox::Client *m_client = nullptr;
@@ -146,6 +192,13 @@ private:
     QString m_xmppDomain;
     QString m_conferenceDomain;
     QMap<QString, Entry> m_rooms;
+    QSet<QString> m_left;
+    QString m_leftNode; // whose rooms m_left holds
+    // Rooms whose destruction is waiting for the service's answer; true when the user asked
+    // for it (a room made by mistake by a join is destroyed quietly).
+    QHash<gloox::MUCRoom *, bool> m_destroying;
+    int m_retryFirstMs = 5000;
+    int m_retryMaxMs = 300000;
     // Rooms dropped while their own callbacks may still be on the stack; deleted later.
     QVector<gloox::MUCRoom *> m_discarded;
     SoundPlayer *m_sound = nullptr;

@@ -13,6 +13,7 @@
 #include <gloox/message.h>
 #include <gloox/messageeventfilter.h>
 #include <gloox/messagesession.h>
+#include <gloox/mucroom.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -186,9 +187,15 @@ void SingleChat::handleMessage(const gloox::Message &msg, gloox::MessageSession 
             user = m_user;
         }
         // Only the conference service speaks for rooms; anyone else is not followed.
-        if (qs(msg.from().server()).compare(conference, Qt::CaseInsensitive) == 0)
-            RoomInvitation::instance()->joinRoom(node + QLatin1Char('@') + conference, user);
-        else {
+        if (qs(msg.from().server()).compare(conference, Qt::CaseInsensitive) == 0) {
+            const QString room = node + QLatin1Char('@') + conference;
+            // A new invitation lets the user back into a room left earlier; anything else
+            // from such a room is ignored.
+            const auto *muc = msg.findExtension<gloox::MUCRoom::MUCUser>(gloox::ExtMUCUser);
+            if (muc && muc->operation() == gloox::MUCRoom::OpInviteFrom)
+                RoomInvitation::instance()->readmit(room);
+            RoomInvitation::instance()->joinRoom(room, user);
+        } else {
             m_sound->play(QStringLiteral("/mysound/msg1.wav"));
             qDebug() << "SingleChat: not a room of the conference service" << qs(msg.from().full());
         }

@@ -37,6 +37,14 @@ TalkRoomIntface::TalkRoomIntface() : m_sound(new SoundPlayer)
         sendGroudRoomMsg(ChatBody::GroupGeneral, notice, room, myname, qname, uuid);
     };
     sink.createFailed = [this](QString reason) { emit sigCreateRoomFailed(reason); };
+    sink.unavailable = [this](QString jid, QString reason) {
+        emit sigRoomUnavailable(jid, reason);
+    };
+    sink.entered = [this](QString jid) { emit sigRoomEntered(jid); };
+    sink.gone = [this](QString jid, QString reason) { emit sigRoomGone(jid, reason); };
+    sink.destroyFailed = [this](QString jid, QString reason) {
+        emit sigDestroyRoomFailed(jid, reason);
+    };
     RoomInvitation::instance()->setSceneSink(sink);
     OutgoingQueue::instance()->setFailureSink(
         OutgoingQueue::GroupChat, [this](const QString &uuid, const QString &reason) {
@@ -87,13 +95,34 @@ void TalkRoomIntface::sendGroudRoomMsg(int msgType, QString msg, QString jid, QS
     const QString body = ChatBody::groupBody(msgType, msg, ChatBody::nowSeconds(), uuid, myName,
                                              strCurrentGroubRoom);
     qDebug() << "rooom send msg" << body;
-    if (!RoomInvitation::instance()->sendRoomMessage(jid, body, uuid))
-        emit sigSendFailed(uuid, tr("未加入该群，消息未能发出"));
+    QString why;
+    if (!RoomInvitation::instance()->sendRoomMessage(jid, body, uuid, &why))
+        emit sigSendFailed(uuid, why);
 }
 
 QString TalkRoomIntface::_sErrorString()
 {
     return QString();
+}
+
+bool TalkRoomIntface::leaveGroudRoom(QString jid)
+{
+    return RoomInvitation::instance()->leaveRoom(jid);
+}
+
+bool TalkRoomIntface::destroyGroudRoom(QString jid, QString reason)
+{
+    return RoomInvitation::instance()->destroyRoom(jid, reason);
+}
+
+bool TalkRoomIntface::hasLeftGroudRoom(QString jid)
+{
+    return RoomInvitation::instance()->hasLeft(jid);
+}
+
+QString TalkRoomIntface::roomRefusal(QString jid)
+{
+    return RoomInvitation::instance()->refusalOf(jid);
 }
 
 void TalkRoomIntface::setPClient(gloox::Client *pClient)

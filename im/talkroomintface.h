@@ -37,6 +37,16 @@ public slots:
     void sendGroudRoomMsg(int msgType, QString msg, QString jid, QString myName,
                           QString strCurrentGroubRoom, QString uuid);
     QString _sErrorString();
+    // Leaves the room jid for good (it is not joined again, not even after a restart); false
+    // without a connection to the server, when nothing can be left.
+    bool leaveGroudRoom(QString jid);
+    // Destroys the room jid (the owner's dismissal): its members are put out of it and it
+    // is gone from the server. False without a connection or for a room not known.
+    bool destroyGroudRoom(QString jid, QString reason);
+    // Whether the user has left jid, or was put out of it.
+    bool hasLeftGroudRoom(QString jid);
+    // Why the server does not let the user into jid (empty when it does).
+    QString roomRefusal(QString jid);
     void setPClient(gloox::Client *pClient);
     void _slot_appendGroudMsg(QString nike, QString name);
     void _slot_cteatGroudObj(QString strStartTime, QString nike, QString name,
@@ -63,6 +73,15 @@ signals:
     // CreateGroupRoom could not make the group (no connection, no free room number, or the
     // server did not accept the group's settings); no _sig_cteatGroudObj follows.
     void sigCreateRoomFailed(QString reason);
+    // The server refused to let the user into the room jid, for the reason given in plain
+    // words; the join is tried again later. Once per reason until the room is entered.
+    void sigRoomUnavailable(QString jid, QString reason);
+    // The room jid, refused before, was entered.
+    void sigRoomEntered(QString jid);
+    // The user is out of the room jid for good (dismissed, or removed by its owner).
+    void sigRoomGone(QString jid, QString reason);
+    // destroyGroudRoom was refused by the server; the user has left the room all the same.
+    void sigDestroyRoomFailed(QString jid, QString reason);
 
 private:
     TalkRoomIntface();

@@ -8,6 +8,7 @@
 #include "oaclient/chatmessagetoserver.h"
 #include "ui/bodycontent.h"
 #include "ui/contactmodel.h"
+#include "ui/groupnotice.h"
 #include "ui/incomingbody.h"
 #include "ui/messagemodel.h"
 #include "ui/messagerules.h"
@@ -440,6 +441,9 @@ void ChatController::onGroupMessage(const QString &first, const QString &second)
     const QString title = incoming.groupName.isEmpty() ? m_titles.value(key) : incoming.groupName;
     emit groupSeen(key, title);
     ChatRow row = incoming.row;
+    // A notice naming the user says "你".
+    if (row.kind == ChatRow::Notice)
+        row.text = GroupNotice::forReader(row.text, ownName());
     const bool own = routing.senderNick == m_session->node();
     if (own && model(key)->contains(row.uuid)) {
         // The room reflects our own message: it reached the room.

@@ -35,6 +35,8 @@ QVariant GroupModel::data(const QModelIndex &index, int role) const
         return group.owned;
     case SearchTextRole:
         return group.name + QLatin1Char('\n') + group.memberNames.join(QLatin1Char('\n'));
+    case OwnerIdRole:
+        return group.ownerId;
     default:
         return QVariant();
     }
@@ -47,6 +49,7 @@ QHash<int, QByteArray> GroupModel::roleNames() const
             {MemberIdsRole, "memberIds"},
             {MemberNamesRole, "memberNames"},
             {OwnedRole, "owned"},
+            {OwnerIdRole, "ownerId"},
             {SearchTextRole, "searchText"}};
 }
 
@@ -86,6 +89,8 @@ void GroupModel::upsert(const Group &group)
     if (!group.name.isEmpty())
         m_groups[row].name = group.name;
     m_groups[row].owned = m_groups[row].owned || group.owned;
+    if (!group.ownerId.isEmpty())
+        m_groups[row].ownerId = group.ownerId;
     emit dataChanged(index(row), index(row));
     addMembers(group.jid, group.memberIds, group.memberNames);
 }
@@ -126,6 +131,28 @@ void GroupModel::removeMembers(const QString &jid, const QStringList &ids)
     }
     if (changed)
         emit dataChanged(index(row), index(row), {MemberIdsRole, MemberNamesRole, SearchTextRole});
+}
+
+void GroupModel::setOwner(const QString &jid, const QString &ownerId)
+{
+    const int row = indexOfJid(jid);
+    if (row < 0 || ownerId.isEmpty() || m_groups.at(row).ownerId == ownerId)
+        return;
+    m_groups[row].ownerId = ownerId;
+    emit dataChanged(index(row), index(row), {OwnerIdRole});
+}
+
+bool GroupModel::setLast(const QString &jid, qint64 time, const QString &preview)
+{
+    const int row = indexOfJid(jid);
+    if (row < 0 || time < m_groups.at(row).lastTime)
+        return false;
+    Group &group = m_groups[row];
+    if (group.lastTime == time && group.preview == preview)
+        return false;
+    group.lastTime = time;
+    group.preview = preview;
+    return true;
 }
 
 void GroupModel::remove(const QString &jid)
@@ -172,6 +199,9 @@ bool GroupModel::load(const QString &path)
             continue;
         group.name = object.value(QStringLiteral("name")).toString();
         group.owned = object.value(QStringLiteral("owned")).toBool();
+        group.ownerId = object.value(QStringLiteral("ownerId")).toString();
+        group.lastTime = object.value(QStringLiteral("lastTime")).toVariant().toLongLong();
+        group.preview = object.value(QStringLiteral("preview")).toString();
         for (const QJsonValue &id : object.value(QStringLiteral("memberIds")).toArray())
             group.memberIds.append(id.toString());
         for (const QJsonValue &name : object.value(QStringLiteral("memberNames")).toArray())
@@ -200,6 +230,9 @@ bool GroupModel::save(const QString &path) const
             {QStringLiteral("owned"), group.owned},
             {QStringLiteral("memberIds"), QJsonArray::fromStringList(group.memberIds)},
             {QStringLiteral("memberNames"), QJsonArray::fromStringList(group.memberNames)},
+            {QStringLiteral("ownerId"), group.ownerId},
+            {QStringLiteral("lastTime"), group.lastTime},
+            {QStringLiteral("preview"), group.preview},
         });
     }
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -19,6 +19,7 @@ public:
         MemberNamesRole,
         OwnedRole,
         SearchTextRole,
+        OwnerIdRole,
     };
     Q_ENUM(Role)
 
@@ -29,6 +30,10 @@ public:
         QStringList memberIds;
         QStringList memberNames;
         bool owned = false;
+        QString ownerId{}; // user id of the group's owner, when known
+        // The last message, so the group is in the conversation list at the next start.
+        qint64 lastTime = 0;
+        QString preview{};
     };
 
     explicit GroupModel(QObject *parent = nullptr);
@@ -41,6 +46,9 @@ public:
     void upsert(const Group &group);
     void addMembers(const QString &jid, const QStringList &ids, const QStringList &names);
     void removeMembers(const QString &jid, const QStringList &ids);
+    void setOwner(const QString &jid, const QString &ownerId);
+    // The group's last message; false when nothing changed.
+    bool setLast(const QString &jid, qint64 time, const QString &preview);
     void remove(const QString &jid);
     void clear();
     Q_INVOKABLE int indexOfJid(const QString &jid) const;

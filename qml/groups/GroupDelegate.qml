@@ -3,7 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import "../common"
 
-// One group: its name and how many members this client knows of.
+// One group: its name and how many members this client knows of (the user included).
 ItemDelegate {
     id: row
     required property int index
@@ -23,7 +23,7 @@ ItemDelegate {
             spacing: 0
             Label { text: row.name; Layout.fillWidth: true; elide: Text.ElideRight }
             Label {
-                text: qsTr("%n 位成员", "", row.memberNames.length + 1)
+                text: qsTr("%n 位成员", "", row.memberNames.length)
                 color: Theme.textFaint
                 font.pixelSize: Theme.em * 0.65
             }

@@ -29,9 +29,9 @@ Dialog {
             delegate: ItemDelegate {
                 required property var modelData
                 width: ListView.view.width
-                text: modelData.name
+                text: modelData.owner ? qsTr("%1（群主）").arg(modelData.name) : modelData.name
                 Accessible.role: Accessible.ListItem
-                Accessible.name: modelData.name
+                Accessible.name: text
             }
         }
         MemberPicker {

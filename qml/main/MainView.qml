@@ -149,9 +149,17 @@ Item {
                     owned: chats.currentIsGroup && groups.isOwned(chats.currentKey)
                     onMembersRequested: { members.mode = "list"; members.people = view.groupPeople(); members.open() }
                     onAddMembersRequested: { members.mode = "add"; members.people = view.peopleNotInGroup(); members.open() }
-                    onRemoveMembersRequested: { members.mode = "remove"; members.people = view.groupPeople(); members.open() }
-                    onLeaveRequested: groups.leave(chats.currentKey)
-                    onDismissRequested: groups.dismiss(chats.currentKey)
+                    onRemoveMembersRequested: { members.mode = "remove"; members.people = view.groupPeople().filter(function(p) { return !p.self }); members.open() }
+                    onLeaveRequested: {
+                        var jid = chats.currentKey
+                        confirmGroup.ask(qsTr("退出群组"), qsTr("确定退出群组“%1”吗？退出后将不再收到该群的消息。").arg(chats.currentTitle),
+                                         qsTr("退出"), function() { groups.leave(jid) })
+                    }
+                    onDismissRequested: {
+                        var jid = chats.currentKey
+                        confirmGroup.ask(qsTr("解散群组"), qsTr("确定解散群组“%1”吗？所有成员都将被移出，群组不能恢复。").arg(chats.currentTitle),
+                                         qsTr("解散"), function() { groups.dismiss(jid) })
+                    }
                 }
             }
         }
@@ -175,11 +183,17 @@ Item {
         id: members
         parent: Overlay.overlay
         onConfirmed: {
+            var jid = chats.currentKey
             if (mode === "add")
-                groups.addMembers(chats.currentKey, ids, names)
+                groups.addMembers(jid, ids, names)
             else if (mode === "remove")
-                groups.removeMembers(chats.currentKey, ids, names)
+                confirmGroup.ask(qsTr("移除成员"), qsTr("确定将%1移出本群吗？").arg(names.join("、")),
+                                 qsTr("移除"), function() { groups.removeMembers(jid, ids, names) })
         }
+    }
+    ConfirmDialog {
+        id: confirmGroup
+        parent: Overlay.overlay
     }
     Connections {
         target: groups

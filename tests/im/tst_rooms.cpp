@@ -63,6 +63,13 @@ private slots:
     void catchUpFollowsServerClock_data();
     void catchUpFollowsServerClock();
     void createRoomWithoutConnectionFails();
+    void leftRoomIsNotHeardFromNorJoinedAgain();
+    void ownerDestroysRoom();
+    void destroyedRoomPutsMemberOut();
+    void joiningAGroupThatIsGoneDoesNotMakeIt_data();
+    void joiningAGroupThatIsGoneDoesNotMakeIt();
+    void refusedJoinIsReportedAndRetried_data();
+    void refusedJoinIsReportedAndRetried();
 
 private:
     // A room made by a peer (an instant room), with the peer in it.
@@ -70,6 +77,11 @@ private:
     bool peerMakesRoom(ChatPeer &peer, const QString &room, const QString &nick,
                        const QString &option = QString());
     bool peerJoined(ChatPeer &peer, const QString &room, const QString &nick);
+    // Asks the service about room as peer; true when it answers that there is no such room
+    // (any more).
+    bool roomIsGone(ChatPeer &peer, const QString &room);
+    // A group made by the client with peer 35 in it.
+    QString groupWithPeer(const QString &name);
     QString conf(const QString &node) const { return node + "@" + m_server->conferenceDomain(); }
     QString member(const QString &id) const { return "1001pq" + id + "@" + m_server->domain(); }
 
@@ -633,6 +645,242 @@ void TestRooms::createRoomWithoutConnectionFails()
     QTest::qWait(300);
     QCOMPARE(created.count(), 0);
     QVERIFY(ChatTest::loginClient(*m_server, "27", kPassword));
+}
+
+bool TestRooms::roomIsGone(ChatPeer &peer, const QString &room)
+{
+    static int asked = 0;
+    const QString id = QStringLiteral("gone%1").arg(++asked);
+    peer.sendXml(QStringLiteral("<iq type='get' to='%1' id='%2'><query "
+                                "xmlns='http://jabber.org/protocol/disco#info'/></iq>")
+                     .arg(room, id));
+    if (!peer.waitForStanza({"<iq", "id='" + id + "'"}))
+        return false;
+    // A destroyed room that was kept leaves a tombstone: "gone" rather than "not found".
+    for (const QString &stanza : peer.stanzas()) {
+        if (stanza.contains("id='" + id + "'"))
+            return stanza.contains("type='error'") &&
+                   (stanza.contains("item-not-found") || stanza.contains("<gone"));
+    }
+    return false;
+}
+
+QString TestRooms::groupWithPeer(const QString &name)
+{
+    QSignalSpy created(TalkRoomIntface::instance(), &TalkRoomIntface::_sig_cteatGroudObj);
+    TalkRoomIntface::instance()->CreateGroupRoom(name, "35,", "Li", "Zhang", "u-" + name);
+    if (!created.wait(10000))
+        return QString();
+    const QString room = created.at(0).at(1).toString();
+    if (!m_peer35->waitForMessage([&room](const ChatPeer::Message &m) { return m.from == room; },
+                                  10000) ||
+        !peerJoined(*m_peer35, room, "1001pq35"))
+        return QString();
+    return room;
+}
+
+// Leaving tells the service (the others see the member go), after the notice queued before
+// it; nothing from the room reaches the scene afterwards, and no later sign-in joins it.
+void TestRooms::leftRoomIsNotHeardFromNorJoinedAgain()
+{
+    const QString room = conf("leaving");
+    QVERIFY(peerMakesRoom(*m_peer35, room, "1001pq35"));
+    QVERIFY(TalkRoomIntface::instance()->_bAddGroudRoom(room, QString()));
+    QTRY_VERIFY_WITH_TIMEOUT(RoomInvitation::instance()->isJoined(room), 10000);
+    m_peer35->clear();
+
+    TalkRoomIntface::instance()->sendGroudRoomMsg(5, "Zhang退出了本群", room, "Zhang", "T", "ul");
+    QVERIFY(TalkRoomIntface::instance()->leaveGroudRoom(room));
+    const QString gone = "from='" + room + "/1001pq27'";
+    QVERIFY(m_peer35->waitForStanza({"<presence", gone, "type='unavailable'"}));
+    const QStringList stanzas = m_peer35->stanzas();
+    int noticeAt = -1, goneAt = -1;
+    for (int i = 0; i < stanzas.size(); ++i) {
+        if (noticeAt < 0 && stanzas[i].contains(QStringLiteral("Zhang退出了本群")))
+            noticeAt = i;
+        if (goneAt < 0 && stanzas[i].contains(gone) && stanzas[i].contains("unavailable"))
+            goneAt = i;
+    }
+    QVERIFY2(noticeAt >= 0 && noticeAt < goneAt, qPrintable(stanzas.join('\n')));
+    QVERIFY(TalkRoomIntface::instance()->hasLeftGroudRoom(room));
+
+    QSignalSpy spy(TalkRoomIntface::instance(), &TalkRoomIntface::_sig_appendGroudMsg);
+    QSignalSpy sounds(RoomInvitation::instance()->sound(), &SoundPlayer::started);
+    QSignalSpy failed(TalkRoomIntface::instance(), &TalkRoomIntface::sigSendFailed);
+    m_peer35->sendGroup(room, "are you there");
+    // A room message the client still got (it is out of the room) would come before this.
+    m_peer35->sendChat(m_clientJid, "marker");
+    QSignalSpy chats(SingleChat::instance(), &SingleChat::getSingleMsg);
+    QVERIFY(chats.wait(10000));
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(sounds.count(), 0);
+    QVERIFY(!TalkRoomIntface::instance()->_bAddGroudRoom(room, QString()));
+    TalkRoomIntface::instance()->sendGroudRoomMsg(0, "still here?", room, "Zhang", "T", "us");
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("已退出该群，消息未能发出"));
+
+    // Another sign-in: the room is not joined again.
+    m_peer35->clear();
+    ChatTest::logoutClient();
+    QVERIFY(ChatTest::loginClient(*m_server, "27", kPassword));
+    QVERIFY(!m_peer35->waitForStanza({"<presence", gone}, 1500));
+    QVERIFY(!RoomInvitation::instance()->hasRoom(room));
+
+    // A new invitation brings the user back.
+    m_peer35->sendXml(QStringLiteral("<message to='%1'><x "
+                                     "xmlns='http://jabber.org/protocol/muc#user'><invite "
+                                     "to='%2'><reason>again</reason></invite></x></message>")
+                          .arg(room, member("27")));
+    QVERIFY(m_peer35->waitForStanza({"<presence", gone}));
+    QVERIFY(!TalkRoomIntface::instance()->hasLeftGroudRoom(room));
+}
+
+void TestRooms::ownerDestroysRoom()
+{
+    const QString room = groupWithPeer("Dismissed");
+    QVERIFY(!room.isEmpty());
+    QVERIFY(TalkRoomIntface::instance()->destroyGroudRoom(room, "bye"));
+    QVERIFY(m_peer35->waitForStanza({"<presence", "from='" + room + "/1001pq35'", "<destroy"}));
+    QVERIFY(roomIsGone(*m_peer35, room));
+    QVERIFY(TalkRoomIntface::instance()->hasLeftGroudRoom(room));
+    QVERIFY(!TalkRoomIntface::instance()->destroyGroudRoom(room, "again"));
+}
+
+void TestRooms::destroyedRoomPutsMemberOut()
+{
+    const QString room = conf("dismissedbypeer");
+    QVERIFY(peerMakesRoom(*m_peer35, room, "1001pq35", "muc#roomconfig_persistentroom"));
+    QVERIFY(TalkRoomIntface::instance()->_bAddGroudRoom(room, QString()));
+    QTRY_VERIFY_WITH_TIMEOUT(RoomInvitation::instance()->isJoined(room), 10000);
+    QSignalSpy gone(TalkRoomIntface::instance(), &TalkRoomIntface::sigRoomGone);
+    m_peer35->sendXml(QStringLiteral("<iq type='set' to='%1' id='destroy1'><query "
+                                     "xmlns='http://jabber.org/protocol/muc#owner'><destroy>"
+                                     "<reason>over</reason></destroy></query></iq>")
+                          .arg(room));
+    QVERIFY(gone.wait(10000));
+    QCOMPARE(gone.at(0).at(0).toString(), room);
+    QCOMPARE(gone.at(0).at(1).toString(), QStringLiteral("该群已被解散"));
+    QVERIFY(TalkRoomIntface::instance()->hasLeftGroudRoom(room));
+    // The next sign-in does not bring the group back as a new room.
+    ChatTest::logoutClient();
+    QVERIFY(ChatTest::loginClient(*m_server, "27", kPassword));
+    QTest::qWait(500);
+    QVERIFY(roomIsGone(*m_peer35, room));
+}
+
+void TestRooms::joiningAGroupThatIsGoneDoesNotMakeIt_data()
+{
+    QTest::addColumn<bool>("dismissed");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no such room: the join would make one") << false << "该群已不存在";
+    QTest::newRow("dismissed while the client was away") << true << "该群已被解散";
+}
+
+// A group known to the client but gone while it was away: it is not made again, and the
+// scene hears that it is gone rather than that it cannot be entered.
+void TestRooms::joiningAGroupThatIsGoneDoesNotMakeIt()
+{
+    QFETCH(bool, dismissed);
+    QFETCH(QString, reason);
+    const QString room = conf(dismissed ? "dismissedaway" : "neverthere");
+    if (dismissed) {
+        QVERIFY(peerMakesRoom(*m_peer35, room, "1001pq35", "muc#roomconfig_persistentroom"));
+        m_peer35->sendXml(QStringLiteral("<iq type='set' to='%1' id='destroy2'><query "
+                                         "xmlns='http://jabber.org/protocol/muc#owner'><destroy/>"
+                                         "</query></iq>")
+                              .arg(room));
+        QVERIFY(m_peer35->waitForStanza({"<iq", "id='destroy2'", "type='result'"}));
+    }
+    QSignalSpy gone(TalkRoomIntface::instance(), &TalkRoomIntface::sigRoomGone);
+    QSignalSpy unavailable(TalkRoomIntface::instance(), &TalkRoomIntface::sigRoomUnavailable);
+    QVERIFY(TalkRoomIntface::instance()->_bAddGroudRoom(room, QString()));
+    QVERIFY(gone.wait(10000));
+    QCOMPARE(gone.at(0).at(0).toString(), room);
+    QCOMPARE(gone.at(0).at(1).toString(), reason);
+    QCOMPARE(unavailable.count(), 0);
+    QVERIFY(TalkRoomIntface::instance()->hasLeftGroudRoom(room));
+    QTRY_VERIFY_WITH_TIMEOUT(roomIsGone(*m_peer35, room), 10000);
+}
+
+void TestRooms::refusedJoinIsReportedAndRetried_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("members-only room, not a member") << "membersonly"
+                                                     << "你不是该群的成员";
+    QTest::newRow("room still locked by its maker") << "locked"
+                                                    << "该群尚未设置完成或已不存在";
+    // The next try is a minute away: the invitation itself brings the user in.
+    QTest::newRow("members-only room, then invited") << "invited"
+                                                     << "你不是该群的成员";
+}
+
+// The service refuses the join: the scene hears why, messages for the room fail at once with
+// that reason instead of waiting, and the join is tried again until it succeeds.
+void TestRooms::refusedJoinIsReportedAndRetried()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString room = conf("refused" + kind);
+    if (kind == "locked")
+        QVERIFY(peerJoined(*m_peer35, room, "1001pq35"));
+    else
+        QVERIFY(peerMakesRoom(*m_peer35, room, "1001pq35", "muc#roomconfig_membersonly"));
+    if (kind == "invited")
+        RoomInvitation::instance()->setJoinRetryDelay(60000, 60000);
+    else
+        RoomInvitation::instance()->setJoinRetryDelay(400, 1600);
+    QSignalSpy unavailable(TalkRoomIntface::instance(), &TalkRoomIntface::sigRoomUnavailable);
+    QSignalSpy entered(TalkRoomIntface::instance(), &TalkRoomIntface::sigRoomEntered);
+    QSignalSpy failed(TalkRoomIntface::instance(), &TalkRoomIntface::sigSendFailed);
+    QVERIFY(TalkRoomIntface::instance()->_bAddGroudRoom(room, QString()));
+    // Queued before the answer: it waits for the room, then fails with the refusal.
+    TalkRoomIntface::instance()->sendGroudRoomMsg(0, "early", room, "Zhang", "T", "early");
+    QVERIFY(unavailable.wait(10000));
+    QCOMPARE(unavailable.at(0).at(0).toString(), room);
+    QCOMPARE(unavailable.at(0).at(1).toString(), reason);
+    const QString failure = QStringLiteral("无法进入该群（%1），消息未能发出").arg(reason);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 5000);
+    QCOMPARE(failed.at(0).at(0).toString(), QString("early"));
+    QCOMPARE(failed.at(0).at(1).toString(), failure);
+    // Later messages fail at once.
+    TalkRoomIntface::instance()->sendGroudRoomMsg(0, "late", room, "Zhang", "T", "late");
+    QCOMPARE(failed.count(), 2);
+    QCOMPARE(failed.at(1).at(1).toString(), failure);
+    QCOMPARE(TalkRoomIntface::instance()->roomRefusal(room), reason);
+
+    // Refused again at each try, the room is reported once.
+    QTest::qWait(1500);
+    QCOMPARE(unavailable.count(), 1);
+    QVERIFY(!RoomInvitation::instance()->isJoined(room));
+
+    if (kind == "locked") {
+        m_peer35->sendXml(QStringLiteral("<iq type='set' to='%1' id='unlock'><query "
+                                         "xmlns='http://jabber.org/protocol/muc#owner'><x "
+                                         "xmlns='jabber:x:data' type='submit'/></query></iq>")
+                              .arg(room));
+    } else {
+        m_peer35->sendXml(QStringLiteral("<iq type='set' to='%1' id='admit'><query "
+                                         "xmlns='http://jabber.org/protocol/muc#admin'><item "
+                                         "affiliation='member' jid='%2'/></query></iq>")
+                              .arg(room, member("27")));
+        if (kind == "invited") {
+            QVERIFY(m_peer35->waitForStanza({"<iq", "id='admit'", "type='result'"}));
+            m_peer35->sendXml(QStringLiteral("<message to='%1'><x "
+                                             "xmlns='http://jabber.org/protocol/muc#user'><invite "
+                                             "to='%2'/></x></message>")
+                                  .arg(room, member("27")));
+        }
+    }
+    QVERIFY(entered.wait(15000));
+    QCOMPARE(entered.at(0).at(0).toString(), room);
+    QVERIFY(m_peer35->waitForStanza({"<presence", "from='" + room + "/1001pq27'"}));
+    QVERIFY(TalkRoomIntface::instance()->roomRefusal(room).isEmpty());
+    m_peer35->clear();
+    TalkRoomIntface::instance()->sendGroudRoomMsg(0, "in at last", room, "Zhang", "T", "in");
+    QVERIFY(m_peer35->waitForMessage(
+        [](const ChatPeer::Message &m) { return dataOf(m.body) == "in at last"; }));
+    RoomInvitation::instance()->setJoinRetryDelay(5000, 300000);
 }
 
 QTEST_GUILESS_MAIN(TestRooms)

@@ -1,12 +1,15 @@
 // The chat controller against the OA test server: history, the copy of sent messages,
 // receipts, failures and room messages.
 #include "im/singlechat.h"
+#include "im/talkroomintface.h"
 #include "oaclient/chatmessagefromserver.h"
 #include "oaclient/chatmessagetoserver.h"
 #include "tests/support/oaserver.h"
 #include "ui/bodycontent.h"
 #include "ui/chatcontroller.h"
+#include "ui/contactcontroller.h"
 #include "ui/contactmodel.h"
+#include "ui/conversationcontroller.h"
 #include "ui/groupcontroller.h"
 #include "ui/incomingbody.h"
 #include "ui/messagemodel.h"
@@ -60,6 +63,7 @@ private slots:
     void signatureReachesTheServer();
     void groupNeedsNameAndMembers_data();
     void groupNeedsNameAndMembers();
+    void groupMembersFollowNoticesAndStayListed();
 
 private:
     // Stores a message from lisi to zhangsan on the server, as lisi's client does.
@@ -504,6 +508,54 @@ void TestChats::groupNeedsNameAndMembers()
     QVERIFY(!groups.create(name, ids, ids));
     QCOMPARE(groups.errorText(), error);
     QVERIFY(!groups.creating());
+}
+
+// A member's client learns the group from its notices: who made it, who was invited, who
+// left; the invitee reads that they were invited; the group is in the conversation list at
+// the next sign-in, with its last message.
+void TestChats::groupMembersFollowNoticesAndStayListed()
+{
+    ChatController *chats = ChatController::instance();
+    GroupController *groups = GroupController::instance();
+    ContactController::instance(); // asks for the colleagues when the session starts
+    chats->setSession(m_session);
+    QTRY_VERIFY_WITH_TIMEOUT(ContactController::instance()->source()->rowCount() >= 2, 10000);
+    const QString room = QStringLiteral("1700000100@conference.lumora.localhost");
+    const auto notice = [&room](const QString &text, const QString &nick, const QString &uuid) {
+        const QString body =
+            QStringLiteral(
+                R"({"type":"groupgeneral","data":"%1","send_time":"5","uuid":"%2","name":"x","groupname":"周会"})")
+                .arg(text, uuid);
+        TalkRoomIntface::instance()->_slot_appendGroudMsg(
+            body, room + "/" + nick + "/1001pq1@lumora.localhost/r/" + uuid);
+    };
+    const auto members = [groups, &room]() {
+        QStringList out;
+        for (const QVariant &m : groups->members(room)) {
+            const QVariantMap map = m.toMap();
+            out << map.value("name").toString() + (map.value("owner").toBool() ? "*" : "") +
+                       (map.value("self").toBool() ? "!" : "");
+        }
+        return out;
+    };
+    notice(QStringLiteral("李四邀请张三、王五加入了本群"), "1001pq2", "n1");
+    QTRY_COMPARE(members(), (QStringList{"李四*", "张三!", "王五"}));
+    QCOMPARE(chats->model(room)->at(0).text, QStringLiteral("李四邀请你、王五加入了本群"));
+    notice(QStringLiteral("王五退出了本群"), "1001pq3", "n2");
+    QTRY_COMPARE(members(), (QStringList{"李四*", "张三!"}));
+
+    // Signed out and in again (a restart): the group is a conversation, with its last line.
+    chats->setSession(nullptr);
+    QCOMPARE(ConversationController::instance()->source()->indexOfKey(room), -1);
+    chats->setSession(m_session);
+    ConversationModel *conversations = ConversationController::instance()->source();
+    QTRY_VERIFY(conversations->indexOfKey(room) >= 0);
+    const QModelIndex row = conversations->index(conversations->indexOfKey(room));
+    QCOMPARE(row.data(ConversationModel::TitleRole).toString(), QStringLiteral("周会"));
+    QVERIFY(row.data(ConversationModel::IsGroupRole).toBool());
+    QCOMPARE(row.data(ConversationModel::PreviewRole).toString(), QStringLiteral("王五退出了本群"));
+    QCOMPARE(members(), (QStringList{"李四*", "张三!"}));
+    chats->setSession(nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestChats)

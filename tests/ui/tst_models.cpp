@@ -5,6 +5,7 @@
 #include "ui/conversationcontroller.h"
 #include "ui/conversationmodel.h"
 #include "ui/groupmodel.h"
+#include "ui/groupnotice.h"
 #include "ui/incomingbody.h"
 #include "ui/messagemodel.h"
 #include "ui/messagerules.h"
@@ -128,6 +129,10 @@ private slots:
     void groupStorePath();
     void groupsRoundTrip();
     void groupMembers();
+    void groupNoticeAsTheReaderReadsIt_data();
+    void groupNoticeAsTheReaderReadsIt();
+    void groupNoticeNamesMembers_data();
+    void groupNoticeNamesMembers();
 
     void queryEscapes_data();
     void queryEscapes();
@@ -897,6 +902,73 @@ void TestModels::trayBadge()
     QVERIFY(icon.startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)));
     QCOMPARE(QImage(icon).size(), QSize(64, 64));
     QCOMPARE(TrayNotifier::iconFor(unread), icon);
+}
+
+void TestModels::groupNoticeAsTheReaderReadsIt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the one invited") << "张三邀请李四加入了本群"
+                                     << "李四"
+                                     << "张三邀请你加入了本群";
+    QTest::newRow("one of several invited, said first") << "张三邀请李四、王五加入了本群"
+                                                        << "王五"
+                                                        << "张三邀请你、李四加入了本群";
+    QTest::newRow("a list with commas") << "张三邀请Li,Wang加入了本群"
+                                        << "Wang"
+                                        << "张三邀请你、Li加入了本群";
+    QTest::newRow("the inviter") << "张三邀请李四加入了本群"
+                                 << "张三"
+                                 << "你邀请李四加入了本群";
+    QTest::newRow("someone else reads it unchanged") << "张三邀请Li,Wang加入了本群"
+                                                     << "王五"
+                                                     << "张三邀请Li,Wang加入了本群";
+    QTest::newRow("the one removed") << "张三将李四移出了本群"
+                                     << "李四"
+                                     << "张三将你移出了本群";
+    QTest::newRow("a name that only contains the reader's") << "张三邀请李四光加入了本群"
+                                                            << "李四"
+                                                            << "张三邀请李四光加入了本群";
+    QTest::newRow("not a membership notice") << "李四说：邀请你加入"
+                                             << "李四"
+                                             << "李四说：邀请你加入";
+}
+
+void TestModels::groupNoticeAsTheReaderReadsIt()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, reader);
+    QFETCH(QString, shown);
+    QCOMPARE(GroupNotice::forReader(text, reader), shown);
+}
+
+void TestModels::groupNoticeNamesMembers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("actor");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("invited") << "张三邀请李四、王五加入了本群" << int(GroupNotice::Invited)
+                             << "张三" << QStringList{"李四", "王五"};
+    QTest::newRow("removed") << "张三将王五移出了本群" << int(GroupNotice::Removed) << "张三"
+                             << QStringList{"王五"};
+    QTest::newRow("left") << "李四退出了本群" << int(GroupNotice::Left) << "李四" << QStringList();
+    QTest::newRow("dismissed") << "张三解散了本群" << int(GroupNotice::Dismissed) << "张三"
+                               << QStringList();
+    QTest::newRow("plain text") << "大家好" << int(GroupNotice::Other) << "" << QStringList();
+}
+
+void TestModels::groupNoticeNamesMembers()
+{
+    QFETCH(QString, text);
+    QFETCH(int, kind);
+    QFETCH(QString, actor);
+    QFETCH(QStringList, names);
+    const GroupNotice notice = GroupNotice::read(text);
+    QCOMPARE(int(notice.kind), kind);
+    QCOMPARE(notice.actor, actor);
+    QCOMPARE(notice.names, names);
 }
 
 QTEST_MAIN(TestModels)
