@@ -368,7 +368,7 @@ void TestSingleChat::bounceIsReportedOnce()
                                     "Li");
     QVERIFY(failed.wait(10000));
     QCOMPARE(failed.at(0).at(0).toString(), QString("b1"));
-    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("服务器拒绝了该消息"));
+    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("对方现在无法接收消息，消息没有送达"));
     QTest::qWait(500);
     QCOMPARE(failed.count(), 1);
     QCOMPARE(OutgoingQueue::instance()->pending(), 0);

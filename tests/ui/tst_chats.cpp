@@ -281,7 +281,8 @@ void TestChats::roomReflectionMarksOwnMessage()
             .arg(uuid);
     m_chats->onGroupMessage(own, room + QStringLiteral("/1001pq1/1001pq1@lumora.localhost/r/id1"));
     QCOMPARE(model->rowCount(), 1);
-    QCOMPARE(model->at(0).state, ChatRow::Delivered);
+    // The room has sent it on to the group: not one-to-one delivery, a state of its own.
+    QCOMPARE(model->at(0).state, ChatRow::PostedToRoom);
 
     const QString other = QString::fromUtf8(
         R"({"type":"text","data":"你好","send_time":"2","uuid":"g-2","name":"李四","groupname":"研发群"})");

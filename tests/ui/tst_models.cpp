@@ -263,7 +263,9 @@ void TestModels::stateChangesOnlyItsRole()
     QVERIFY(!model.setState(QStringLiteral("nope"), ChatRow::Failed));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 1);
-    QCOMPARE(changed.at(0).at(2).value<QVector<int>>(), QVector<int>({MessageModel::StateRole}));
+    QCOMPARE(changed.at(0).at(2).value<QVector<int>>(),
+             QVector<int>({MessageModel::StateRole, MessageModel::ReasonRole,
+                           MessageModel::CanResendRole}));
     QCOMPARE(model.index(1).data(MessageModel::StateRole).toInt(), int(ChatRow::Failed));
 }
 
