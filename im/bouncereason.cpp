@@ -22,8 +22,7 @@ QString text(const QString &condition, bool group)
             return tr("你不在该群中，消息未能发出");
         if (condition == QLatin1String("forbidden"))
             return tr("该群现在不允许你发言，消息未能发出");
-        if (condition == QLatin1String("item-not-found") ||
-            condition == QLatin1String("gone"))
+        if (condition == QLatin1String("item-not-found") || condition == QLatin1String("gone"))
             return tr("该群已不存在，消息未能发出");
     }
     // The peer's connection ended before it took the message.

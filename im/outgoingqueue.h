@@ -103,7 +103,7 @@ private:
     QString expiryReason(const Item &item) const;
 
     mutable std::mutex m_mutex;
-    QVector<Item> m_items;             // in the order sent
+    QVector<Item> m_items; // in the order sent
     // Acknowledged messages (not receipts) by stanza id, oldest first in m_ackedOrder; the
     // newest id of each uuid in m_ackedByUuid. queuedAt holds the time of acknowledgement.
     std::unordered_map<std::string, Item> m_acked;

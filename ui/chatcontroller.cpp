@@ -142,9 +142,8 @@ void ChatController::onSessionChanged()
         return;
     reset();
     m_node = node;
-    m_deliveryStates->open(node.isEmpty()
-                               ? QString()
-                               : DeliveryStateStore::pathFor(FileIo::dataFolder(), node));
+    m_deliveryStates->open(
+        node.isEmpty() ? QString() : DeliveryStateStore::pathFor(FileIo::dataFolder(), node));
     emit signedInUserChanged(node);
 }
 

@@ -49,10 +49,14 @@ public:
             "INSERT INTO delivery (uuid, chat, state, reason, changed) VALUES (?, ?, ?, ?, ?) "
             "ON CONFLICT (uuid) DO UPDATE SET chat = excluded.chat, state = excluded.state, "
             "reason = excluded.reason, changed = excluded.changed"));
+        // A null text would be bound as NULL.
+        const auto text = [](const QString &value) {
+            return value.isNull() ? QStringLiteral("") : value;
+        };
         query.addBindValue(uuid);
-        query.addBindValue(entry.chat);
+        query.addBindValue(text(entry.chat));
         query.addBindValue(ChatRow::stateName(entry.state));
-        query.addBindValue(entry.reason);
+        query.addBindValue(text(entry.reason));
         query.addBindValue(QDateTime::currentSecsSinceEpoch());
         if (!query.exec())
             qDebug() << "DeliveryStateStore: state not kept:" << query.lastError().text();
@@ -123,6 +127,7 @@ DeliveryStateStore::DeliveryStateStore(QObject *parent)
 DeliveryStateStore::~DeliveryStateStore()
 {
     // What is queued is written before the thread ends; the writer closes the file.
+    flush();
     m_thread->quit();
     m_thread->wait();
     delete m_thread;

@@ -1,14 +1,18 @@
 // The chat controller against the OA test server: history, the copy of sent messages,
 // receipts, failures and room messages.
+#include "im/loginserver.h"
 #include "im/singlechat.h"
 #include "oaclient/chatmessagefromserver.h"
 #include "oaclient/chatmessagetoserver.h"
+#include "shell/fileio.h"
 #include "tests/support/oaserver.h"
 #include "ui/chatcontroller.h"
+#include "ui/deliverystatestore.h"
 #include "ui/groupcontroller.h"
 #include "ui/messagemodel.h"
 #include "ui/oaquery.h"
 #include "ui/profilecontroller.h"
+#include "ui/receiptwait.h"
 #include "ui/session.h"
 
 #include <QAbstractItemModelTester>
@@ -48,6 +52,9 @@ private slots:
     void receiptMarksDelivered();
     void incomingMessageIsUnreadUntilSeen();
     void failedMessageCanBeSentAgain();
+    void returnedAfterAckSaysWhy();
+    void noReceiptInTimeIsNotConfirmed();
+    void statesSurviveARestart();
     void roomReflectionMarksOwnMessage();
     void anotherUserStartsClean();
     void signatureReachesTheServer_data();
@@ -263,6 +270,116 @@ void TestChats::failedMessageCanBeSentAgain()
     // Only a failed message is sent again.
     m_chats->resend(uuid);
     QCOMPARE(m_chats->current()->at(0).state, ChatRow::Sending);
+}
+
+void TestChats::returnedAfterAckSaysWhy()
+{
+    m_chats->open(kLisi, QStringLiteral("李四"), false);
+    QVERIFY(m_chats->send(QStringLiteral("对方掉线了")));
+    const QString uuid = m_chats->current()->at(0).uuid;
+    emit SingleChat::instance()->sigSendAcked(uuid);
+    QCOMPARE(m_chats->current()->at(0).state, ChatRow::Sent);
+    emit SingleChat::instance()->sigSendFailed(uuid,
+                                               QStringLiteral("对方的连接已断开，消息没有送达"));
+    const QModelIndex index = m_chats->current()->index(0);
+    QCOMPARE(m_chats->current()->at(0).state, ChatRow::Failed);
+    QCOMPARE(index.data(MessageModel::ReasonRole).toString(),
+             QStringLiteral("对方的连接已断开，消息没有送达"));
+    QVERIFY(index.data(MessageModel::CanResendRole).toBool());
+    m_chats->resend(uuid);
+    QCOMPARE(m_chats->current()->at(0).state, ChatRow::Sending);
+    QVERIFY(m_chats->current()->index(0).data(MessageModel::ReasonRole).toString().isEmpty());
+}
+
+void TestChats::noReceiptInTimeIsNotConfirmed()
+{
+    m_chats->receiptWait()->setWaitMs(300);
+    emit LoginServer::instance()->sigGetConReason(QStringLiteral("即时通讯服务连接成功"));
+    m_chats->open(kLisi, QStringLiteral("李四"), false);
+    MessageModel *model = m_chats->current();
+    QVERIFY(m_chats->send(QStringLiteral("收到了吗")));
+    const QString uuid = model->at(0).uuid;
+    emit SingleChat::instance()->sigSendAcked(uuid);
+    QCOMPARE(model->at(0).state, ChatRow::Sent);
+    QTRY_COMPARE_WITH_TIMEOUT(model->at(0).state, ChatRow::Unconfirmed, 5000);
+    QVERIFY(model->index(0).data(MessageModel::CanResendRole).toBool());
+    // Sent again under the same uuid, in the same row; the receipt then confirms it.
+    const int rows = model->rowCount();
+    m_chats->resend(uuid);
+    QCOMPARE(model->rowCount(), rows);
+    QCOMPARE(model->at(0).uuid, uuid);
+    QCOMPARE(model->at(0).state, ChatRow::Sending);
+    emit SingleChat::instance()->sigSendAcked(uuid);
+    m_chats->onSingleMessage(QStringLiteral("callbackmsg/") + uuid, 2);
+    QCOMPARE(model->at(0).state, ChatRow::Delivered);
+
+    // Offline the wait stands still: a receipt cannot come to a client that is not online.
+    QVERIFY(m_chats->send(QStringLiteral("离线时发的")));
+    const QString second = model->at(0).uuid;
+    emit SingleChat::instance()->sigSendAcked(second);
+    emit LoginServer::instance()->sigGetConReason(QStringLiteral("即时通讯服务连接失败"));
+    QTest::qWait(600);
+    QCOMPARE(model->at(0).state, ChatRow::Sent);
+    emit LoginServer::instance()->sigGetConReason(QStringLiteral("即时通讯服务连接成功"));
+    QTRY_COMPARE_WITH_TIMEOUT(model->at(0).state, ChatRow::Unconfirmed, 5000);
+}
+
+// The history the OA server lists has no states: the ones the user saw come back from the
+// user's own store after a restart, and a receipt that comes before the history is kept.
+void TestChats::statesSurviveARestart()
+{
+    m_chats->open(kLisi, QStringLiteral("李四"), false);
+    QVERIFY(m_chats->send(QStringLiteral("这条送到了")));
+    const QString delivered = m_chats->current()->at(0).uuid;
+    QVERIFY(m_chats->send(QStringLiteral("这条退回了")));
+    const QString failed = m_chats->current()->at(0).uuid;
+    QVERIFY(m_chats->send(QStringLiteral("回执晚到")));
+    const QString late = m_chats->current()->at(0).uuid;
+    for (const QString &uuid : {delivered, failed, late})
+        emit SingleChat::instance()->sigSendAcked(uuid);
+    m_chats->onSingleMessage(QStringLiteral("callbackmsg/") + delivered, 2);
+    emit SingleChat::instance()->sigSendFailed(failed, QStringLiteral("服务器退回了这条消息"));
+    // The copies on the OA server, which the next start lists.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&]() {
+            int found = 0;
+            for (const QJsonValue &value : listingAsLisi()) {
+                const QString uuid = value.toObject().value(QStringLiteral("uuid")).toString();
+                found += uuid == delivered || uuid == failed || uuid == late ? 1 : 0;
+            }
+            return found == 3;
+        }(),
+        5000);
+    delete m_tester;
+    m_tester = nullptr;
+    delete m_chats;
+
+    // The program starts again; the late receipt arrives before the chat is opened.
+    m_chats = new ChatController;
+    m_chats->setSession(m_session);
+    QTRY_VERIFY(m_chats->deliveryStates()->isLoaded());
+    m_chats->onSingleMessage(QStringLiteral("callbackmsg/") + late, 2);
+    // A receipt from someone else does not confirm a message sent to lisi.
+    m_chats->onSingleMessage(QStringLiteral("callbackmsg/") + failed, 3);
+    m_chats->open(kLisi, QStringLiteral("李四"), false);
+    MessageModel *model = m_chats->current();
+    QTRY_VERIFY(!model->loadingOlder());
+    const ChatRow *a = model->find(delivered);
+    const ChatRow *b = model->find(failed);
+    const ChatRow *c = model->find(late);
+    QVERIFY(a && b && c);
+    QVERIFY(a->outgoing);
+    QCOMPARE(a->state, ChatRow::Delivered);
+    QCOMPARE(b->state, ChatRow::Failed);
+    QCOMPARE(b->reason, QStringLiteral("服务器退回了这条消息"));
+    QCOMPARE(c->state, ChatRow::Delivered);
+
+    // Only the user may read the file.
+    const QString path = DeliveryStateStore::pathFor(FileIo::dataFolder(), m_session->node());
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::Permissions());
 }
 
 void TestChats::roomReflectionMarksOwnMessage()
