@@ -375,11 +375,13 @@ void ChatController::applyStoredStates(const QString &key, QVector<ChatRow> *row
     for (ChatRow &row : *rows) {
         const DeliveryStateStore::Entry *entry =
             row.outgoing ? m_deliveryStates->find(row.uuid) : nullptr;
-        if (entry && entry->chat == key && DeliveryRules::allows(row.state, entry->state)) {
-            row.state = entry->state;
-            row.reason = entry->reason;
-        }
-        if (row.outgoing && row.state == ChatRow::Sent && !key.contains(QLatin1Char('@')))
+        if (!entry || entry->chat != key || !DeliveryRules::allows(row.state, entry->state))
+            continue;
+        row.state = entry->state;
+        row.reason = entry->reason;
+        // Seen sent here and not confirmed yet: its receipt is waited for again. Rows this
+        // client never saw sent (another computer, older history) stay as the server says.
+        if (row.state == ChatRow::Sent && !key.contains(QLatin1Char('@')))
             m_receipts->start(row.uuid);
     }
 }

@@ -215,6 +215,9 @@ QJsonObject runScenario(const Scenario &s)
         return result;
     }
     const QString peerJid = "1001pq35@" + server.domain();
+    // Through the black hole the peer signs in under a new resource each time, as the demo
+    // colleague does: the server may then keep its dead session beside the new one, hand it
+    // messages and return them when it gives that session up.
     OutagePeer peer(server, "1001pq35", "1001pq27@" + server.domain(),
                     blackhole ? QString() : QStringLiteral("peer"));
     QDeadlineTimer peerDeadline(20000);

@@ -335,8 +335,21 @@ void TestChats::statesSurviveARestart()
     const QString failed = m_chats->current()->at(0).uuid;
     QVERIFY(m_chats->send(QStringLiteral("回执晚到")));
     const QString late = m_chats->current()->at(0).uuid;
-    for (const QString &uuid : {delivered, failed, late})
+    QVERIFY(m_chats->send(QStringLiteral("还没有回执")));
+    const QString waiting = m_chats->current()->at(0).uuid;
+    for (const QString &uuid : {delivered, failed, late, waiting})
         emit SingleChat::instance()->sigSendAcked(uuid);
+    // Sent from another computer: this client never saw where it stood.
+    QSignalSpy stored(ChatMessageToServer::instance(), &ChatMessageToServer::sigReplyMessage);
+    ChatMessageToServer::instance()->sendMsgServer(
+        m_session->sessionId(),
+        m_oa.url(QStringLiteral("/oa/chat/message?") +
+                 oaQuery({{QStringLiteral("toUserId"), QStringLiteral("2")},
+                          {QStringLiteral("content"), QStringLiteral("别处发的")},
+                          {QStringLiteral("uuid"), QStringLiteral("elsewhere-1")},
+                          {QStringLiteral("sendTime"),
+                           QString::number(QDateTime::currentSecsSinceEpoch())}})));
+    QVERIFY(stored.wait(5000));
     m_chats->onSingleMessage(QStringLiteral("callbackmsg/") + delivered, 2);
     emit SingleChat::instance()->sigSendFailed(failed, QStringLiteral("服务器退回了这条消息"));
     // The copies on the OA server, which the next start lists.
@@ -345,9 +358,10 @@ void TestChats::statesSurviveARestart()
             int found = 0;
             for (const QJsonValue &value : listingAsLisi()) {
                 const QString uuid = value.toObject().value(QStringLiteral("uuid")).toString();
-                found += uuid == delivered || uuid == failed || uuid == late ? 1 : 0;
+                found +=
+                    uuid == delivered || uuid == failed || uuid == late || uuid == waiting ? 1 : 0;
             }
-            return found == 3;
+            return found == 4;
         }(),
         5000);
     delete m_tester;
@@ -373,6 +387,15 @@ void TestChats::statesSurviveARestart()
     QCOMPARE(b->state, ChatRow::Failed);
     QCOMPARE(b->reason, QStringLiteral("服务器退回了这条消息"));
     QCOMPARE(c->state, ChatRow::Delivered);
+    // Seen sent and not confirmed: its receipt is waited for again.
+    const ChatRow *d = model->find(waiting);
+    QVERIFY(d);
+    QCOMPARE(d->state, ChatRow::Sent);
+    QVERIFY(m_chats->receiptWait()->isWaiting(waiting));
+    const ChatRow *e = model->find(QStringLiteral("elsewhere-1"));
+    QVERIFY(e && e->outgoing);
+    QCOMPARE(e->state, ChatRow::Sent);
+    QVERIFY(!m_chats->receiptWait()->isWaiting(QStringLiteral("elsewhere-1")));
 
     // Only the user may read the file.
     const QString path = DeliveryStateStore::pathFor(FileIo::dataFolder(), m_session->node());
