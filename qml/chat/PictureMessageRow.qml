@@ -4,6 +4,7 @@ import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
 import "../common"
 import Lumora.Models 1.0
+import Lumora.Transfers 1.0
 
 // A picture message: a thumbnail from the cache, decoded off the GUI thread at the size it
 // is shown; a received picture is fetched when its row first appears. A click opens the
@@ -111,7 +112,14 @@ Item {
                     anchors.right: parent.right
                     reason: row.failReason
                     unconfirmed: row.deliveryState === ChatRow.Unconfirmed
-                    onResendRequested: row.resendRequested(row.uuid)
+                    // An upload that did not finish is tried again; a message the server
+                    // returned goes out again with the file it already has.
+                    onResendRequested: {
+                        if (row.transfer && row.transfer.state !== TransferItem.Done)
+                            transfers.retry(row.transfer.transferId)
+                        else
+                            row.resendRequested(row.uuid)
+                    }
                 }
             }
         }

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import "../common"
 import Lumora.Models 1.0
+import Lumora.Transfers 1.0
 
 // A voice message: its length and a play or stop button with the progress of playback;
 // one voice plays at a time. A received one is fetched when its row first appears.
@@ -101,7 +102,14 @@ Item {
                     anchors.right: parent.right
                     reason: row.failReason
                     unconfirmed: row.deliveryState === ChatRow.Unconfirmed
-                    onResendRequested: row.resendRequested(row.uuid)
+                    // An upload that did not finish is tried again; a message the server
+                    // returned goes out again with the file it already has.
+                    onResendRequested: {
+                        if (row.transfer && row.transfer.state !== TransferItem.Done)
+                            transfers.retry(row.transfer.transferId)
+                        else
+                            row.resendRequested(row.uuid)
+                    }
                 }
             }
         }
