@@ -152,12 +152,6 @@ int OutgoingQueue::pending() const
     return m_items.size();
 }
 
-int OutgoingQueue::rememberedAcknowledged() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return int(m_acked.size());
-}
-
 void OutgoingQueue::enqueue(Kind kind, const QString &to, const QString &body, const QString &uuid)
 {
     {

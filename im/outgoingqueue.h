@@ -60,8 +60,6 @@ public:
     void setDeliveryLimit(int ms);
     // Messages not yet acknowledged.
     int pending() const;
-    // Acknowledged messages whose return by the server would still be reported.
-    int rememberedAcknowledged() const;
 
     // A stanza went out on client past the library's count (a raw element): the server counts
     // it, so later acknowledgements are read one further. On client's receive thread.
