@@ -23,6 +23,7 @@
 #include "ui/capturecontroller.h"
 #include "ui/chatattachments.h"
 #include "ui/chatcontroller.h"
+#include "ui/chatrow.h"
 #include "ui/contactcontroller.h"
 #include "ui/contactmodel.h"
 #include "ui/conversationcontroller.h"
@@ -70,6 +71,7 @@ void registerSceneTypes()
     qmlRegisterUncreatableType<SearchFilterModel>("Lumora.Models", 1, 0, "SearchFilterModel",
                                                   owned);
     qmlRegisterUncreatableType<Session>("Lumora.Models", 1, 0, "Session", owned);
+    ChatRow::registerForQml();
 }
 
 // The transfer types the scene sees through the transfer controller.

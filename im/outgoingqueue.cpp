@@ -1,5 +1,6 @@
 #include "im/outgoingqueue.h"
 
+#include "im/bouncereason.h"
 #include "im/loginserver.h"
 #include "im/utf8.h"
 
@@ -71,6 +72,12 @@ struct SentCounter : gloox::Client
 
 // How long acknowledgements may lag before new messages wait, at most.
 const qint64 kHoldAfterMs = 1000;
+
+// How many acknowledged messages, and for how long, a bounce is still matched against. The
+// server returns what a dead session of the peer held when it gives that session up, which
+// takes as long as the server waits for a connection that went silent.
+const int kAckedKept = 5000;
+const qint64 kAckedKeptMs = 30 * 60 * 1000;
 
 } // namespace
 
@@ -156,6 +163,9 @@ void OutgoingQueue::enqueue(Kind kind, const QString &to, const QString &body, c
         item.uuid = uuid;
         item.id = Utf8::toStd(m_idBase + QString::number(++m_nextId));
         item.queuedAt = monotonicMs();
+        // Sent again: a bounce of the earlier copy no longer says anything about it.
+        if (kind != Receipt)
+            forgetAcknowledged(uuid);
         m_items.append(item);
         // Without an online client the queue waits for one; a drain on its way takes this too.
         if (!m_client || m_drainPosted)
@@ -182,6 +192,9 @@ void OutgoingQueue::made(gloox::Client *client)
         // What one user wrote never goes out from another user's account.
         if (!m_account.isEmpty() && account.compare(m_account, Qt::CaseInsensitive) != 0) {
             dropped.swap(m_items);
+            m_acked.clear();
+            m_ackedOrder.clear();
+            m_ackedByUuid.clear();
         }
         m_account = account;
     }
@@ -392,6 +405,8 @@ void OutgoingQueue::acknowledged(int handled)
         });
         std::copy(keep, m_items.end(), std::back_inserter(done));
         m_items.erase(keep, m_items.end());
+        for (const Item &item : qAsConst(done))
+            rememberAcknowledged(item);
         // Progress: the server is alive. Later sends asked for their acknowledgement already.
         m_ackDeadline = waiting ? monotonicMs() + m_ackTimeoutMs : -1;
         chat = m_chatAckSink;
@@ -406,9 +421,53 @@ void OutgoingQueue::acknowledged(int handled)
     }
 }
 
+void OutgoingQueue::rememberAcknowledged(const Item &item)
+{
+    if (item.kind == Receipt || item.uuid.isEmpty())
+        return;
+    Item kept = item;
+    kept.body.clear();
+    kept.queuedAt = monotonicMs();
+    forgetAcknowledged(item.uuid);
+    m_acked[item.id] = kept;
+    m_ackedOrder.enqueue(item.id);
+    m_ackedByUuid.insert(item.uuid, item.id);
+    trimAcknowledged(kept.queuedAt);
+}
+
+void OutgoingQueue::forgetAcknowledged(const QString &uuid)
+{
+    if (uuid.isEmpty())
+        return;
+    const auto it = m_ackedByUuid.find(uuid);
+    if (it == m_ackedByUuid.end())
+        return;
+    // Its place in m_ackedOrder goes when it is the oldest.
+    m_acked.erase(*it);
+    m_ackedByUuid.erase(it);
+}
+
+void OutgoingQueue::trimAcknowledged(qint64 now)
+{
+    while (!m_ackedOrder.isEmpty()) {
+        const auto it = m_acked.find(m_ackedOrder.head());
+        if (it != m_acked.end() && int(m_acked.size()) <= kAckedKept &&
+            now - it->second.queuedAt < kAckedKeptMs)
+            break;
+        if (it != m_acked.end()) {
+            const auto byUuid = m_ackedByUuid.find(it->second.uuid);
+            if (byUuid != m_ackedByUuid.end() && *byUuid == it->first)
+                m_ackedByUuid.erase(byUuid);
+            m_acked.erase(it);
+        }
+        m_ackedOrder.dequeue();
+    }
+}
+
 void OutgoingQueue::bounced(const std::string &id, const std::string &condition)
 {
     QVector<Item> failed;
+    bool afterAck = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (int i = 0; i < m_items.size(); ++i) {
@@ -418,12 +477,22 @@ void OutgoingQueue::bounced(const std::string &id, const std::string &condition)
                 break;
             }
         }
+        if (failed.isEmpty()) {
+            const auto it = m_acked.find(id);
+            if (it != m_acked.end()) {
+                failed.append(it->second);
+                m_ackedByUuid.remove(it->second.uuid);
+                m_acked.erase(it);
+                afterAck = true;
+            }
+        }
     }
     if (failed.isEmpty())
         return;
-    qDebug() << "OutgoingQueue: message to" << failed.first().to
-             << "returned by the server:" << Utf8::fromStd(condition);
-    report(failed, tr("服务器拒绝了该消息"));
+    const QString text = Utf8::fromStd(condition);
+    qDebug() << "OutgoingQueue: message to" << failed.first().to << "returned by the server"
+             << (afterAck ? "after acknowledging it:" : ":") << text;
+    report(failed, BounceReason::text(text, failed.first().kind == GroupChat));
 }
 
 QString OutgoingQueue::expiryReason(const Item &item) const
@@ -441,6 +510,7 @@ void OutgoingQueue::expire()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const qint64 now = monotonicMs();
+        trimAcknowledged(now);
         for (int i = m_items.size() - 1; i >= 0; --i) {
             if (now - m_items.at(i).queuedAt < m_deliveryLimitMs)
                 continue;

@@ -2,12 +2,16 @@
 
 #include <gloox/loghandler.h>
 
+#include <QHash>
 #include <QObject>
+#include <QQueue>
 #include <QString>
 #include <QVector>
 
 #include <functional>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 class QTimer;
 
@@ -20,7 +24,10 @@ class Client;
 // after a re-login what was not acknowledged goes out again, in order, with the same id.
 // A connection that leaves an acknowledgement unanswered for a few seconds is reported dead
 // to the receive loop. A message that cannot go out within the delivery limit, or that the
-// server bounces, is dropped and reported once through the failure sink of its kind.
+// server bounces, is dropped and reported once through the failure sink of its kind. The
+// server may also return a message it has acknowledged already (it could not hand it to the
+// peer's session after all): the ids of acknowledged messages are kept for a while, so such
+// a bounce is reported as well.
 //
 // The receive-thread parts (sending, acknowledgements, bounces) run on the thread of the
 // client that is online; enqueue() may be called from any thread.
@@ -88,12 +95,21 @@ private:
     void drain(gloox::Client *client);
     void acknowledged(int handled);
     void bounced(const std::string &id, const std::string &condition);
+    // Keeps an acknowledged message's id for a bounce that may follow; under the lock.
+    void rememberAcknowledged(const Item &item);
+    void forgetAcknowledged(const QString &uuid);
+    void trimAcknowledged(qint64 now);
     void expire();
     void report(const QVector<Item> &failed, const QString &reason);
     QString expiryReason(const Item &item) const;
 
     mutable std::mutex m_mutex;
-    QVector<Item> m_items;             // in the order sent
+    QVector<Item> m_items; // in the order sent
+    // Acknowledged messages (not receipts) by stanza id, oldest first in m_ackedOrder; the
+    // newest id of each uuid in m_ackedByUuid. queuedAt holds the time of acknowledgement.
+    std::unordered_map<std::string, Item> m_acked;
+    QQueue<std::string> m_ackedOrder;
+    QHash<QString, std::string> m_ackedByUuid;
     gloox::Client *m_client = nullptr; // the online client, touched on its thread
     QString m_account;                 // bare JID the queue belongs to
     bool m_drainPosted = false;

@@ -211,6 +211,15 @@
     <message><source>已发送</source><translation>Sent</translation></message>
     <message><source>已送达</source><translation>Delivered</translation></message>
     <message><source>发送失败</source><translation>Not sent</translation></message>
+    <message><source>未确认送达</source><translation>Not confirmed</translation></message>
+    <message><source>已发送到群</source><translation>Sent to the group</translation></message>
+</context>
+<context>
+    <name>ResendOffer</name>
+    <message><source>对方没有确认收到</source><translation>Receipt not confirmed</translation></message>
+    <message><source>重新发送</source><translation>Send again</translation></message>
+    <message><source>对方没有确认收到，点击再发一次</source><translation>Receipt not confirmed; click to send it again</translation></message>
+    <message><source>发送失败，点击重新发送</source><translation>Not sent; click to send again</translation></message>
 </context>
 <context>
     <name>SearchField</name>
@@ -420,6 +429,23 @@
     <message><source>网络连接已断开，消息未能发出</source><translation>The connection is lost; the message was not sent</translation></message>
     <message><source>未能进入该群，消息未能发出</source><translation>Could not enter the group; the message was not sent</translation></message>
     <message><source>服务器没有确认收到该消息</source><translation>The server did not confirm the message</translation></message>
+</context>
+<context>
+    <name>BounceReason</name>
+    <message><source>你不在该群中，消息未能发出</source><translation>You are not in the group; the message was not sent</translation></message>
+    <message><source>该群现在不允许你发言，消息未能发出</source><translation>The group does not let you speak now; the message was not sent</translation></message>
+    <message><source>该群已不存在，消息未能发出</source><translation>The group no longer exists; the message was not sent</translation></message>
+    <message><source>对方的连接已断开，消息没有送达</source><translation>The recipient&apos;s connection ended; the message was not delivered</translation></message>
+    <message><source>对方现在无法接收消息，消息没有送达</source><translation>The recipient cannot receive messages now; the message was not delivered</translation></message>
+    <message><source>对方账号不存在，消息没有送达</source><translation>The recipient&apos;s account does not exist; the message was not delivered</translation></message>
+    <message><source>连不上对方的服务器，消息没有送达</source><translation>The recipient&apos;s server cannot be reached; the message was not delivered</translation></message>
+    <message><source>服务器不允许发送这条消息</source><translation>The server does not allow this message</translation></message>
+    <message><source>服务器繁忙，消息没有送达</source><translation>The server is busy; the message was not delivered</translation></message>
+    <message><source>服务器退回了这条消息</source><translation>The server returned this message</translation></message>
+</context>
+<context>
+    <name>DeliveryStateStore</name>
+    <message><source>程序关闭时这条消息还没有发出</source><translation>The program closed before this message went out</translation></message>
 </context>
 <context>
     <name>RoomInvitation</name>

@@ -9,6 +9,8 @@ packages=(
     qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev qtmultimedia5-dev libqt5multimedia5-plugins
     qtwebengine5-dev libqt5webchannel5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
     libgloox-dev
+    # the per-user delivery states (Qt SQL with its SQLite driver)
+    libqt5sql5-sqlite
     # the scene's QML modules
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls2
     qml-module-qtquick-layouts qml-module-qtmultimedia qml-module-qt-labs-platform
@@ -25,8 +27,8 @@ packages=(
     # desktop, audio and media for tests and the running client
     xvfb xauth xfonts-base fonts-wqy-microhei pulseaudio pulseaudio-utils ffmpeg
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
-    # XMPP peers in tests
-    python3-slixmpp
+    # XMPP peers in tests; a network black hole in the outage test's own namespace
+    python3-slixmpp nftables
     libx11-dev  # launch feedback of a start that hands over; a stand-in tray in tests
     # transfer benchmark baseline
     curl

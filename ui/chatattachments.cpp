@@ -72,7 +72,7 @@ void ChatAttachments::onStarted(TransferItem *item)
             return;
         MessageModel *model = m_chats->model(key);
         if (guard->state() == TransferItem::Failed || guard->state() == TransferItem::Cancelled)
-            model->setState(guard->uuid(), ChatRow::Failed);
+            model->setState(guard->uuid(), ChatRow::Failed, guard->errorText());
         else if (guard->state() == TransferItem::Running)
             model->setState(guard->uuid(), ChatRow::Sending);
     });

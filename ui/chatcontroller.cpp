@@ -2,6 +2,7 @@
 
 #include "im/chatbody.h"
 #include "im/imsettings.h"
+#include "im/loginserver.h"
 #include "im/singlechat.h"
 #include "im/talkroomintface.h"
 #include "oaclient/chatmessagefromserver.h"
@@ -9,13 +10,18 @@
 #include "ui/bodycontent.h"
 #include "ui/contactmodel.h"
 #include "ui/groupnotice.h"
+#include "shell/fileio.h"
+#include "ui/deliveryrules.h"
+#include "ui/deliverystatestore.h"
 #include "ui/incomingbody.h"
 #include "ui/messagemodel.h"
 #include "ui/messagerules.h"
 #include "ui/oaquery.h"
 #include "ui/sendername.h"
+#include "ui/receiptwait.h"
 #include "ui/session.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -91,8 +97,21 @@ ChatController *ChatController::instance()
     return controller;
 }
 
-ChatController::ChatController(QObject *parent) : QObject(parent)
+ChatController::ChatController(QObject *parent)
+    : QObject(parent), m_deliveryStates(new DeliveryStateStore(this)),
+      m_receipts(new ReceiptWait(this))
 {
+    connect(m_deliveryStates, &DeliveryStateStore::loaded, this,
+            &ChatController::applyStoredStatesToModels);
+    connect(m_receipts, &ReceiptWait::overdue, this,
+            [this](const QString &uuid) { markState(keyOf(uuid), uuid, ChatRow::Unconfirmed); });
+    connect(LoginServer::instance(), &LoginServer::sigGetConReason, this,
+            [this](const QString &reason) {
+                m_receipts->setOnline(reason == QStringLiteral("即时通讯服务连接成功"));
+            });
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_deliveryStates,
+                &DeliveryStateStore::flush);
     connect(SingleChat::instance(), &SingleChat::getSingleMsg, this,
             &ChatController::onSingleMessage);
     connect(TalkRoomIntface::instance(), &TalkRoomIntface::_sig_appendGroudMsg, this,
@@ -129,6 +148,8 @@ void ChatController::onSessionChanged()
         return;
     reset();
     m_node = node;
+    m_deliveryStates->open(
+        node.isEmpty() ? QString() : DeliveryStateStore::pathFor(FileIo::dataFolder(), node));
     emit signedInUserChanged(node);
 }
 
@@ -141,6 +162,7 @@ void ChatController::reset()
     m_groups.clear();
     m_history.clear();
     m_historyInFlight = false;
+    m_receipts->clear();
 }
 
 QString ChatController::ownName() const
@@ -315,6 +337,7 @@ void ChatController::sendRow(const QString &key, bool isGroup, const QString &ti
         target->addNewest(row);
         emit messageAdded(key, title, isGroup, MessageRules::previewText(row), row.sendTime, false);
     }
+    markState(key, row.uuid, ChatRow::Sending);
     const int msgType = bodyKind(row.kind);
     // Files, pictures and voice carry the upload's answer as their data.
     const QString data = msgType == ChatBody::Shaking || msgType == ChatBody::Text
@@ -334,10 +357,10 @@ void ChatController::resend(const QString &uuid)
 {
     for (auto it = m_models.cbegin(); it != m_models.cend(); ++it) {
         const ChatRow *row = it.value()->find(uuid);
-        if (!row || !row->outgoing || row->state != ChatRow::Failed)
+        if (!row || !row->outgoing || !DeliveryRules::canResend(row->state))
             continue;
         const ChatRow copy = *row;
-        it.value()->setState(uuid, ChatRow::Sending);
+        markState(it.key(), uuid, ChatRow::Sending);
         sendRow(it.key(), m_groups.value(it.key()), m_titles.value(it.key()), copy);
         return;
     }
@@ -359,25 +382,70 @@ void ChatController::uploadToServer(const QString &key, const ChatRow &row)
     ChatMessageToServer::instance()->sendMsgServer(m_session->sessionId(), url);
 }
 
+QString ChatController::keyOf(const QString &uuid) const
+{
+    for (auto it = m_models.cbegin(); it != m_models.cend(); ++it) {
+        if (it.value()->contains(uuid))
+            return it.key();
+    }
+    return QString();
+}
+
+void ChatController::markState(const QString &key, const QString &uuid, ChatRow::State state,
+                               const QString &reason)
+{
+    MessageModel *target = m_models.value(key);
+    const ChatRow *row = target ? target->find(uuid) : nullptr;
+    if (!row || !row->outgoing)
+        return;
+    target->setState(uuid, state, reason);
+    m_deliveryStates->record(uuid, key, row->state, row->reason);
+    // Rooms send no receipts; their messages come back instead.
+    if (row->state == ChatRow::Sent && !key.contains(QLatin1Char('@')))
+        m_receipts->start(uuid);
+    else
+        m_receipts->stop(uuid);
+}
+
 void ChatController::onSendAcked(const QString &uuid)
 {
-    for (MessageModel *model : qAsConst(m_models)) {
-        const ChatRow *row = model->find(uuid);
-        if (!row)
-            continue;
-        // A receipt may have marked it delivered already; only a sending row moves on.
-        if (row->state == ChatRow::Sending)
-            model->setState(uuid, ChatRow::Sent);
-        return;
-    }
+    // A receipt may have marked it delivered already: the rules keep that.
+    markState(keyOf(uuid), uuid, ChatRow::Sent);
 }
 
 void ChatController::onSendFailed(const QString &uuid, const QString &reason)
 {
-    Q_UNUSED(reason)
-    for (MessageModel *model : qAsConst(m_models)) {
-        if (model->setState(uuid, ChatRow::Failed))
-            return;
+    markState(keyOf(uuid), uuid, ChatRow::Failed, reason);
+}
+
+void ChatController::applyStoredStates(const QString &key, QVector<ChatRow> *rows)
+{
+    for (ChatRow &row : *rows) {
+        const DeliveryStateStore::Entry *entry =
+            row.outgoing ? m_deliveryStates->find(row.uuid) : nullptr;
+        if (!entry || entry->chat != key || !DeliveryRules::allows(row.state, entry->state))
+            continue;
+        row.state = entry->state;
+        row.reason = entry->reason;
+        // Seen sent here and not confirmed yet: its receipt is waited for again. Rows this
+        // client never saw sent (another computer, older history) stay as the server says.
+        if (row.state == ChatRow::Sent && !key.contains(QLatin1Char('@')))
+            m_receipts->start(row.uuid);
+    }
+}
+
+void ChatController::applyStoredStatesToModels()
+{
+    // History that came before the file was read.
+    for (auto it = m_models.cbegin(); it != m_models.cend(); ++it) {
+        MessageModel *target = it.value();
+        for (int i = 0; i < target->rowCount(); ++i) {
+            const ChatRow &row = target->at(i);
+            const DeliveryStateStore::Entry *entry =
+                row.outgoing ? m_deliveryStates->find(row.uuid) : nullptr;
+            if (entry && entry->chat == it.key() && entry->state != row.state)
+                markState(it.key(), row.uuid, entry->state, entry->reason);
+        }
     }
 }
 
@@ -406,8 +474,14 @@ void ChatController::onSingleMessage(const QString &body, int gid)
     const QString key = m_session->orgId() + QStringLiteral("pq") + QString::number(gid);
     IncomingBody incoming = IncomingBody::read(body, now());
     if (incoming.shape == IncomingBody::Receipt) {
-        if (m_models.contains(key))
-            m_models.value(key)->setState(incoming.receiptUuid, ChatRow::Delivered);
+        // Only the peer the message went to confirms it; one not shown yet is kept for when
+        // its history comes.
+        const DeliveryStateStore::Entry *entry = m_deliveryStates->find(incoming.receiptUuid);
+        if (m_models.contains(key) && m_models.value(key)->contains(incoming.receiptUuid))
+            markState(key, incoming.receiptUuid, ChatRow::Delivered);
+        else if (entry && entry->chat == key &&
+                 DeliveryRules::allows(entry->state, ChatRow::Delivered))
+            m_deliveryStates->record(incoming.receiptUuid, key, ChatRow::Delivered);
         return;
     }
     if (incoming.shape != IncomingBody::Message)
@@ -446,8 +520,9 @@ void ChatController::onGroupMessage(const QString &first, const QString &second)
         row.text = GroupNotice::forReader(row.text, ownName());
     const bool own = routing.senderNick == m_session->node();
     if (own && model(key)->contains(row.uuid)) {
-        // The room reflects our own message: it reached the room.
-        model(key)->setState(row.uuid, ChatRow::Delivered);
+        // The room reflects our own message: the room has sent it to the group's members,
+        // which says nothing yet about each of them receiving it.
+        markState(key, row.uuid, ChatRow::PostedToRoom);
         return;
     }
     if (row.uuid.isEmpty())
@@ -455,7 +530,7 @@ void ChatController::onGroupMessage(const QString &first, const QString &second)
     row.senderId = routing.senderNick;
     row.senderName = own ? ownName() : senderName(routing.senderNick, row.claimedName);
     row.outgoing = own && row.kind != ChatRow::Notice;
-    row.state = row.outgoing ? ChatRow::Delivered : ChatRow::Received;
+    row.state = row.outgoing ? ChatRow::PostedToRoom : ChatRow::Received;
     if (own) {
         model(key)->addNewest(row);
         emit messageAdded(key, title, true, MessageRules::previewText(row), row.sendTime, false);
@@ -521,6 +596,7 @@ void ChatController::onHistoryAnswer(const QString &answer)
             row.state = row.outgoing ? ChatRow::Sent : ChatRow::Received;
             rows.append(row);
         }
+        applyStoredStates(request.key, &rows);
         target->addOlder(rows);
         target->setHistoryComplete(list.size() < request.count);
     } else {

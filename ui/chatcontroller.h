@@ -10,7 +10,9 @@
 #include <QVector>
 
 class ContactModel;
+class DeliveryStateStore;
 class MessageModel;
+class ReceiptWait;
 
 // The chats of the signed-in user: one message model per conversation (a peer's node or a
 // room's JID), sending through the one-to-one and room objects, receipts, history from the
@@ -47,7 +49,8 @@ public:
     // Sends text to the current chat; false when there is nothing to send or no chat.
     Q_INVOKABLE bool send(const QString &text);
     Q_INVOKABLE bool nudge();
-    // Sends a failed message again, with the same uuid.
+    // Sends a failed or not confirmed message again, with the same uuid (the peer shows a
+    // message it has already once).
     Q_INVOKABLE void resend(const QString &uuid);
     // A file, picture or voice message of a conversation: shown at once while its upload
     // runs, sent with the OA server's answer as its data once the upload is done.
@@ -60,6 +63,9 @@ public:
     void setContacts(ContactModel *contacts);
     // The name shown for a sender: the contact list's, else the address (SenderName).
     QString senderName(const QString &node, const QString &claimedName = QString()) const;
+    // Where the user's messages stood, kept across restarts; and the wait for receipts.
+    DeliveryStateStore *deliveryStates() const { return m_deliveryStates; }
+    ReceiptWait *receiptWait() const { return m_receipts; }
 
     // Back-end signals, public so tests can feed them.
     void onSingleMessage(const QString &body, int gid);
@@ -94,6 +100,14 @@ private:
     void requestHistory(const QString &key, int count);
     void sendNextHistoryRequest();
     void addIncoming(const QString &key, const QString &title, bool isGroup, const ChatRow &row);
+    // Moves our message uuid of chat key on, as the delivery rules allow, and keeps where it
+    // ends: in the store, and waiting for a receipt while it is sent one-to-one.
+    void markState(const QString &key, const QString &uuid, ChatRow::State state,
+                   const QString &reason = QString());
+    QString keyOf(const QString &uuid) const;
+    // History rows of chat key take the states the user saw before.
+    void applyStoredStates(const QString &key, QVector<ChatRow> *rows);
+    void applyStoredStatesToModels();
     void reset();
     QString ownName() const;
     void onContactsChanged();
@@ -117,4 +131,6 @@ private:
     bool m_viewActive = false;
     QQueue<HistoryRequest> m_history;
     bool m_historyInFlight = false;
+    DeliveryStateStore *m_deliveryStates = nullptr;
+    ReceiptWait *m_receipts = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "ui/messagemodel.h"
 
 #include "ui/bodycontent.h"
+#include "ui/deliveryrules.h"
 #include "ui/messagerules.h"
 
 MessageModel::MessageModel(QObject *parent) : QAbstractListModel(parent) {}
@@ -86,6 +87,10 @@ QVariant MessageModel::data(const QModelIndex &index, int role) const
         return row.sendTime;
     case TextCutRole:
         return !row.fullText.isEmpty();
+    case ReasonRole:
+        return row.state == ChatRow::Failed ? row.reason : QString();
+    case CanResendRole:
+        return row.outgoing && DeliveryRules::canResend(row.state);
     default:
         return QVariant();
     }
@@ -107,6 +112,8 @@ QHash<int, QByteArray> MessageModel::roleNames() const
         {ShowSenderRole, "showSender"},
         {SendTimeRole, "sendTime"},
         {TextCutRole, "textCut"},
+        {ReasonRole, "failReason"},
+        {CanResendRole, "canResend"},
     };
 }
 
@@ -170,19 +177,21 @@ const ChatRow *MessageModel::find(const QString &uuid) const
     return row < 0 ? nullptr : &m_rows.at(row);
 }
 
-bool MessageModel::setState(const QString &uuid, ChatRow::State state)
+bool MessageModel::setState(const QString &uuid, ChatRow::State state, const QString &reason)
 {
     const int row = indexOf(uuid);
     if (row < 0)
         return false;
-    if (m_rows[row].state == state)
+    ChatRow &target = m_rows[row];
+    if (!DeliveryRules::allows(target.state, state))
         return true;
-    // A delivered message stays delivered: a late failure report does not undo a receipt.
-    if (m_rows[row].state == ChatRow::Delivered && state != ChatRow::Delivered)
+    const QString newReason = state == ChatRow::Failed ? reason : QString();
+    if (target.state == state && target.reason == newReason)
         return true;
-    m_rows[row].state = state;
+    target.state = state;
+    target.reason = newReason;
     const QModelIndex changed = index(row);
-    emit dataChanged(changed, changed, {StateRole});
+    emit dataChanged(changed, changed, {StateRole, ReasonRole, CanResendRole});
     return true;
 }
 

@@ -30,7 +30,7 @@ public:
         PayloadRole,
         SenderNameRole,
         OutgoingRole,
-        // ChatRow::State as an integer.
+        // ChatRow::State, compared by name in the scene (ChatRow.Failed).
         StateRole,
         TimeTextRole,
         // Whether a day separator goes above the row, and its text.
@@ -41,6 +41,10 @@ public:
         SendTimeRole,
         // Whether the text shows only the beginning of a longer one (wholeTextParts has all).
         TextCutRole,
+        // Why a failed message did not go, in plain words ("" unless it failed).
+        ReasonRole,
+        // Whether the user may send the message again (ours, failed or not confirmed).
+        CanResendRole,
     };
     Q_ENUM(Role)
 
@@ -56,8 +60,9 @@ public:
     // Adds older history above what is there; rows are given oldest first, as the server
     // lists them. Rows already there are skipped. Returns how many were added.
     int addOlder(const QVector<ChatRow> &oldestFirst);
-    // Changes the state of the message with uuid; false when there is none.
-    bool setState(const QString &uuid, ChatRow::State state);
+    // Moves the message with uuid to state where the delivery rules allow it (reason goes
+    // with a failure); false when there is no such message.
+    bool setState(const QString &uuid, ChatRow::State state, const QString &reason = QString());
     const ChatRow *find(const QString &uuid) const;
     const ChatRow &at(int row) const { return m_rows.at(row); }
     bool contains(const QString &uuid) const { return m_uuids.contains(uuid); }

@@ -2,6 +2,8 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import "../common"
+import Lumora.Models 1.0
+import Lumora.Transfers 1.0
 
 // A file message: name, size and an icon by type, the transfer's progress while it is
 // sent or fetched, and open file, open folder and save as once it is on this computer.
@@ -13,6 +15,8 @@ Item {
     required property string senderName
     required property bool outgoing
     required property int deliveryState
+    required property string failReason
+    required property bool canResend
     required property string timeText
     required property bool showDay
     required property string dayText
@@ -115,6 +119,29 @@ Item {
                         Accessible.name: qsTr("下载")
                         Accessible.role: Accessible.Button
                         onClicked: row.fetch(false)
+                    }
+                }
+            }
+        }
+
+        Loader {
+            active: row.canResend
+            visible: active
+            width: parent.width - Theme.em * 0.8
+            sourceComponent: Item {
+                implicitHeight: offer.implicitHeight
+                ResendOffer {
+                    id: offer
+                    anchors.right: parent.right
+                    reason: row.failReason
+                    unconfirmed: row.deliveryState === ChatRow.Unconfirmed
+                    // An upload that did not finish is tried again; a message the server
+                    // returned goes out again with the file it already has.
+                    onResendRequested: {
+                        if (row.transfer && row.transfer.state !== TransferItem.Done)
+                            transfers.retry(row.transfer.transferId)
+                        else
+                            row.resendRequested(row.uuid)
                     }
                 }
             }

@@ -47,9 +47,9 @@ ListView {
         role: "kind"
         DelegateChoice { roleValue: "nudge"; NudgeRow {} }
         DelegateChoice { roleValue: "notice"; NoticeRow {} }
-        DelegateChoice { roleValue: "file"; FileMessageRow {} }
-        DelegateChoice { roleValue: "image"; PictureMessageRow { onViewRequested: list.viewRequested(path) } }
-        DelegateChoice { roleValue: "voice"; VoiceMessageRow {} }
+        DelegateChoice { roleValue: "file"; FileMessageRow { onResendRequested: list.resendRequested(uuid) } }
+        DelegateChoice { roleValue: "image"; PictureMessageRow { onViewRequested: list.viewRequested(path); onResendRequested: list.resendRequested(uuid) } }
+        DelegateChoice { roleValue: "voice"; VoiceMessageRow { onResendRequested: list.resendRequested(uuid) } }
         DelegateChoice { roleValue: "unreadable"; UnreadableRow {} }
         DelegateChoice {
             TextRow {

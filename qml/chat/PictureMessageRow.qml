@@ -3,6 +3,8 @@ import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
 import "../common"
+import Lumora.Models 1.0
+import Lumora.Transfers 1.0
 
 // A picture message: a thumbnail from the cache, decoded off the GUI thread at the size it
 // is shown; a received picture is fetched when its row first appears. A click opens the
@@ -15,11 +17,14 @@ Item {
     required property string senderName
     required property bool outgoing
     required property int deliveryState
+    required property string failReason
+    required property bool canResend
     required property string timeText
     required property bool showDay
     required property string dayText
     required property bool showSender
     required property var sendTime
+    signal resendRequested(string uuid)
     property real listWidth: ListView.view ? ListView.view.width : 400
     readonly property var info: transfers.describe(payload, text)
     property var transfer: transfers.item(uuid)
@@ -92,6 +97,29 @@ Item {
                     text: row.timeText + (stateText.shown.length ? "  " + stateText.shown : "")
                     color: Theme.textFaint
                     font.pixelSize: Theme.em * 0.7
+                }
+            }
+        }
+
+        Loader {
+            active: row.canResend
+            visible: active
+            width: parent.width - Theme.em * 0.8
+            sourceComponent: Item {
+                implicitHeight: offer.implicitHeight
+                ResendOffer {
+                    id: offer
+                    anchors.right: parent.right
+                    reason: row.failReason
+                    unconfirmed: row.deliveryState === ChatRow.Unconfirmed
+                    // An upload that did not finish is tried again; a message the server
+                    // returned goes out again with the file it already has.
+                    onResendRequested: {
+                        if (row.transfer && row.transfer.state !== TransferItem.Done)
+                            transfers.retry(row.transfer.transferId)
+                        else
+                            row.resendRequested(row.uuid)
+                    }
                 }
             }
         }

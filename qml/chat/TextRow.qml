@@ -1,11 +1,12 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../common"
-import "../common/MessageStates.js" as States
+import Lumora.Models 1.0
 
 // A text message: a bubble on the right for our own, on the left with the sender's name
-// for others; a failed one offers to send it again. Kept light: plain Text items, and the
-// day separator and the resend button made only for the rows that show them.
+// for others; a failed or not confirmed one says why and offers to send it again. Kept
+// light: plain Text items, and the day separator and the resend offer made only for the rows
+// that show them.
 Item {
     id: row
     required property int index
@@ -14,6 +15,8 @@ Item {
     required property string senderName
     required property bool outgoing
     required property int deliveryState
+    required property string failReason
+    required property bool canResend
     required property string timeText
     required property bool showDay
     required property string dayText
@@ -111,28 +114,29 @@ Item {
                 }
                 Text {
                     anchors.right: parent.right
-                    visible: row.outgoing && row.deliveryState !== States.Failed
+                    visible: row.outgoing
                     text: stateText.shown
-                    color: row.deliveryState === States.Delivered ? Theme.accent : Theme.textFaint
+                    color: row.deliveryState === ChatRow.Delivered ? Theme.accent
+                         : row.deliveryState === ChatRow.Failed ? Theme.danger : Theme.textFaint
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.em * 0.6
                 }
             }
 
-            Loader {
-                active: row.outgoing && row.deliveryState === States.Failed
-                anchors.verticalCenter: bubble.verticalCenter
-                x: meta.x - width - Theme.gap
-                sourceComponent: Button {
-                    text: qsTr("重新发送")
-                    flat: true
-                    palette.buttonText: Theme.danger
-                    font.pixelSize: Theme.em * 0.65
-                    Accessible.name: qsTr("重新发送")
-                    Accessible.role: Accessible.Button
-                    ToolTip.visible: hovered
-                    ToolTip.text: qsTr("发送失败，点击重新发送")
-                    onClicked: row.resendRequested(row.uuid)
+        }
+
+        Loader {
+            active: row.canResend
+            visible: active
+            width: parent.width - row.side
+            sourceComponent: Item {
+                implicitHeight: offer.implicitHeight
+                ResendOffer {
+                    id: offer
+                    anchors.right: parent.right
+                    reason: row.failReason
+                    unconfirmed: row.deliveryState === ChatRow.Unconfirmed
+                    onResendRequested: row.resendRequested(row.uuid)
                 }
             }
         }

@@ -2,6 +2,8 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import "../common"
+import Lumora.Models 1.0
+import Lumora.Transfers 1.0
 
 // A voice message: its length and a play or stop button with the progress of playback;
 // one voice plays at a time. A received one is fetched when its row first appears.
@@ -13,11 +15,14 @@ Item {
     required property string senderName
     required property bool outgoing
     required property int deliveryState
+    required property string failReason
+    required property bool canResend
     required property string timeText
     required property bool showDay
     required property string dayText
     required property bool showSender
     required property var sendTime
+    signal resendRequested(string uuid)
     property real listWidth: ListView.view ? ListView.view.width : 400
     readonly property var info: transfers.describe(payload, text)
     property var transfer: transfers.item(uuid)
@@ -82,6 +87,29 @@ Item {
                     visible: row.triedHere && voice.errorText.length > 0
                     text: voice.errorText
                     color: Theme.danger
+                }
+            }
+        }
+
+        Loader {
+            active: row.canResend
+            visible: active
+            width: parent.width - Theme.em * 0.8
+            sourceComponent: Item {
+                implicitHeight: offer.implicitHeight
+                ResendOffer {
+                    id: offer
+                    anchors.right: parent.right
+                    reason: row.failReason
+                    unconfirmed: row.deliveryState === ChatRow.Unconfirmed
+                    // An upload that did not finish is tried again; a message the server
+                    // returned goes out again with the file it already has.
+                    onResendRequested: {
+                        if (row.transfer && row.transfer.state !== TransferItem.Done)
+                            transfers.retry(row.transfer.transferId)
+                        else
+                            row.resendRequested(row.uuid)
+                    }
                 }
             }
         }

@@ -441,7 +441,7 @@ void TestRooms::bouncesFromRoomsAreNotMessages()
         QVERIFY(!m.body.contains("may I"));
     QTRY_COMPARE(failed.count(), 1);
     QCOMPARE(failed.at(0).at(0).toString(), QString("u"));
-    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("服务器拒绝了该消息"));
+    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("该群现在不允许你发言，消息未能发出"));
 }
 
 void TestRooms::groupsInTheSameSecondGetTheirOwnRooms()

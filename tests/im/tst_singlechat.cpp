@@ -55,6 +55,8 @@ private slots:
     void bodilessStanzasAreNotMessages_data();
     void bodilessStanzasAreNotMessages();
     void bounceIsReportedOnce();
+    void bounceAfterAcknowledgementIsReported_data();
+    void bounceAfterAcknowledgementIsReported();
     void sentWithoutClientGoesOutAfterLogin();
     void undeliveredIsReportedOnce();
 
@@ -383,8 +385,76 @@ void TestSingleChat::bounceIsReportedOnce()
                                     "Li");
     QVERIFY(failed.wait(10000));
     QCOMPARE(failed.at(0).at(0).toString(), QString("b1"));
-    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("服务器拒绝了该消息"));
+    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("对方现在无法接收消息，消息没有送达"));
     QTest::qWait(500);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(OutgoingQueue::instance()->pending(), 0);
+}
+
+void TestSingleChat::bounceAfterAcknowledgementIsReported_data()
+{
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QString>("reason");
+    // What the server sends back for what a dead session of the peer held.
+    QTest::newRow("peer's session gone")
+        << "recipient-unavailable" << QStringLiteral("对方的连接已断开，消息没有送达");
+    QTest::newRow("peer cannot take it")
+        << "service-unavailable" << QStringLiteral("对方现在无法接收消息，消息没有送达");
+    QTest::newRow("unknown condition")
+        << "undefined-condition" << QStringLiteral("服务器退回了这条消息");
+}
+
+// The server acknowledges a message, and only later returns it (it had handed it to a
+// session of the peer that then died): the message is reported failed all the same, once.
+// A copy sent again under the same uuid is not failed by the return of the first copy.
+void TestSingleChat::bounceAfterAcknowledgementIsReported()
+{
+    QFETCH(QString, condition);
+    QFETCH(QString, reason);
+    const QString uuid = QStringLiteral("ack-then-bounce-") + QTest::currentDataTag();
+    QSignalSpy acked(SingleChat::instance(), &SingleChat::sigSendAcked);
+    QSignalSpy failed(SingleChat::instance(), &SingleChat::sigSendFailed);
+    const auto send = [&]() {
+        ChatPeer::Message got;
+        SingleChat::instance()->sendMsg(0, "bounced later", m_peer35->jid(), uuid, false, "Li");
+        if (!m_peer35->waitForMessage(
+                [&](const ChatPeer::Message &m) {
+                    return m.body.contains(uuid) && !m.id.isEmpty() && m.id != got.id;
+                },
+                10000, &got))
+            return QString();
+        QDeadlineTimer deadline(10000);
+        while (!acked.contains({uuid}) && !deadline.hasExpired())
+            QTest::qWait(20);
+        return acked.contains({uuid}) ? got.id : QString();
+    };
+    const auto bounce = [&](const QString &id) {
+        m_peer35->sendXml(QStringLiteral("<message type='error' id='%1' to='%2'><error "
+                                         "type='cancel'><%3 xmlns='urn:ietf:params:xml:ns:"
+                                         "xmpp-stanzas'/></error></message>")
+                              .arg(id, m_clientJid, condition));
+    };
+    const QString id = send();
+    QVERIFY(!id.isEmpty());
+    QVERIFY(failed.isEmpty());
+    bounce(id);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+    QCOMPARE(failed.at(0).at(0).toString(), uuid);
+    QCOMPARE(failed.at(0).at(1).toString(), reason);
+    // The same return again is not a second failure.
+    bounce(id);
+    QSignalSpy spy(SingleChat::instance(), &SingleChat::getSingleMsg);
+    QVERIFY(flushWithMarker(spy));
+    QCOMPARE(failed.count(), 1);
+
+    // Sent again: the return of the first copy says nothing about the second.
+    acked.clear();
+    m_peer35->clear();
+    const QString second = send();
+    QVERIFY(!second.isEmpty());
+    QVERIFY(second != id);
+    bounce(id);
+    QVERIFY(flushWithMarker(spy));
     QCOMPARE(failed.count(), 1);
     QCOMPARE(OutgoingQueue::instance()->pending(), 0);
 }

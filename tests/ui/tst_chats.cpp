@@ -1,20 +1,24 @@
 // The chat controller against the OA test server: history, the copy of sent messages,
 // receipts, failures and room messages.
+#include "im/loginserver.h"
 #include "im/singlechat.h"
 #include "im/talkroomintface.h"
 #include "oaclient/chatmessagefromserver.h"
 #include "oaclient/chatmessagetoserver.h"
+#include "shell/fileio.h"
 #include "tests/support/oaserver.h"
 #include "ui/bodycontent.h"
 #include "ui/chatcontroller.h"
 #include "ui/contactcontroller.h"
 #include "ui/contactmodel.h"
 #include "ui/conversationcontroller.h"
+#include "ui/deliverystatestore.h"
 #include "ui/groupcontroller.h"
 #include "ui/incomingbody.h"
 #include "ui/messagemodel.h"
 #include "ui/oaquery.h"
 #include "ui/profilecontroller.h"
+#include "ui/receiptwait.h"
 #include "ui/session.h"
 
 #include <QAbstractItemModelTester>
@@ -57,6 +61,9 @@ private slots:
     void historyRowIsTheLiveRow();
     void bodyNameDoesNotNameTheSender();
     void failedMessageCanBeSentAgain();
+    void returnedAfterAckSaysWhy();
+    void noReceiptInTimeIsNotConfirmed();
+    void statesSurviveARestart();
     void roomReflectionMarksOwnMessage();
     void anotherUserStartsClean();
     void signatureReachesTheServer_data();
@@ -392,6 +399,139 @@ void TestChats::failedMessageCanBeSentAgain()
     QCOMPARE(m_chats->current()->at(0).state, ChatRow::Sending);
 }
 
+void TestChats::returnedAfterAckSaysWhy()
+{
+    m_chats->open(kLisi, QStringLiteral("李四"), false);
+    QVERIFY(m_chats->send(QStringLiteral("对方掉线了")));
+    const QString uuid = m_chats->current()->at(0).uuid;
+    emit SingleChat::instance()->sigSendAcked(uuid);
+    QCOMPARE(m_chats->current()->at(0).state, ChatRow::Sent);
+    emit SingleChat::instance()->sigSendFailed(uuid,
+                                               QStringLiteral("对方的连接已断开，消息没有送达"));
+    const QModelIndex index = m_chats->current()->index(0);
+    QCOMPARE(m_chats->current()->at(0).state, ChatRow::Failed);
+    QCOMPARE(index.data(MessageModel::ReasonRole).toString(),
+             QStringLiteral("对方的连接已断开，消息没有送达"));
+    QVERIFY(index.data(MessageModel::CanResendRole).toBool());
+    m_chats->resend(uuid);
+    QCOMPARE(m_chats->current()->at(0).state, ChatRow::Sending);
+    QVERIFY(m_chats->current()->index(0).data(MessageModel::ReasonRole).toString().isEmpty());
+}
+
+void TestChats::noReceiptInTimeIsNotConfirmed()
+{
+    m_chats->receiptWait()->setWaitMs(300);
+    emit LoginServer::instance()->sigGetConReason(QStringLiteral("即时通讯服务连接成功"));
+    m_chats->open(kLisi, QStringLiteral("李四"), false);
+    MessageModel *model = m_chats->current();
+    QVERIFY(m_chats->send(QStringLiteral("收到了吗")));
+    const QString uuid = model->at(0).uuid;
+    emit SingleChat::instance()->sigSendAcked(uuid);
+    QCOMPARE(model->at(0).state, ChatRow::Sent);
+    QTRY_COMPARE_WITH_TIMEOUT(model->at(0).state, ChatRow::Unconfirmed, 5000);
+    QVERIFY(model->index(0).data(MessageModel::CanResendRole).toBool());
+    // Sent again under the same uuid, in the same row; the receipt then confirms it.
+    const int rows = model->rowCount();
+    m_chats->resend(uuid);
+    QCOMPARE(model->rowCount(), rows);
+    QCOMPARE(model->at(0).uuid, uuid);
+    QCOMPARE(model->at(0).state, ChatRow::Sending);
+    emit SingleChat::instance()->sigSendAcked(uuid);
+    m_chats->onSingleMessage(QStringLiteral("callbackmsg/") + uuid, 2);
+    QCOMPARE(model->at(0).state, ChatRow::Delivered);
+
+    // Offline the wait stands still: a receipt cannot come to a client that is not online.
+    QVERIFY(m_chats->send(QStringLiteral("离线时发的")));
+    const QString second = model->at(0).uuid;
+    emit SingleChat::instance()->sigSendAcked(second);
+    emit LoginServer::instance()->sigGetConReason(QStringLiteral("即时通讯服务连接失败"));
+    QTest::qWait(600);
+    QCOMPARE(model->at(0).state, ChatRow::Sent);
+    emit LoginServer::instance()->sigGetConReason(QStringLiteral("即时通讯服务连接成功"));
+    QTRY_COMPARE_WITH_TIMEOUT(model->at(0).state, ChatRow::Unconfirmed, 5000);
+}
+
+// The history the OA server lists has no states: the ones the user saw come back from the
+// user's own store after a restart, and a receipt that comes before the history is kept.
+void TestChats::statesSurviveARestart()
+{
+    m_chats->open(kLisi, QStringLiteral("李四"), false);
+    QVERIFY(m_chats->send(QStringLiteral("这条送到了")));
+    const QString delivered = m_chats->current()->at(0).uuid;
+    QVERIFY(m_chats->send(QStringLiteral("这条退回了")));
+    const QString failed = m_chats->current()->at(0).uuid;
+    QVERIFY(m_chats->send(QStringLiteral("回执晚到")));
+    const QString late = m_chats->current()->at(0).uuid;
+    QVERIFY(m_chats->send(QStringLiteral("还没有回执")));
+    const QString waiting = m_chats->current()->at(0).uuid;
+    for (const QString &uuid : {delivered, failed, late, waiting})
+        emit SingleChat::instance()->sigSendAcked(uuid);
+    // Sent from another computer: this client never saw where it stood.
+    QSignalSpy stored(ChatMessageToServer::instance(), &ChatMessageToServer::sigReplyMessage);
+    ChatMessageToServer::instance()->sendMsgServer(
+        m_session->sessionId(),
+        m_oa.url(QStringLiteral("/oa/chat/message?") +
+                 oaQuery({{QStringLiteral("toUserId"), QStringLiteral("2")},
+                          {QStringLiteral("content"), QStringLiteral("别处发的")},
+                          {QStringLiteral("uuid"), QStringLiteral("elsewhere-1")},
+                          {QStringLiteral("sendTime"),
+                           QString::number(QDateTime::currentSecsSinceEpoch())}})));
+    QVERIFY(stored.wait(5000));
+    m_chats->onSingleMessage(QStringLiteral("callbackmsg/") + delivered, 2);
+    emit SingleChat::instance()->sigSendFailed(failed, QStringLiteral("服务器退回了这条消息"));
+    // The copies on the OA server, which the next start lists.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&]() {
+            int found = 0;
+            for (const QJsonValue &value : listingAsLisi()) {
+                const QString uuid = value.toObject().value(QStringLiteral("uuid")).toString();
+                found +=
+                    uuid == delivered || uuid == failed || uuid == late || uuid == waiting ? 1 : 0;
+            }
+            return found == 4;
+        }(),
+        5000);
+    delete m_tester;
+    m_tester = nullptr;
+    delete m_chats;
+
+    // The program starts again; the late receipt arrives before the chat is opened.
+    m_chats = new ChatController;
+    m_chats->setSession(m_session);
+    QTRY_VERIFY(m_chats->deliveryStates()->isLoaded());
+    m_chats->onSingleMessage(QStringLiteral("callbackmsg/") + late, 2);
+    // A receipt from someone else does not confirm a message sent to lisi.
+    m_chats->onSingleMessage(QStringLiteral("callbackmsg/") + failed, 3);
+    m_chats->open(kLisi, QStringLiteral("李四"), false);
+    MessageModel *model = m_chats->current();
+    QTRY_VERIFY(!model->loadingOlder());
+    const ChatRow *a = model->find(delivered);
+    const ChatRow *b = model->find(failed);
+    const ChatRow *c = model->find(late);
+    QVERIFY(a && b && c);
+    QVERIFY(a->outgoing);
+    QCOMPARE(a->state, ChatRow::Delivered);
+    QCOMPARE(b->state, ChatRow::Failed);
+    QCOMPARE(b->reason, QStringLiteral("服务器退回了这条消息"));
+    QCOMPARE(c->state, ChatRow::Delivered);
+    // Seen sent and not confirmed: its receipt is waited for again.
+    const ChatRow *d = model->find(waiting);
+    QVERIFY(d);
+    QCOMPARE(d->state, ChatRow::Sent);
+    QVERIFY(m_chats->receiptWait()->isWaiting(waiting));
+    const ChatRow *e = model->find(QStringLiteral("elsewhere-1"));
+    QVERIFY(e && e->outgoing);
+    QCOMPARE(e->state, ChatRow::Sent);
+    QVERIFY(!m_chats->receiptWait()->isWaiting(QStringLiteral("elsewhere-1")));
+
+    // Only the user may read the file.
+    const QString path = DeliveryStateStore::pathFor(FileIo::dataFolder(), m_session->node());
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::Permissions());
+}
+
 void TestChats::roomReflectionMarksOwnMessage()
 {
     const QString room = QStringLiteral("1700000000@conference.lumora.localhost");
@@ -408,7 +548,8 @@ void TestChats::roomReflectionMarksOwnMessage()
             .arg(uuid);
     m_chats->onGroupMessage(own, room + QStringLiteral("/1001pq1/1001pq1@lumora.localhost/r/id1"));
     QCOMPARE(model->rowCount(), 1);
-    QCOMPARE(model->at(0).state, ChatRow::Delivered);
+    // The room has sent it on to the group: not one-to-one delivery, a state of its own.
+    QCOMPARE(model->at(0).state, ChatRow::PostedToRoom);
 
     const QString other = QString::fromUtf8(
         R"({"type":"text","data":"你好","send_time":"2","uuid":"g-2","name":"李四","groupname":"研发群"})");

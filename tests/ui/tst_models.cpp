@@ -93,6 +93,8 @@ private slots:
     void olderHistoryUpdatesTheFormerOldestRow();
     void stateChangesOnlyItsRole();
     void deliveredIsNotUndone();
+    void deliveryReports_data();
+    void deliveryReports();
 
     void showDay_data();
     void showDay();
@@ -279,7 +281,9 @@ void TestModels::stateChangesOnlyItsRole()
     QVERIFY(!model.setState(QStringLiteral("nope"), ChatRow::Failed));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 1);
-    QCOMPARE(changed.at(0).at(2).value<QVector<int>>(), QVector<int>({MessageModel::StateRole}));
+    QCOMPARE(changed.at(0).at(2).value<QVector<int>>(),
+             QVector<int>(
+                 {MessageModel::StateRole, MessageModel::ReasonRole, MessageModel::CanResendRole}));
     QCOMPARE(model.index(1).data(MessageModel::StateRole).toInt(), int(ChatRow::Failed));
 }
 
@@ -290,6 +294,93 @@ void TestModels::deliveredIsNotUndone()
     model.setState(QStringLiteral("a"), ChatRow::Delivered);
     model.setState(QStringLiteral("a"), ChatRow::Failed);
     QCOMPARE(model.index(0).data(MessageModel::StateRole).toInt(), int(ChatRow::Delivered));
+}
+
+void TestModels::deliveryReports_data()
+{
+    QTest::addColumn<QString>("start");
+    // What comes in, in order: the states the reports ask for.
+    QTest::addColumn<QString>("reports");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("canResend");
+    QTest::newRow("ack, then receipt") << "Sending"
+                                       << "Sent,Delivered"
+                                       << "Delivered" << false;
+    QTest::newRow("receipt before the ack") << "Sending"
+                                            << "Delivered,Sent"
+                                            << "Delivered" << false;
+    QTest::newRow("returned after the ack") << "Sending"
+                                            << "Sent,Failed"
+                                            << "Failed" << true;
+    QTest::newRow("failure after the receipt") << "Sending"
+                                               << "Sent,Delivered,Failed"
+                                               << "Delivered" << false;
+    QTest::newRow("receipt after a failure") << "Sending"
+                                             << "Failed,Delivered"
+                                             << "Delivered" << false;
+    QTest::newRow("late ack after a failure") << "Sending"
+                                              << "Failed,Sent"
+                                              << "Failed" << true;
+    QTest::newRow("no receipt in time") << "Sending"
+                                        << "Sent,Unconfirmed"
+                                        << "Unconfirmed" << true;
+    QTest::newRow("not confirmed needs the server's ack") << "Sending"
+                                                          << "Unconfirmed"
+                                                          << "Sending" << false;
+    QTest::newRow("late receipt after not confirmed") << "Sending"
+                                                      << "Sent,Unconfirmed,Delivered"
+                                                      << "Delivered" << false;
+    QTest::newRow("late return after not confirmed") << "Sending"
+                                                     << "Sent,Unconfirmed,Failed"
+                                                     << "Failed" << true;
+    QTest::newRow("sent again after a failure") << "Sending"
+                                                << "Failed,Sending,Sent"
+                                                << "Sent" << false;
+    QTest::newRow("sent again after not confirmed") << "Sending"
+                                                    << "Sent,Unconfirmed,Sending,Sent,Delivered"
+                                                    << "Delivered" << false;
+    QTest::newRow("not sent again while the server has it") << "Sent"
+                                                            << "Sending"
+                                                            << "Sent" << false;
+    QTest::newRow("room echo after the ack") << "Sending"
+                                             << "Sent,PostedToRoom"
+                                             << "PostedToRoom" << false;
+    QTest::newRow("room echo before the ack") << "Sending"
+                                              << "PostedToRoom,Sent"
+                                              << "PostedToRoom" << false;
+    QTest::newRow("room echo after a failure") << "Sending"
+                                               << "Failed,PostedToRoom"
+                                               << "PostedToRoom" << false;
+    QTest::newRow("a received message has no delivery") << "Received"
+                                                        << "Delivered,Failed,Sending"
+                                                        << "Received" << false;
+    QTest::newRow("nothing makes ours received") << "Sent"
+                                                 << "Received"
+                                                 << "Sent" << false;
+}
+
+// Reports arrive late and out of order; the row ends where the news that says most puts it.
+void TestModels::deliveryReports()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, reports);
+    QFETCH(QString, expected);
+    QFETCH(bool, canResend);
+    ChatRow::State state = ChatRow::Received;
+    QVERIFY(ChatRow::stateOfName(start, &state));
+    ChatRow r = row(QStringLiteral("m"), 100, QStringLiteral("me"), state != ChatRow::Received);
+    r.state = state;
+    MessageModel model;
+    model.addNewest(r);
+    for (const QString &report : reports.split(QLatin1Char(','))) {
+        QVERIFY(ChatRow::stateOfName(report, &state));
+        QVERIFY(model.setState(QStringLiteral("m"), state, QStringLiteral("原因")));
+    }
+    QCOMPARE(ChatRow::stateName(model.at(0).state), expected);
+    QCOMPARE(model.index(0).data(MessageModel::CanResendRole).toBool(), canResend);
+    // The reason is shown with a failure only.
+    QCOMPARE(model.index(0).data(MessageModel::ReasonRole).toString(),
+             expected == QLatin1String("Failed") ? QStringLiteral("原因") : QString());
 }
 
 void TestModels::showDay_data()
