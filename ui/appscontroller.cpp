@@ -1,5 +1,6 @@
 #include "ui/appscontroller.h"
 
+#include "oaclient/oanetworkmanager.h"
 #include "oaclient/sessioncookie.h"
 #include "ui/chatcontroller.h"
 #include "ui/contactcontroller.h"
@@ -101,7 +102,7 @@ void AppsController::refresh()
     if (!m_session || !m_session->signedIn())
         return;
     if (!m_manager)
-        m_manager = new QNetworkAccessManager(this);
+        m_manager = new OaNetworkManager(this);
     QNetworkRequest request(QUrl(m_session->url(QStringLiteral("/oa/apps"))));
     SessionCookie::apply(request, m_session->sessionId());
     QNetworkReply *reply = m_manager->get(request);

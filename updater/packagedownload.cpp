@@ -1,5 +1,6 @@
 #include "updater/packagedownload.h"
 
+#include "oaclient/requestpolicy.h"
 #include "updater/updaterules.h"
 
 #include <QNetworkAccessManager>
@@ -48,6 +49,15 @@ void PackageDownload::start(const QUrl &url, const QString &filePath)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     m_reply = m_manager->get(request);
+    m_clock = RequestClock::forTransfer(this, [this](const QString &reason) {
+        finish(m_received > 0 ? Incomplete : NetworkError, reason);
+    });
+    connect(m_reply, &QNetworkReply::downloadProgress, m_clock,
+            [clock = m_clock, last = qint64(0)](qint64 received, qint64) mutable {
+                // A followed redirect counts again from zero.
+                clock->moved(received >= last ? received - last : received);
+                last = received;
+            });
     connect(m_reply, &QNetworkReply::redirected, this, &PackageDownload::onRedirected);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &PackageDownload::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &PackageDownload::onReadyRead);
@@ -159,6 +169,11 @@ void PackageDownload::finish(Result result, const QString &detail)
 {
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
+    if (m_clock) {
+        m_clock->stop();
+        m_clock->deleteLater();
+        m_clock = nullptr;
+    }
     if (reply) {
         reply->disconnect(this);
         if (reply->isRunning())

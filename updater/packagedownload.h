@@ -8,9 +8,12 @@
 #include <QUrl>
 
 class QNetworkAccessManager;
+class RequestClock;
 
 // Downloads the package into a file, following redirects only within the OA server's
-// origin, with a bound on its size. The file is removed unless the download succeeds.
+// origin, with a bound on its size; a download below the minimum rate of RequestPolicy
+// fails (NetworkError, or Incomplete once bytes came). The file is removed unless the
+// download succeeds.
 class PackageDownload : public QObject
 {
     Q_OBJECT
@@ -54,6 +57,7 @@ private:
 
     QNetworkAccessManager *m_manager;
     QPointer<QNetworkReply> m_reply;
+    RequestClock *m_clock = nullptr;
     QFile m_file;
     QString m_serverAddress;
     qint64 m_maxBytes = 512LL * 1024 * 1024;
