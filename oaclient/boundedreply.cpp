@@ -203,14 +203,18 @@ void BoundedReply::succeed()
 {
     const int status = m_answer.status();
     setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
-    if (!RequestPolicy::isAnswerStatus(status)) {
-        failWith(errorOfStatus(status), QStringLiteral("HTTP status %1").arg(status));
-        return;
-    }
     m_body = m_answer.body();
     setHeader(QNetworkRequest::ContentLengthHeader, m_body.size());
     emit metaDataChanged();
     emit downloadProgress(m_body.size(), m_body.size());
+    if (!RequestPolicy::isAnswerStatus(status)) {
+        // Complete all the same: its page stays readable, as with Qt's own replies, for the
+        // few callers that show it; ReplyText::body never takes it for an answer.
+        if (!m_body.isEmpty())
+            emit readyRead();
+        failWith(errorOfStatus(status), QStringLiteral("HTTP status %1").arg(status));
+        return;
+    }
     end();
     if (!m_body.isEmpty())
         emit readyRead();

@@ -12,12 +12,14 @@ class RequestClock;
 // A GET or POST of a text request over its own connection (TLS with certificate checks for
 // https), read by HttpAnswerReader and held to RequestPolicy: a total deadline, a bounded
 // head and body, and only a complete 2xx answer counts. It finishes once with either the
-// whole body readable and no error, or an error and nothing to read:
+// whole body readable and no error, or an error; only a complete answer's body is ever
+// readable:
 //   - TimeoutError when no complete answer came within the deadline;
 //   - RemoteHostClosedError when the connection ended before the answer was complete;
 //   - ProtocolFailure for bad framing or a head or body over its limit;
 //   - the error Qt gives an HTTP status (InternalServerError for 500, ...) for any
-//     complete answer without a 2xx status, the status being in HttpStatusCodeAttribute;
+//     complete answer without a 2xx status, the status being in HttpStatusCodeAttribute
+//     and its page readable, as Qt's own replies keep it;
 //   - the socket's error when no connection could be made.
 // The request's raw headers go out as given; Host, Content-Length and Connection are the
 // reply's own. It follows no redirect and keeps no cookie. abort() closes it, as Qt's own

@@ -2,6 +2,7 @@
 
 #include "oaclient/getclientversion.h"
 #include "oaclient/oanetworkmanager.h"
+#include "oaclient/replytext.h"
 #include "shell/fileio.h"
 
 #include <QJsonDocument>
@@ -166,7 +167,7 @@ void UpdateController::fetchNotes(const QString &url)
     const QString version = m_version;
     connect(reply, &QNetworkReply::finished, this, [this, reply, version]() {
         reply->deleteLater();
-        const QJsonObject object = QJsonDocument::fromJson(reply->readAll())
+        const QJsonObject object = QJsonDocument::fromJson(ReplyText::body(reply))
                                        .object()
                                        .value(QStringLiteral("object"))
                                        .toObject();
