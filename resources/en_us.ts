@@ -59,6 +59,10 @@
     <message><source>服务器应答无法识别</source><translation>The server's answer cannot be read</translation></message>
     <message><source>无法连接即时通讯服务器</source><translation>Cannot reach the chat server</translation></message>
     <message><source>即时通讯服务拒绝登录</source><translation>The chat server refused the sign-in</translation></message>
+    <message><source>服务器出错（HTTP %1）</source><translation>The server failed (HTTP %1)</translation></message>
+    <message><source>服务器无响应</source><translation>The server does not answer</translation></message>
+    <message><source>服务器应答不完整</source><translation>The server's answer was cut short</translation></message>
+    <message><source>服务器应答无效</source><translation>The server's answer is not valid</translation></message>
 </context>
 <context>
     <name>AboutDialog</name>
