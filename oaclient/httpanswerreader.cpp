@@ -150,6 +150,8 @@ bool HttpAnswerReader::parseHead(const QByteArray &head)
                 return false;
             hasLength = true;
             length = parsed;
+        } else if (name == "location") {
+            m_location = value;
         }
     }
 

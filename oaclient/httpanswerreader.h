@@ -43,6 +43,8 @@ public:
     qint64 bodySize() const { return m_bodySize; }
     // The announced body length, -1 when the answer announced none.
     qint64 contentLength() const { return m_contentLength; }
+    // The value of the answer's Location header, empty when it has none.
+    QByteArray location() const { return m_location; }
 
 private:
     enum Stage { Head, Chunk, ChunkData, ChunkEnd, Trailer, Length, UntilClose };
@@ -68,4 +70,5 @@ private:
     BodySink m_sink;
     QByteArray m_buffer;
     QByteArray m_body;
+    QByteArray m_location;
 };

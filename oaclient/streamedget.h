@@ -26,6 +26,10 @@ public:
     ~StreamedGet() override;
 
     QByteArray requestHead() const;
+    // A body that would grow past the limit fails the get; set before start().
+    void setBodyLimit(qint64 limit) { m_answer.setBodyLimit(limit); }
+    // The answer as read so far; on the get's thread, from the sink or after finished().
+    const HttpAnswerReader &answer() const { return m_answer; }
 
 public slots:
     void start();
