@@ -27,8 +27,8 @@ bool isAnswerStatus(int status);
 } // namespace RequestPolicy
 
 // The clock of one request, owned by the request's object and running on its thread: it
-// calls onExpired once with a reason when the request has used up its time. started at
-// construction; stop() when the request ends.
+// calls onExpired once with a reason when the request has used up its time. It starts at
+// construction; stop() it when the request ends.
 class RequestClock : public QObject
 {
     Q_OBJECT
