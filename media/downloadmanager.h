@@ -22,7 +22,7 @@ class StagedFile;
 // The bodies are fetched on a thread of the manager's own and written under a temporary
 // name beside their target, which only a complete answer with a 2xx status replaces; a
 // month folder that is not a real folder (a link) is refused, and nothing is written
-// through a link. A download without a byte for TransferStall::timeoutMs() fails.
+// through a link. A download below the minimum rate of RequestPolicy fails.
 class DownLoadManager : public QObject
 {
     Q_OBJECT

@@ -22,6 +22,11 @@ bool parseDecimal(const QByteArray &text, qint64 *value)
 
 } // namespace
 
+int HttpAnswerReader::headLimit()
+{
+    return kHeadLimit;
+}
+
 HttpAnswerReader::State HttpAnswerReader::feed(const QByteArray &data)
 {
     return feed(data.constData(), data.size());
@@ -35,10 +40,8 @@ HttpAnswerReader::State HttpAnswerReader::feed(const char *data, qint64 size)
     if (m_buffer.isEmpty() && m_state == Reading &&
         (m_stage == Length || m_stage == ChunkData || m_stage == UntilClose)) {
         const qint64 take = m_stage == UntilClose ? size : qMin(m_left, size);
-        if (!takeBody(data, take)) {
-            fail();
+        if (!takeBody(data, take))
             return m_state;
-        }
         data += take;
         size -= take;
         if (m_stage != UntilClose) {
@@ -62,11 +65,17 @@ bool HttpAnswerReader::takeBody(const char *data, qint64 size)
 {
     if (size <= 0)
         return true;
-    if (m_limit >= 0 && m_bodySize + size > m_limit)
+    if (m_limit >= 0 && m_bodySize + size > m_limit) {
+        fail(BodyTooLarge);
         return false;
+    }
     m_bodySize += size;
-    if (m_sink)
-        return m_sink(data, size);
+    if (m_sink) {
+        if (m_sink(data, size))
+            return true;
+        fail(SinkRefused);
+        return false;
+    }
     m_body.append(data, int(size));
     return true;
 }
@@ -80,17 +89,16 @@ HttpAnswerReader::State HttpAnswerReader::closed()
         m_buffer.clear();
         if (taken)
             m_state = Complete;
-        else
-            fail();
     } else {
-        fail();
+        fail(Cut);
     }
     return m_state;
 }
 
-void HttpAnswerReader::fail()
+void HttpAnswerReader::fail(Failure why)
 {
     m_state = Failed;
+    m_failure = why;
     m_buffer.clear();
 }
 
@@ -99,11 +107,11 @@ bool HttpAnswerReader::takeLine(QByteArray *line, int limit)
     const int end = m_buffer.indexOf('\n');
     if (end < 0) {
         if (m_buffer.size() > limit)
-            fail();
+            fail(Malformed);
         return false;
     }
     if (end > limit) {
-        fail();
+        fail(Malformed);
         return false;
     }
     *line = m_buffer.left(end > 0 && m_buffer.at(end - 1) == '\r' ? end - 1 : end);
@@ -142,6 +150,8 @@ bool HttpAnswerReader::parseHead(const QByteArray &head)
                 return false;
             hasLength = true;
             length = parsed;
+        } else if (name == "location") {
+            m_location = value;
         }
     }
 
@@ -152,8 +162,10 @@ bool HttpAnswerReader::parseHead(const QByteArray &head)
     } else if (chunked) {
         m_stage = Chunk;
     } else if (hasLength) {
-        if (m_limit >= 0 && length > m_limit)
+        if (m_limit >= 0 && length > m_limit) {
+            fail(BodyTooLarge);
             return false;
+        }
         m_contentLength = length;
         m_stage = Length;
         m_left = length;
@@ -177,19 +189,21 @@ void HttpAnswerReader::parse()
                 end = bare;
                 skip = 2;
             }
+            // Every head counts, so endless informational answers end too.
             if (end < 0) {
-                if (m_buffer.size() > kHeadLimit)
-                    fail();
+                if (m_headBytes + m_buffer.size() > kHeadLimit)
+                    fail(HeadTooLarge);
                 return;
             }
-            if (end > kHeadLimit) {
-                fail();
+            m_headBytes += end + skip;
+            if (m_headBytes > kHeadLimit) {
+                fail(HeadTooLarge);
                 return;
             }
             const QByteArray head = m_buffer.left(end);
             m_buffer.remove(0, end + skip);
-            if (!parseHead(head))
-                fail();
+            if (!parseHead(head) && m_state == Reading)
+                fail(Malformed);
             break;
         }
         case Chunk: {
@@ -200,7 +214,12 @@ void HttpAnswerReader::parse()
             bool ok = false;
             m_left = size.size() <= 15 ? size.toLongLong(&ok, 16) : 0;
             if (!ok || m_left < 0 || size.startsWith('-') || size.startsWith('+')) {
-                fail();
+                fail(Malformed);
+                return;
+            }
+            // A chunk that could never fit within the limit ends the answer before its bytes.
+            if (m_limit >= 0 && m_left > m_limit - m_bodySize) {
+                fail(BodyTooLarge);
                 return;
             }
             m_stage = m_left == 0 ? Trailer : ChunkData;
@@ -211,10 +230,8 @@ void HttpAnswerReader::parse()
             if (m_buffer.isEmpty())
                 return;
             const int take = int(qMin<qint64>(m_left, m_buffer.size()));
-            if (!takeBody(m_buffer.constData(), take)) {
-                fail();
+            if (!takeBody(m_buffer.constData(), take))
                 return;
-            }
             m_buffer.remove(0, take);
             m_left -= take;
             if (m_left > 0)
@@ -230,7 +247,7 @@ void HttpAnswerReader::parse()
             if (!takeLine(&line, 2))
                 return;
             if (!line.isEmpty())
-                fail();
+                fail(Malformed);
             else
                 m_stage = Chunk;
             break;
@@ -239,14 +256,16 @@ void HttpAnswerReader::parse()
             QByteArray line;
             if (!takeLine(&line, kLineLimit))
                 return;
-            if (line.isEmpty())
+            m_headBytes += line.size() + 2;
+            if (m_headBytes > kHeadLimit)
+                fail(HeadTooLarge);
+            else if (line.isEmpty())
                 m_state = Complete;
             break;
         }
         case UntilClose:
-            if (!takeBody(m_buffer.constData(), m_buffer.size()))
-                fail();
-            m_buffer.clear();
+            if (takeBody(m_buffer.constData(), m_buffer.size()))
+                m_buffer.clear();
             return;
         }
     }

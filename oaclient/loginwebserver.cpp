@@ -43,6 +43,8 @@ void LoginWebServer::run()
 void LoginWebServer::replyFinished(QNetworkReply *reply)
 {
     const QString strMsg = ReplyText::untilZero(ReplyText::body(reply));
+    m_lastError = reply->error();
+    m_iLastStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QNetworkAccessManager *manager = reply->manager();
     if (reply == m_pReply) {
         m_pReply = nullptr;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QNetworkReply>
 #include <QString>
 #include <QThread>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 // Web sign-in. Every call sends its own GET through a new network manager, so no cookie
 // of an earlier sign-in travels with it; the whole answer goes to the scene, which reads
@@ -22,6 +22,11 @@ public:
     // Deletes every cookie of the default web-engine profile used by the web windows.
     Q_INVOKABLE void deleteSeseions();
 
+    // Why the latest answer was not one (NoError when it was), and its HTTP status (0 when
+    // none came): read when sigReplyMessage brings an empty text.
+    QNetworkReply::NetworkError lastError() const { return m_lastError; }
+    int lastStatus() const { return m_iLastStatus; }
+
 public slots:
     void replyFinished(QNetworkReply *reply);
 
@@ -37,4 +42,6 @@ private:
     QNetworkReply *m_pReply = nullptr;
     QString m_strUrl;
     bool m_bPending = true;
+    QNetworkReply::NetworkError m_lastError = QNetworkReply::NoError;
+    int m_iLastStatus = 0;
 };

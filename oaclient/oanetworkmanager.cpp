@@ -1,5 +1,6 @@
 #include "oaclient/oanetworkmanager.h"
 
+#include "oaclient/boundedreply.h"
 #include "oaclient/nocookiejar.h"
 #include "oaclient/sessioncookie.h"
 
@@ -24,12 +25,18 @@ qint64 OaNetworkManager::answerLimit()
 
 bool OaNetworkManager::isOverLimit(const QNetworkReply *reply)
 {
+    if (const auto *bounded = qobject_cast<const BoundedReply *>(reply))
+        return bounded->isOverLimit();
     return reply && reply->property(kOverLimit).toBool();
 }
 
 QNetworkReply *OaNetworkManager::createRequest(Operation op, const QNetworkRequest &request,
                                                QIODevice *outgoingData)
 {
+    // Qt's own replies read every header line of an answer before anyone may stop them, and
+    // merge them on this thread; ours bound the head.
+    if (BoundedReply::handles(op, request))
+        return new BoundedReply(op, request, outgoingData, answerLimit(), this);
     QNetworkRequest plain(request);
     plain.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     plain.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);

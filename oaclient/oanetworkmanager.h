@@ -3,10 +3,11 @@
 #include <QNetworkAccessManager>
 
 // The network manager of the objects that talk to the OA server. It keeps no cookies (a
-// Set-Cookie in an answer never changes what later requests carry), and it ends every
-// answer whose body grows past answerLimit(): such a reply finishes with
-// QNetworkReply::OperationCanceledError and isOverLimit() true, and its body counts as
-// none (see ReplyText::body).
+// Set-Cookie in an answer never changes what later requests carry), and it sends http and
+// https GETs and POSTs as BoundedReply, which holds them to RequestPolicy: a deadline, a
+// bounded head, and no answer but a complete 2xx one. An answer whose body grows past
+// answerLimit() finishes with QNetworkReply::OperationCanceledError and isOverLimit()
+// true; any failed reply's body counts as none (see ReplyText::body).
 class OaNetworkManager : public QNetworkAccessManager
 {
     Q_OBJECT

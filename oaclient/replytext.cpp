@@ -1,6 +1,7 @@
 #include "oaclient/replytext.h"
 
 #include "oaclient/oanetworkmanager.h"
+#include "oaclient/requestpolicy.h"
 
 #include <QNetworkReply>
 
@@ -20,7 +21,12 @@ QString untilZero(const QByteArray &bytes)
 QByteArray body(QNetworkReply *reply)
 {
     const QByteArray bytes = reply->readAll();
-    return OaNetworkManager::isOverLimit(reply) ? QByteArray() : bytes;
+    if (reply->error() != QNetworkReply::NoError || OaNetworkManager::isOverLimit(reply))
+        return QByteArray();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && !RequestPolicy::isAnswerStatus(status.toInt()))
+        return QByteArray();
+    return bytes;
 }
 
 } // namespace ReplyText

@@ -1,10 +1,10 @@
 #include "oaclient/streamedget.h"
 
 #include "oaclient/httprequesthead.h"
+#include "oaclient/requestpolicy.h"
 #include "oaclient/streamsocket.h"
 
 #include <QAbstractSocket>
-#include <QTimer>
 
 namespace {
 
@@ -46,8 +46,7 @@ void StreamedGet::start()
         end(QStringLiteral("not an http or https address"));
         return;
     }
-    m_stall = StreamSocket::stallTimer(
-        this, [this](int ms) { end(QStringLiteral("no byte arrived for %1 ms").arg(ms)); });
+    m_clock = RequestClock::forTransfer(this, [this](const QString &reason) { end(reason); });
     QString error;
     m_socket = StreamSocket::create(
         m_tls, this, [this] { sendHead(); }, &error);
@@ -66,8 +65,8 @@ void StreamedGet::start()
 void StreamedGet::cancel()
 {
     m_done = true;
-    if (m_stall)
-        m_stall->stop();
+    if (m_clock)
+        m_clock->stop();
     if (m_socket) {
         disconnect(m_socket, nullptr, this, nullptr);
         m_socket->abort();
@@ -84,13 +83,13 @@ void StreamedGet::onReadyRead()
 {
     if (m_done)
         return;
-    m_stall->start();
     m_buffer.resize(kReadPiece);
     HttpAnswerReader::State state = m_answer.state();
     while (state == HttpAnswerReader::Reading) {
         const qint64 got = m_socket->read(m_buffer.data(), kReadPiece);
         if (got <= 0)
             break;
+        m_clock->moved(got);
         state = m_answer.feed(m_buffer.constData(), got);
     }
     if (state == HttpAnswerReader::Complete)
@@ -137,8 +136,8 @@ void StreamedGet::end(const QString &error)
     if (m_done)
         return;
     m_done = true;
-    if (m_stall)
-        m_stall->stop();
+    if (m_clock)
+        m_clock->stop();
     if (m_socket) {
         disconnect(m_socket, nullptr, this, nullptr);
         m_socket->abort();

@@ -10,13 +10,13 @@
 #include <mutex>
 
 class QAbstractSocket;
-class QTimer;
+class RequestClock;
 
 // One HTTP/1.1 GET over its own connection (TLS with certificate checks for https), its
 // body handed to a sink as it arrives, so an answer of any size passes through bounded
 // memory. It carries no cookie and follows no redirect. Runs on the thread it lives on;
-// start() there. A get during which no byte arrives for TransferStall::timeoutMs() ends as
-// failed, as does an answer cut short of its announced length or with bad framing.
+// start() there. A get that falls below the minimum rate of RequestPolicy ends as failed,
+// as does an answer cut short of its announced length, with bad framing or a head too large.
 class StreamedGet : public QObject
 {
     Q_OBJECT
@@ -26,6 +26,10 @@ public:
     ~StreamedGet() override;
 
     QByteArray requestHead() const;
+    // A body that would grow past the limit fails the get; set before start().
+    void setBodyLimit(qint64 limit) { m_answer.setBodyLimit(limit); }
+    // The answer as read so far; on the get's thread, from the sink or after finished().
+    const HttpAnswerReader &answer() const { return m_answer; }
 
 public slots:
     void start();
@@ -48,7 +52,7 @@ private:
 
     QUrl m_url;
     QAbstractSocket *m_socket = nullptr;
-    QTimer *m_stall = nullptr;
+    RequestClock *m_clock = nullptr;
     bool m_tls = false;
     bool m_done = false;
     qint64 m_reported = -1;

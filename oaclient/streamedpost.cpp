@@ -1,10 +1,10 @@
 #include "oaclient/streamedpost.h"
 
 #include "oaclient/httprequesthead.h"
+#include "oaclient/requestpolicy.h"
 
 #include <QIODevice>
 #include <QSslSocket>
-#include <QTimer>
 
 #include "oaclient/streamsocket.h"
 
@@ -32,10 +32,10 @@ qint64 StreamedPost::answerLimit()
     return 1024 * 1024;
 }
 
-void StreamedPost::moved()
+void StreamedPost::moved(qint64 bytes)
 {
-    if (m_stall)
-        m_stall->start();
+    if (m_clock)
+        m_clock->moved(bytes);
 }
 
 StreamedPost::~StreamedPost()
@@ -69,8 +69,7 @@ void StreamedPost::start()
         return;
     }
     m_total = m_body->size();
-    m_stall = StreamSocket::stallTimer(
-        this, [this](int ms) { end(QStringLiteral("no byte moved for %1 ms").arg(ms)); });
+    m_clock = RequestClock::forTransfer(this, [this](const QString &reason) { end(reason); });
     QString error;
     m_socket = StreamSocket::create(
         m_tls, this, [this] { sendHead(); }, &error);
@@ -126,7 +125,7 @@ void StreamedPost::fill()
 
 void StreamedPost::onBytesWritten(qint64 bytes)
 {
-    moved();
+    moved(bytes);
     m_written += bytes;
     reportProgress();
     fill();
@@ -148,8 +147,9 @@ void StreamedPost::onReadyRead()
 {
     if (m_done)
         return;
-    moved();
-    const HttpAnswerReader::State state = m_answer.feed(m_socket->readAll());
+    const QByteArray bytes = m_socket->readAll();
+    moved(bytes.size());
+    const HttpAnswerReader::State state = m_answer.feed(bytes);
     if (state == HttpAnswerReader::Complete)
         end(QString());
     else if (state == HttpAnswerReader::Failed)
@@ -189,8 +189,8 @@ void StreamedPost::end(const QString &error)
     if (m_done)
         return;
     m_done = true;
-    if (m_stall)
-        m_stall->stop();
+    if (m_clock)
+        m_clock->stop();
     if (m_socket) {
         disconnect(m_socket, nullptr, this, nullptr);
         m_socket->abort();

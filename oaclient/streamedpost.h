@@ -12,14 +12,14 @@
 
 class QAbstractSocket;
 class QIODevice;
-class QTimer;
+class RequestClock;
 
 // One HTTP/1.1 POST over its own connection (TLS with certificate checks for https),
 // its body read from a device while it is sent: large pieces go to the socket, and no more
 // than a few of them wait there at a time, so a body of any size passes through bounded
 // memory at the speed of the connection. Runs on the thread it lives on; start() there.
-// A post during which no byte moves for TransferStall::timeoutMs() ends as failed, and an
-// answer larger than answerLimit() is a failure too.
+// A post that falls below the minimum rate of RequestPolicy ends as failed, and an answer
+// larger than answerLimit() or with a head too large is a failure too.
 class StreamedPost : public QObject
 {
     Q_OBJECT
@@ -58,13 +58,13 @@ private:
     void reportProgress();
     qint64 queued() const;
     void end(const QString &error);
-    void moved();
+    void moved(qint64 bytes);
 
     QUrl m_url;
     Headers m_headers;
     QIODevice *m_body = nullptr;
     QAbstractSocket *m_socket = nullptr;
-    QTimer *m_stall = nullptr;
+    RequestClock *m_clock = nullptr;
     bool m_tls = false;
     bool m_done = false;
     qint64 m_total = 0;

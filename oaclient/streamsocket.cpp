@@ -1,10 +1,7 @@
 #include "oaclient/streamsocket.h"
 
-#include "oaclient/transferstall.h"
-
 #include <QSslSocket>
 #include <QTcpSocket>
-#include <QTimer>
 
 namespace StreamSocket {
 
@@ -13,17 +10,6 @@ bool acceptsUrl(const QUrl &url, bool *tls)
     const QString scheme = url.scheme().toLower();
     *tls = scheme == QLatin1String("https");
     return url.isValid() && !url.host().isEmpty() && (*tls || scheme == QLatin1String("http"));
-}
-
-QTimer *stallTimer(QObject *owner, const std::function<void(int ms)> &onStall)
-{
-    auto *timer = new QTimer(owner);
-    timer->setSingleShot(true);
-    timer->setInterval(TransferStall::timeoutMs());
-    QObject::connect(timer, &QTimer::timeout, owner,
-                     [timer, onStall] { onStall(timer->interval()); });
-    timer->start();
-    return timer;
 }
 
 QAbstractSocket *create(bool tls, QObject *owner, const std::function<void()> &onReady,

@@ -1,7 +1,8 @@
 #pragma once
 
-// How long a transfer may go without a byte moving before it is ended as stalled. One
-// value for every upload and download of the process; tests shorten it.
+// The window over which a transfer must keep RequestPolicy::minimumBytesPerSecond(); a
+// transfer during which no byte moves for a window fails all the more. One value for every
+// upload and download of the process; tests shorten it.
 namespace TransferStall {
 
 int timeoutMs();

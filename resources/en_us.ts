@@ -64,6 +64,10 @@
     <message><source>即时通讯服务器的证书属于另一个名字</source><translation>The chat server's certificate is for another name</translation></message>
     <message><source>无法与即时通讯服务器建立加密连接</source><translation>Cannot set up an encrypted connection to the chat server</translation></message>
     <message><source>即时通讯服务器不提供加密连接</source><translation>The chat server offers no encrypted connection</translation></message>
+    <message><source>服务器出错（HTTP %1）</source><translation>The server failed (HTTP %1)</translation></message>
+    <message><source>服务器无响应</source><translation>The server does not answer</translation></message>
+    <message><source>服务器应答不完整</source><translation>The server's answer was cut short</translation></message>
+    <message><source>服务器应答无效</source><translation>The server's answer is not valid</translation></message>
 </context>
 <context>
     <name>AboutDialog</name>

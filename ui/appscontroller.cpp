@@ -1,5 +1,6 @@
 #include "ui/appscontroller.h"
 
+#include "oaclient/oanetworkmanager.h"
 #include "oaclient/sessioncookie.h"
 #include "ui/chatcontroller.h"
 #include "ui/contactcontroller.h"
@@ -101,7 +102,7 @@ void AppsController::refresh()
     if (!m_session || !m_session->signedIn())
         return;
     if (!m_manager)
-        m_manager = new QNetworkAccessManager(this);
+        m_manager = new OaNetworkManager(this);
     // An id that is not a cookie value sends nothing: the request fails as a failed one does.
     QNetworkReply *reply = m_manager->get(
         SessionCookie::request(m_session->url(QStringLiteral("/oa/apps")), m_session->sessionId()));

@@ -224,8 +224,15 @@ void SignInController::onWebAnswer(const QString &body)
     if (sender() != m_web || m_phase != Phase::Web)
         return;
     m_deadline.stop();
+    const QNetworkReply::NetworkError error = m_web->lastError();
+    const int status = m_web->lastStatus();
     m_web->deleteLater();
     m_web = nullptr;
+    // Only a complete 2xx answer carries a body; anything else says why it is missing.
+    if (error != QNetworkReply::NoError) {
+        fail(SignInRules::webFailureText(error, status));
+        return;
+    }
     const SignInRules::Answer answer = SignInRules::readAnswer(body);
     if (answer.outcome != SignInRules::Answer::SignedIn) {
         fail(SignInRules::outcomeText(answer.outcome));

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QNetworkReply>
 #include <QUrl>
 
 namespace SignInRules {
@@ -74,6 +75,24 @@ QString outcomeText(Answer::Outcome outcome)
         break;
     }
     return QCoreApplication::translate("SignInRules", "服务器应答无法识别");
+}
+
+QString webFailureText(int networkError, int status)
+{
+    if (status > 0 && (status < 200 || status >= 300))
+        return QCoreApplication::translate("SignInRules", "服务器出错（HTTP %1）").arg(status);
+    switch (networkError) {
+    case QNetworkReply::TimeoutError:
+        return QCoreApplication::translate("SignInRules", "服务器无响应");
+    case QNetworkReply::RemoteHostClosedError:
+        return QCoreApplication::translate("SignInRules", "服务器应答不完整");
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::OperationCanceledError:
+        return QCoreApplication::translate("SignInRules", "服务器应答无效");
+    default:
+        break;
+    }
+    return QCoreApplication::translate("SignInRules", "无法连接服务器");
 }
 
 QString xmppFailureText(int connectionError, int certStatus)

@@ -36,6 +36,12 @@ Answer readAnswer(const QString &body);
 // The text the sign-in window shows for an outcome.
 QString outcomeText(Answer::Outcome outcome);
 
+// What a web sign-in that brought no answer means, from the reply's error
+// (QNetworkReply::NetworkError) and its HTTP status (0 when none came): a server that
+// failed, one that did not answer in time, an answer cut short or broken, or a server
+// that cannot be reached.
+QString webFailureText(int networkError, int status);
+
 // What a failed XMPP sign-in means for the person signing in, from the library's reason
 // (gloox::ConnectionError): a server that cannot be reached, one whose certificate is not
 // trusted or names another server, one without encryption, or one that refuses.

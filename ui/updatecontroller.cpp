@@ -1,6 +1,8 @@
 #include "ui/updatecontroller.h"
 
 #include "oaclient/getclientversion.h"
+#include "oaclient/oanetworkmanager.h"
+#include "oaclient/replytext.h"
 #include "shell/fileio.h"
 
 #include <QJsonDocument>
@@ -160,12 +162,12 @@ void UpdateController::fetchNotes(const QString &url)
     if (url.isEmpty())
         return;
     if (!m_manager)
-        m_manager = new QNetworkAccessManager(this);
+        m_manager = new OaNetworkManager(this);
     QNetworkReply *reply = m_manager->get(QNetworkRequest(QUrl(url)));
     const QString version = m_version;
     connect(reply, &QNetworkReply::finished, this, [this, reply, version]() {
         reply->deleteLater();
-        const QJsonObject object = QJsonDocument::fromJson(reply->readAll())
+        const QJsonObject object = QJsonDocument::fromJson(ReplyText::body(reply))
                                        .object()
                                        .value(QStringLiteral("object"))
                                        .toObject();

@@ -1,29 +1,24 @@
 #include "updater/packagedownload.h"
 
+#include "oaclient/streamedget.h"
 #include "updater/updaterules.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 namespace {
 
 const int kMaxRedirects = 5;
 
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 } // namespace
 
-PackageDownload::PackageDownload(QObject *parent)
-    : QObject(parent), m_manager(new QNetworkAccessManager(this))
-{
-}
+PackageDownload::PackageDownload(QObject *parent) : QObject(parent) {}
 
 PackageDownload::~PackageDownload()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
+    stopGet();
     if (m_file.isOpen()) {
         m_file.close();
         m_file.remove();
@@ -32,139 +27,112 @@ PackageDownload::~PackageDownload()
 
 void PackageDownload::start(const QUrl &url, const QString &filePath)
 {
-    m_received = 0;
-    m_announced = -1;
-    m_refused = false;
+    m_redirects = 0;
     m_file.setFileName(filePath);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         finish(WriteError, m_file.errorString());
         return;
     }
-    QNetworkRequest request(url);
+    fetch(url);
+}
+
+void PackageDownload::fetch(const QUrl &url)
+{
+    m_url = url;
+    m_received = 0;
+    m_writeError.clear();
+    m_get = new StreamedGet(
+        url, [this](const char *data, qint64 size) { return take(data, size); }, this);
+    m_get->setBodyLimit(m_maxBytes);
+    StreamedGet *get = m_get;
+    connect(get, &StreamedGet::finished, this,
+            [this, get](int status, qint64, const QString &error) {
+                if (get == m_get)
+                    onFinished(status, error);
+            });
+    get->start();
+}
+
+bool PackageDownload::take(const char *data, qint64 size)
+{
+    // Only the package is kept: the body of a redirect or of an error page is not.
+    if (m_get->answer().status() != 200)
+        return true;
+    if (m_file.write(data, size) != size) {
+        m_writeError = m_file.errorString();
+        return false;
+    }
+    m_received += size;
+    emit progress(m_received, m_get->answer().contentLength());
+    return true;
+}
+
+void PackageDownload::onFinished(int status, const QString &error)
+{
+    const HttpAnswerReader::Failure failure = m_get->answer().failure();
+    const QByteArray location = m_get->answer().location();
+    stopGet();
+    if (!error.isEmpty()) {
+        if (!m_writeError.isEmpty())
+            finish(WriteError, m_writeError);
+        else if (failure == HttpAnswerReader::BodyTooLarge)
+            finish(TooLarge, QString::number(m_maxBytes));
+        else if (m_received > 0 || failure == HttpAnswerReader::Cut)
+            finish(Incomplete, error);
+        else
+            finish(NetworkError, error);
+        return;
+    }
+    if (isRedirect(status) && !location.isEmpty()) {
+        follow(m_url.resolved(QUrl(QString::fromUtf8(location))));
+        return;
+    }
+    if (status != 200)
+        finish(HttpError, QString::number(status));
+    else if (!m_file.flush())
+        finish(WriteError, m_file.errorString());
+    else
+        finish(Done, QString());
+}
+
+void PackageDownload::follow(const QUrl &target)
+{
     // Every redirect is checked against the OA server's origin before it is followed.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    m_reply = m_manager->get(request);
-    connect(m_reply, &QNetworkReply::redirected, this, &PackageDownload::onRedirected);
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &PackageDownload::onMetaData);
-    connect(m_reply, &QNetworkReply::readyRead, this, &PackageDownload::onReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &PackageDownload::onFinished);
+    if (UpdateRules::originOf(target, m_serverAddress) != UpdateRules::Origin::Same) {
+        finish(Redirected, UpdateRules::originText(target));
+        return;
+    }
+    if (++m_redirects > kMaxRedirects) {
+        finish(NetworkError, QStringLiteral("too many redirects"));
+        return;
+    }
+    if (!m_file.resize(0) || !m_file.seek(0)) {
+        finish(WriteError, m_file.errorString());
+        return;
+    }
+    fetch(target);
 }
 
 void PackageDownload::abort()
 {
-    if (m_reply)
+    if (m_get)
         finish(Aborted, QString());
 }
 
-void PackageDownload::onRedirected(const QUrl &target)
+void PackageDownload::stopGet()
 {
-    if (UpdateRules::originOf(target, m_serverAddress) == UpdateRules::Origin::Same) {
-        emit m_reply->redirectAllowed();
+    if (!m_get)
         return;
-    }
-    finish(Redirected, UpdateRules::originText(target));
-}
-
-void PackageDownload::onMetaData()
-{
-    if (!m_reply || m_refused)
-        return;
-    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        return;
-    const int code = status.toInt();
-    if (code >= 300 && code < 400)
-        return;
-    if (code != 200) {
-        finishLater(HttpError, QString::number(code));
-        return;
-    }
-    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid()) {
-        m_announced = length.toLongLong();
-        if (m_announced > m_maxBytes)
-            finishLater(TooLarge, QString::number(m_maxBytes));
-    }
-}
-
-void PackageDownload::finishLater(Result result, const QString &detail)
-{
-    // The reply is still inside its own signal; it is stopped once that has returned, and
-    // nothing more of its body is kept until then.
-    m_refused = true;
-    QPointer<QNetworkReply> reply = m_reply;
-    QMetaObject::invokeMethod(
-        this,
-        [this, reply, result, detail]() {
-            if (reply && reply == m_reply)
-                finish(result, detail);
-        },
-        Qt::QueuedConnection);
-}
-
-void PackageDownload::onReadyRead()
-{
-    if (!m_reply)
-        return;
-    const QByteArray data = m_reply->readAll();
-    if (m_refused)
-        return;
-    m_received += data.size();
-    if (m_received > m_maxBytes) {
-        finish(TooLarge, QString::number(m_maxBytes));
-        return;
-    }
-    if (m_file.write(data) != data.size()) {
-        finish(WriteError, m_file.errorString());
-        return;
-    }
-    emit progress(m_received, m_announced);
-}
-
-void PackageDownload::onFinished()
-{
-    if (!m_reply || m_refused)
-        return;
-    if (m_reply->bytesAvailable() > 0)
-        onReadyRead();
-    if (!m_reply)
-        return;
-    const QNetworkReply::NetworkError error = m_reply->error();
-    if (error == QNetworkReply::NoError) {
-        const int code = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (code != 200)
-            finish(HttpError, QString::number(code));
-        else if (m_announced >= 0 && m_received != m_announced)
-            finish(Incomplete, QString());
-        else if (!m_file.flush())
-            finish(WriteError, m_file.errorString());
-        else
-            finish(Done, QString());
-        return;
-    }
-    const int code = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (code >= 400)
-        finish(HttpError, QString::number(code));
-    else if (m_received > 0 || error == QNetworkReply::RemoteHostClosedError)
-        finish(Incomplete, m_reply->errorString());
-    else
-        finish(NetworkError, m_reply->errorString());
+    StreamedGet *get = m_get;
+    m_get = nullptr;
+    get->disconnect(this);
+    get->cancel();
+    get->deleteLater();
 }
 
 void PackageDownload::finish(Result result, const QString &detail)
 {
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    if (reply) {
-        reply->disconnect(this);
-        if (reply->isRunning())
-            reply->abort();
-        reply->deleteLater();
-    }
+    stopGet();
     m_file.close();
     if (result != Done)
         m_file.remove();

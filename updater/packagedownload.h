@@ -1,16 +1,17 @@
 #pragma once
 
 #include <QFile>
-#include <QNetworkReply>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
+class StreamedGet;
 
 // Downloads the package into a file, following redirects only within the OA server's
-// origin, with a bound on its size. The file is removed unless the download succeeds.
+// origin, with a bound on its size. It goes through the program's own reader, so the
+// answer's head is bounded too, and a download below the minimum rate of RequestPolicy
+// fails (NetworkError, or Incomplete once bytes came). The file is removed unless the
+// download succeeds.
 class PackageDownload : public QObject
 {
     Q_OBJECT
@@ -38,26 +39,27 @@ public:
     void start(const QUrl &url, const QString &filePath);
     // Stops the download and removes the partial file; finished(Aborted) follows.
     void abort();
-    bool isRunning() const { return m_reply != nullptr; }
+    bool isRunning() const { return m_get != nullptr; }
 
 signals:
     void progress(qint64 received, qint64 total);
     void finished(PackageDownload::Result result, const QString &detail);
 
 private:
-    void onMetaData();
-    void onReadyRead();
-    void onFinished();
-    void onRedirected(const QUrl &target);
+    void fetch(const QUrl &url);
+    bool take(const char *data, qint64 size);
+    void onFinished(int status, const QString &error);
+    void follow(const QUrl &target);
+    void stopGet();
     void finish(Result result, const QString &detail);
-    void finishLater(Result result, const QString &detail);
 
-    QNetworkAccessManager *m_manager;
-    QPointer<QNetworkReply> m_reply;
+    StreamedGet *m_get = nullptr;
+    QUrl m_url;
     QFile m_file;
     QString m_serverAddress;
     qint64 m_maxBytes = 512LL * 1024 * 1024;
     qint64 m_received = 0;
-    qint64 m_announced = -1;
-    bool m_refused = false;
+    int m_redirects = 0;
+    // Set when the file refused a write, so the failed get is told as that.
+    QString m_writeError;
 };

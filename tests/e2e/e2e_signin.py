@@ -1,5 +1,5 @@
 """End to end, as a person uses Lumora: two clients against a local stack, driven through
-the accessibility tree. Sign-in errors, both users signed in, a text each way with its
+the accessibility tree. Sign-in errors (an OA server that fails among them), both users signed in, a text each way with its
 unread count, a nudge, a group with both, the XMPP server stopped and back, sign-out.
 
 Usage (through CTest): a11y-session -- /usr/bin/python3 e2e_signin.py SOURCE_DIR BIN_DIR OUT_DIR
@@ -7,9 +7,11 @@ Screenshots of every step, and the clients' homes with their logs, are kept in O
 Exit status: 0 passed, 1 failed, 77 when only steps listed in PENDING (work under way
 elsewhere, each with its reason) failed; a failed step that is not pending ends the run.
 """
+import http.server
 import os
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -29,14 +31,41 @@ TIMEOUT = 20
 PENDING = {}
 
 
+class FailingOaServer(http.server.ThreadingHTTPServer):
+    """An OA server on loopback that answers every request with HTTP 500, its body a sign-in
+    answer that would otherwise be good."""
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            body = b'{"flag":true,"sessionId":"S","object":{"userId":"1"}}'
+            self.send_response(500)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *args):
+            pass
+
+    def __init__(self):
+        super().__init__(("127.0.0.1", 0), self.Handler)
+        threading.Thread(target=self.serve_forever, daemon=True).start()
+
+    @property
+    def url(self):
+        return "http://127.0.0.1:%d" % self.server_address[1]
+
+
 class Client:
-    def __init__(self, stack, name, account, settings=()):
+    def __init__(self, stack, name, account, settings=(), oa_url=None):
         self.name = name
         self.account = account
         self.home = stack.home(name, account)
+        settings = list(settings)
+        if oa_url:
+            settings.append("login/dnsip=" + oa_url)
         if settings:
             subprocess.run([PYTHON, os.path.join(stack.source, "devserver/client-settings.py"),
-                            self.home] + list(settings), env=stack.client_env(self.home),
+                            self.home] + settings, env=stack.client_env(self.home),
                            check=True)
         self.process = stack.start_client(self.home)
         self.app = a11y.wait_for_app(pid=self.process.pid, timeout=60)
@@ -115,6 +144,20 @@ def main():
     shot = runner.shot
     stack = Stack(source, bin_dir)
     clients = {}
+
+    def step_oa_server_fails():
+        failing = FailingOaServer()
+        try:
+            e = Client(stack, "e", "zhangsan", oa_url=failing.url)
+            e.sign_in("demo123")
+            e.wait_label("登录状态", "服务器出错（HTTP 500）")
+            wait(lambda: e.enabled("登录"), "登录 usable again after the failure")
+            shot("oa-server-fails", e)
+            stack.clients.remove(e.process)
+            e.process.terminate()
+            e.process.wait(10)
+        finally:
+            failing.shutdown()
 
     def step_wrong_password():
         a = clients["a"] = Client(stack, "a", "zhangsan")
@@ -305,6 +348,7 @@ def main():
         a.find("frame", "Lumora 登录", timeout=30)
 
     steps = [
+        ("oa-server-fails", step_oa_server_fails),
         ("wrong-password", step_wrong_password),
         ("register-cannot-tell", step_register_cannot_tell),
         ("sign-in-a", step_sign_in_a),

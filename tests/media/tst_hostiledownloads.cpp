@@ -108,6 +108,42 @@ private slots:
         QCOMPARE(FileIo().readiniRevfilenotes("bad.bin", "", "u-bad"), QString());
     }
 
+    // A server that keeps sending, but too little to matter, does not keep a download
+    // alive: each byte (or endless informational answer) comes well within the window, the
+    // rate over it stays far below the minimum. A head without end is refused too.
+    void slowAnswersFail_data()
+    {
+        QTest::addColumn<int>("slowness");
+        QTest::newRow("trickle") << 0;
+        QTest::newRow("endless 100 Continue") << 1;
+        QTest::newRow("head of a million lines") << 2;
+    }
+    void slowAnswersFail()
+    {
+        QFETCH(int, slowness);
+        if (slowness == 0) {
+            m_server.trickle("/bad", good("the real file"), 200);
+        } else if (slowness == 1) {
+            m_server.repeat("/bad", "HTTP/1.1 100 Continue\r\n\r\n", 200);
+        } else {
+            QByteArray flood = "HTTP/1.1 200 OK\r\n";
+            for (int i = 0; i < 1000 * 1000; ++i)
+                flood += "X-Flood: 1\r\n";
+            m_server.answer("/bad", flood + "Content-Length: 1\r\n\r\nx",
+                            RawHttpServer::Ending::Hold);
+        }
+        m_server.answer("/good", good("the real file"));
+        DownLoadManager manager;
+        QSignalSpy finished(&manager, &DownLoadManager::signalReplyFinished);
+        QSignalSpy failed(&manager, &DownLoadManager::signalDownloadError);
+        manager.downloadFile(m_server.url("/bad"), "bad.bin", "1", "1", "j", "u-bad");
+        manager.downloadFile(m_server.url("/good"), "good.bin", "1", "1", "j", "u-good");
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(finished.at(0).at(1).toString(), QString("good.bin"));
+        QCOMPARE(entriesIn(monthFolder()), QStringList{"good.bin"});
+    }
+
     // A cookie the server sets is never sent back: downloads carry no cookie at all.
     void downloadsCarryNoCookie()
     {

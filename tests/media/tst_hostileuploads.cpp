@@ -76,6 +76,31 @@ private slots:
         QCOMPARE(m_server.requests().size(), 1);
     }
 
+    // A server that reads the upload and then answers too little too slowly does not keep
+    // it alive: each byte comes well within the window, the rate over it stays far below
+    // the minimum.
+    void slowAnswersFail_data()
+    {
+        QTest::addColumn<bool>("continues");
+        QTest::newRow("trickle") << false;
+        QTest::newRow("endless 100 Continue") << true;
+    }
+    void slowAnswersFail()
+    {
+        QFETCH(bool, continues);
+        if (continues)
+            m_server.repeat("/up", "HTTP/1.1 100 Continue\r\n\r\n", 200);
+        else
+            m_server.trickle("/up", RawHttpServer::plain("HTTP/1.1 200 OK", kAccepted), 200);
+        ChatTransferFile uploads;
+        QSignalSpy replied(&uploads, &ChatTransferFile::sigReplyMessage);
+        uploads.start(m_server.url("/up"), m_dir.filePath("a.txt"), "s", "uid");
+        QPointer<ChatTransferFileThread> worker = uploads.findChild<ChatTransferFileThread *>();
+        QVERIFY(worker);
+        QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 20000);
+        QCOMPARE(replied.count(), 0);
+    }
+
     void lineBreakInTheIdSendsNothing_data()
     {
         QTest::addColumn<QString>("id");

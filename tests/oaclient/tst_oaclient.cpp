@@ -240,8 +240,8 @@ void TestOaClient::wrongOrMissingCookieRefused()
     m_oa.clearRequests();
     info->getUserInfo(cookie, m_oa.url("/oa/user/info"), 3);
     QVERIFY(answers.wait(20000));
-    QCOMPARE(json(answers.first().at(0).toString()).value("msg").toString(),
-             QStringLiteral("session required"));
+    // The server's 401 page is not an answer: the scene gets the empty text of a failure.
+    QCOMPARE(answers.first().at(0).toString(), QString());
     QCOMPARE(answers.first().at(1).toInt(), 3);
     const QList<QJsonObject> seen = requestsTo(m_oa, "/oa/user/info");
     QCOMPARE(seen.size(), 1);
@@ -577,7 +577,8 @@ void TestOaClient::messageUploadBodyIsFixed()
     for (const QList<QVariant> &answer : answers)
         texts << answer.first().toString();
     QVERIFY(texts.contains(R"({"flag": false, "msg": "no such user"})"));
-    QVERIFY(texts.contains(R"({"flag": false, "msg": "session required"})"));
+    // The 401 of the unknown session is a failure, not an answer.
+    QVERIFY(texts.contains(QString()));
 
     const QList<QJsonObject> seen = requestsTo(m_oa, "/oa/chat/message");
     QCOMPARE(seen.size(), 3);

@@ -2,6 +2,9 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 namespace TestSupport {
 
@@ -34,6 +37,38 @@ QString RawHttpServer::url(const QString &strPathAndQuery) const
 void RawHttpServer::answer(const QString &strPath, const QByteArray &raw, Ending ending)
 {
     m_scripts.insert(strPath, Script{raw, ending});
+}
+
+void RawHttpServer::trickle(const QString &strPath, const QByteArray &raw, int intervalMs)
+{
+    m_scripts.insert(strPath, Script{raw, Ending::Hold, Pace::Trickle, intervalMs});
+}
+
+void RawHttpServer::repeat(const QString &strPath, const QByteArray &raw, int intervalMs)
+{
+    m_scripts.insert(strPath, Script{raw, Ending::Hold, Pace::Repeat, intervalMs});
+}
+
+void RawHttpServer::pace(QTcpSocket *socket, const Script &script)
+{
+    // The timer belongs to the socket, so it ends with the connection.
+    auto *timer = new QTimer(socket);
+    auto sent = std::make_shared<int>(0);
+    const auto step = [socket, timer, sent, script]() {
+        if (script.pace == Pace::Repeat) {
+            socket->write(script.raw);
+            return;
+        }
+        if (*sent >= script.raw.size()) {
+            timer->stop();
+            return;
+        }
+        socket->write(script.raw.constData() + *sent, 1);
+        ++*sent;
+    };
+    connect(timer, &QTimer::timeout, socket, step);
+    step();
+    timer->start(script.intervalMs);
 }
 
 QByteArray RawHttpServer::plain(const QByteArray &statusLine, const QByteArray &body,
@@ -91,7 +126,10 @@ void RawHttpServer::onReadyRead(QTcpSocket *socket)
         socket->disconnectFromHost();
         return;
     }
-    socket->write(script->raw);
+    if (script->pace == Pace::AtOnce)
+        socket->write(script->raw);
+    else
+        pace(socket, *script);
     if (script->ending == Ending::Hold)
         m_held << socket;
     else

@@ -14,7 +14,10 @@ namespace TestSupport {
 // A hostile HTTP server on 127.0.0.1 that writes exactly the bytes it is given, for tests
 // of what the client makes of answers no honest server sends. Each request path (the
 // target without its query) is answered once its head has arrived, with the scripted raw
-// bytes; the connection is then closed, or held open without another byte (a stall).
+// bytes; the connection is then closed, or held open without another byte (a stall). A
+// script may also be paced: its bytes one at a time (a trickle), or the whole of it again
+// and again for ever (endless informational answers, a head that never ends), one step per
+// interval, the connection held open meanwhile.
 // Paths without a script get "HTTP/1.1 404". It runs on the test's thread.
 //
 //     TestSupport::RawHttpServer server;
@@ -36,6 +39,10 @@ public:
     QString url(const QString &strPathAndQuery) const;
 
     void answer(const QString &strPath, const QByteArray &raw, Ending ending = Ending::Close);
+    // One byte of raw every intervalMs, then the connection is held.
+    void trickle(const QString &strPath, const QByteArray &raw, int intervalMs);
+    // The whole of raw at once and again every intervalMs, for as long as the client stays.
+    void repeat(const QString &strPath, const QByteArray &raw, int intervalMs);
     // A plain answer with the given status line, extra header lines and body.
     static QByteArray plain(const QByteArray &statusLine, const QByteArray &body,
                             const QByteArray &extraHeaders = QByteArray());
@@ -46,11 +53,15 @@ public:
     void clear() { m_requests.clear(); }
 
 private:
+    enum class Pace { AtOnce, Trickle, Repeat };
     struct Script
     {
         QByteArray raw;
         Ending ending = Ending::Close;
+        Pace pace = Pace::AtOnce;
+        int intervalMs = 0;
     };
+    void pace(QTcpSocket *socket, const Script &script);
     void onConnection();
     void onReadyRead(QTcpSocket *socket);
 

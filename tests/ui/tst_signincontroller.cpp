@@ -1,8 +1,10 @@
 #include "im/loginserver.h"
+#include "oaclient/requestpolicy.h"
 #include "shell/fileio.h"
 #include "tests/support/capturedlog.h"
 #include "tests/support/freeport.h"
 #include "tests/support/plantedsegment.h"
+#include "tests/support/rawhttpserver.h"
 #include "tests/ui/signinstack.h"
 #include "ui/session.h"
 #include "ui/signincontroller.h"
@@ -68,6 +70,8 @@ private slots:
     void xmppFailureText();
     void failures_data();
     void failures();
+    void brokenWebAnswers_data();
+    void brokenWebAnswers();
     void secondSignInOfTheSameUser();
     void registerThatCannotTellRefuses_data();
     void registerThatCannotTellRefuses();
@@ -366,6 +370,79 @@ void TestSignInController::failures()
         QTRY_VERIFY_WITH_TIMEOUT(requestPaths(m_stack.oa).contains(QStringLiteral("/oa/logout")),
                                  10000);
     QVERIFY(!TestSupport::capturedLog().contains(QStringLiteral("demo123")));
+}
+
+void TestSignInController::brokenWebAnswers_data()
+{
+    using TestSupport::RawHttpServer;
+    QTest::addColumn<QByteArray>("raw");
+    // 0: at once, then closed; 1: nothing, held; 2: a byte at a time; 3: again and again;
+    // 4: at once, then held.
+    QTest::addColumn<int>("pace");
+    QTest::addColumn<QString>("text");
+    // The answer the OA server gives a good sign-in: only how it arrives is broken.
+    const QByteArray body =
+        m_stack.oa.get(QStringLiteral("/oa/login?loginName=zhangsan&password=demo123"));
+    QVERIFY(body.contains("sessionId"));
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    QByteArray flood = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 1000 * 1000; ++i)
+        flood += "X-Flood: 1\r\n";
+    QTest::newRow("shorter than its length")
+        << "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size() + 50) +
+               "\r\n\r\n" + body
+        << 0 << "服务器应答不完整";
+    QTest::newRow("chunk cut short")
+        << chunked + QByteArray::number(body.size() + 50, 16) + "\r\n" + body << 0
+        << "服务器应答不完整";
+    QTest::newRow("chunk size fffffffffffffff")
+        << chunked + "fffffffffffffff\r\n" + body << 0 << "服务器应答无效";
+    QTest::newRow("negative length")
+        << "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n" + body << 0 << "服务器应答无效";
+    QTest::newRow("500") << RawHttpServer::plain("HTTP/1.1 500 Internal Server Error", body) << 0
+                         << "服务器出错（HTTP 500）";
+    QTest::newRow("503") << RawHttpServer::plain("HTTP/1.1 503 Service Unavailable", body) << 0
+                         << "服务器出错（HTTP 503）";
+    QTest::newRow("silent") << QByteArray() << 1 << "服务器无响应";
+    QTest::newRow("trickle") << RawHttpServer::plain("HTTP/1.1 200 OK", body) << 2
+                             << "服务器无响应";
+    QTest::newRow("endless 100 Continue")
+        << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") << 3 << "服务器无响应";
+    QTest::newRow("head of a million lines")
+        << flood + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body << 4
+        << "服务器应答无效";
+}
+
+void TestSignInController::brokenWebAnswers()
+{
+    using TestSupport::RawHttpServer;
+    QFETCH(QByteArray, raw);
+    QFETCH(int, pace);
+    QFETCH(QString, text);
+    RawHttpServer server;
+    QVERIFY(server.listen());
+    if (pace == 2)
+        server.trickle(QStringLiteral("/oa/login"), raw, 100);
+    else if (pace == 3)
+        server.repeat(QStringLiteral("/oa/login"), raw, 100);
+    else
+        server.answer(QStringLiteral("/oa/login"), raw,
+                      pace == 0 ? RawHttpServer::Ending::Close : RawHttpServer::Ending::Hold);
+    FileIo().writeIniFile(kLogin, QStringLiteral("dnsip"), server.url(QString()));
+    // The requests' own deadline, short for the test, ends the slow answers before the
+    // road's own (left as it is) would.
+    const int deadline = RequestPolicy::textDeadlineMs();
+    RequestPolicy::setTextDeadlineMs(1000);
+
+    SignInController controller;
+    const bool signedIn = signIn(controller, QStringLiteral("zhangsan"));
+    RequestPolicy::setTextDeadlineMs(deadline);
+    QVERIFY(!signedIn);
+    QCOMPARE(controller.statusText(), text);
+    QCOMPARE(controller.state(), SignInController::Failed);
+    QVERIFY(!controller.session()->signedIn());
+    QVERIFY(!registered(QStringLiteral("zhangsan")));
+    QCOMPARE(server.requests().size(), 1);
 }
 
 void TestSignInController::secondSignInOfTheSameUser()

@@ -1,9 +1,12 @@
 #include "lumora_version.h"
+#include "oaclient/transferstall.h"
 #include "shell/fileio.h"
 #include "shell/translator.h"
 #include "tests/support/freeport.h"
 #include "tests/support/oaserver.h"
+#include "tests/support/rawhttpserver.h"
 #include "tests/support/testfiles.h"
+#include "updater/packagedownload.h"
 #include "updater/packageinstaller.h"
 #include "updater/updatejob.h"
 #include "updater/updaterules.h"
@@ -47,6 +50,8 @@ private slots:
     void road_data();
     void road();
     void cancelDuringDownload();
+    void hostileServers_data();
+    void hostileServers();
     void installStep_data();
     void installStep();
     void englishTexts();
@@ -287,6 +292,57 @@ void TestUpdater::cancelDuringDownload()
     QCOMPARE(ended.count(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(clientStarted(), 10000);
     QVERIFY(!installCalled());
+}
+
+void TestUpdater::hostileServers_data()
+{
+    QTest::addColumn<int>("pace");
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<int>("result");
+    using TestSupport::RawHttpServer;
+    const QByteArray package = RawHttpServer::plain("HTTP/1.1 200 OK", QByteArray(5000, 'p'));
+    QByteArray flood = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 1000 * 1000; ++i)
+        flood += "X-Flood: 1\r\n";
+    // pace 0: at once, then held; 1: a byte at a time; 2: again and again.
+    QTest::newRow("head of a million lines") << 0 << flood + "\r\n"
+                                             << int(PackageDownload::NetworkError);
+    QTest::newRow("silent") << 0 << QByteArray() << int(PackageDownload::NetworkError);
+    QTest::newRow("trickle") << 1 << package << int(PackageDownload::NetworkError);
+    QTest::newRow("endless 100 Continue")
+        << 2 << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") << int(PackageDownload::NetworkError);
+    QTest::newRow("server error") << 0 << RawHttpServer::plain("HTTP/1.1 500 Oops", "x")
+                                  << int(PackageDownload::HttpError);
+}
+
+void TestUpdater::hostileServers()
+{
+    using TestSupport::RawHttpServer;
+    QFETCH(int, pace);
+    QFETCH(QByteArray, raw);
+    QFETCH(int, result);
+    RawHttpServer server;
+    QVERIFY(server.listen());
+    if (pace == 1)
+        server.trickle("/p.deb", raw, 200);
+    else if (pace == 2)
+        server.repeat("/p.deb", raw, 200);
+    else
+        server.answer("/p.deb", raw, RawHttpServer::Ending::Hold);
+    // Each byte comes well within the window, the rate over it stays far below the minimum.
+    const int window = TransferStall::timeoutMs();
+    TransferStall::setTimeoutMs(1500);
+    qRegisterMetaType<PackageDownload::Result>();
+    PackageDownload download;
+    download.setServerAddress(server.url(QString()));
+    QSignalSpy finished(&download, &PackageDownload::finished);
+    const QString file = m_work.filePath("hostile.deb");
+    download.start(QUrl(server.url("/p.deb")), file);
+    const bool ended = finished.wait(20000);
+    TransferStall::setTimeoutMs(window);
+    QVERIFY(ended);
+    QCOMPARE(int(finished.first().at(0).value<PackageDownload::Result>()), result);
+    QVERIFY(!QFileInfo::exists(file));
 }
 
 void TestUpdater::installStep_data()
