@@ -1,6 +1,7 @@
 #include "shell/fileio.h"
 
 #include "shell/dialogs.h"
+#include "shell/recordstore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,6 +66,10 @@ void FileIo::initDataFolder()
 
 QString FileIo::readIniFile(QString strGroup, QString strKey)
 {
+    // A value still waiting for the file's lock is the one in force.
+    QString waiting;
+    if (RecordStore::pendingValue(settingsFilePath(), strGroup, strKey, &waiting))
+        return waiting;
     QSettings settings(settingsFilePath(), QSettings::IniFormat);
     settings.beginGroup(strGroup);
     const QString value = settings.value(strKey).toString();
@@ -74,8 +79,8 @@ QString FileIo::readIniFile(QString strGroup, QString strKey)
 
 void FileIo::writeIniFile(QString strGroup, QString strKey, QString strValue)
 {
-    QSettings settings(settingsFilePath(), QSettings::IniFormat);
-    settings.beginGroup(strGroup);
-    settings.setValue(strKey, strValue);
-    settings.endGroup();
+    // Not through QSettings on the file itself: its lock waits up to 30 s for another
+    // client's, and it writes through a link at the file's name.
+    RecordStore::setValue(settingsFilePath(), strGroup, strKey, strValue,
+                          RecordStore::Mode::Rewrite);
 }
