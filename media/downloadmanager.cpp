@@ -157,6 +157,7 @@ void DownLoadManager::begin(const Request &request)
     m_bVoice = request.fileType == QLatin1String("3");
     m_iBytesReceived = 0;
     m_iBytesTotal = 0;
+    m_strLastFailure.clear();
 
     const QString folder = CacheLayout::monthFolder(kindOfType(request.fileType));
     QString error;
@@ -166,6 +167,7 @@ void DownLoadManager::begin(const Request &request)
     if (dir < 0) {
         // Nothing is written anywhere else instead: the scene learns the download failed.
         qDebug() << "创建文件夹失败" << folder << error;
+        m_strLastFailure = QStringLiteral("文件夹无法写入：") + folder;
         m_bIdle = true;
         emit signalDownloadError();
         return;
@@ -198,6 +200,7 @@ void DownLoadManager::begin(const Request &request)
     ::close(dir);
     if (!opened) {
         qDebug() << "写入文件失败" << m_strTargetPath << error;
+        m_strLastFailure = QStringLiteral("文件无法写入：") + m_strTargetPath;
         m_target.reset();
         m_bIdle = true;
         emit signalDownloadError();

@@ -53,6 +53,10 @@ public:
     // address runs.
     bool cancelRunning(const QString &url);
 
+    // Why the last chat-file download failed before it reached the network (its folder or
+    // file refused), for the person to read; empty when it failed on the way.
+    QString lastFailure() const { return m_strLastFailure; }
+
     // Requests waiting behind the running one.
     int queuedCount() const { return m_queue.size(); }
     bool isIdle() const { return m_bIdle; }
@@ -104,4 +108,5 @@ private:
     std::shared_ptr<Platform::StagedFile> m_target;
     QString m_strPicturePath;
     QString m_strFetchPath;
+    QString m_strLastFailure;
 };
