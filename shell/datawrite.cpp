@@ -76,6 +76,24 @@ QString nameOf(const QString &strPath)
     return strPath.mid(strPath.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+bool openForWriting(QFile &file, const QString &strPath, QString *error)
+{
+    const int folder = openFolder(folderOf(strPath), false, error);
+    if (folder < 0)
+        return false;
+    const int fd =
+        Platform::ConfinedPath::openFile(folder, nameOf(strPath), O_CREAT | O_TRUNC, error);
+    ::close(folder);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *error = strPath + QStringLiteral(": not opened");
+        return false;
+    }
+    return true;
+}
+
 bool replaceFile(const QString &strPath, const QByteArray &content, QString *error)
 {
     const int folder = openFolder(folderOf(strPath), false, error);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QFile;
+
 // Every write under the client's own folders goes through here: the data folder
 // (documents + "/lumora_kvt") and the cache's folder (file root + "/lumora_kvt"). From that
 // "lumora_kvt" folder down no link is followed and nothing but a real folder is entered, so
@@ -15,6 +17,11 @@ int openFolder(const QString &strFolder, bool bCreate, QString *error);
 
 // Whether the path lies in one of the client's own folders (then openFolder walks it).
 bool isConfined(const QString &strPath);
+
+// Opens the file for writing from its start (created, or emptied when there) as a QFile over
+// the descriptor, never through a link at its name or on the way; the folder must exist.
+// False with *error when refused.
+bool openForWriting(QFile &file, const QString &strPath, QString *error);
 
 // The folder part and the name part of a path.
 QString folderOf(const QString &strPath);

@@ -1,3 +1,4 @@
+#include "media/chatvoicemessage.h"
 #include "media/downloadmanager.h"
 #include "media/screenshot.h"
 #include "shell/fileio.h"
@@ -51,7 +52,7 @@ class TestLinkedWrites : public QObject
 {
     Q_OBJECT
 public:
-    enum Write { Download, Capture, Records, Setting };
+    enum Write { Download, Capture, Voice, Records, Setting };
     Q_ENUM(Write)
 
 private slots:
@@ -85,6 +86,7 @@ private slots:
             << cache + "file/" + month() + "/x.bin" << true << Download;
         QTest::newRow("capture: Cache") << "lumora_kvt/Cache" << false << Capture;
         QTest::newRow("capture: Cache/img") << cache + "img" << false << Capture;
+        QTest::newRow("voice recording: Cache/voice") << cache + "voice" << false << Voice;
         QTest::newRow("records: data folder") << "lumora_kvt" << false << Records;
         QTest::newRow("records: send records") << "lumora_kvt/SendfileNote.ini" << true << Records;
         QTest::newRow("records: receive records")
@@ -149,6 +151,12 @@ private slots:
             QCOMPARE(sent.count(), 0);
             QCOMPARE(m_dialogs.boxes.size(), 1);
             QVERIFY(m_dialogs.boxes.first().startsWith(QStringLiteral("错误提示|截图保存失败")));
+            break;
+        }
+        case Voice: {
+            ChatVoiceMessage voice;
+            voice.startRecorder("1714572202");
+            QCOMPARE(voice.stopRecorder(true), QString());
             break;
         }
         case Records: {
