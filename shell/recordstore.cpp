@@ -442,12 +442,15 @@ void setValue(const QString &strFile, const QString &strGroup, const QString &st
     PendingFile &pending = g_pending[strFile];
     pending.writes.append(PendingWrite{strGroup, strKey, strValue});
     pending.rewrite = pending.rewrite || mode == Mode::Rewrite;
+    // Earlier writes wait for the lock already: this one joins them, in order, and the
+    // timer writes them all, so a burst of writes costs the window one moment, not one each.
+    if (pending.writes.size() > 1)
+        return;
     // Writes made earlier and still waiting go first, so a later value is never overwritten
     // by an earlier one.
     switch (writeOut(strFile, pending, RecordLock::momentMs())) {
     case Outcome::Busy:
-        if (pending.writes.size() == 1)
-            qDebug() << "文件被其他进程锁定，稍后写入" << strFile;
+        qDebug() << "文件被其他进程锁定，稍后写入" << strFile;
         scheduleRetry();
         break;
     case Outcome::Written:
