@@ -52,7 +52,7 @@ class TestLinkedWrites : public QObject
 {
     Q_OBJECT
 public:
-    enum Write { Download, Capture, Voice, Records, Setting };
+    enum Write { Download, Capture, Voice, Copy, Records, Setting, Seed };
     Q_ENUM(Write)
 
 private slots:
@@ -87,6 +87,7 @@ private slots:
         QTest::newRow("capture: Cache") << "lumora_kvt/Cache" << false << Capture;
         QTest::newRow("capture: Cache/img") << cache + "img" << false << Capture;
         QTest::newRow("voice recording: Cache/voice") << cache + "voice" << false << Voice;
+        QTest::newRow("file copy: month folder") << cache + "file/" + month() << false << Copy;
         QTest::newRow("records: data folder") << "lumora_kvt" << false << Records;
         QTest::newRow("records: send records") << "lumora_kvt/SendfileNote.ini" << true << Records;
         QTest::newRow("records: receive records")
@@ -94,6 +95,7 @@ private slots:
         QTest::newRow("records: flag store") << "lumora_kvt/filecallback.log" << true << Records;
         QTest::newRow("setting.ini: data folder") << "lumora_kvt" << false << Setting;
         QTest::newRow("setting.ini") << "lumora_kvt/setting.ini" << true << Setting;
+        QTest::newRow("setting.ini seeded: data folder") << "lumora_kvt" << false << Seed;
     }
     void linkOnTheWayIsRefused()
     {
@@ -159,6 +161,14 @@ private slots:
             QCOMPARE(voice.stopRecorder(true), QString());
             break;
         }
+        case Copy: {
+            const QString source = QDir::temp().filePath("source.txt");
+            QVERIFY(writeFile(source, "copied"));
+            const QString folder =
+                FileIo::documentsLocation() + "/lumora_kvt/Cache/file/" + month();
+            QVERIFY(!FileIo().copyFile(source, folder + "/copy.txt", folder));
+            break;
+        }
         case Records: {
             FileIo io;
             io.writeiniSendfilenotes("/tmp/a.txt", "a.txt", "1");
@@ -168,6 +178,14 @@ private slots:
         }
         case Setting: {
             FileIo().writeIniFile("login", "dnsip", "inside");
+            break;
+        }
+        case Seed: {
+            const QString older = FileIo::documentsLocation() + "/setting.ini";
+            QVERIFY(writeFile(older, "[login]\ndnsip=older\n"));
+            FileIo().initDataFolder();
+            QFile::remove(older);
+            QCOMPARE(m_dialogs.boxes.size(), 1);
             break;
         }
         }
