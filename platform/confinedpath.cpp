@@ -86,9 +86,11 @@ int openFile(int iFolder, const QString &strName, int iFlags, QString *error)
         return -1;
     }
     const QByteArray name = QFile::encodeName(strName);
+    // Write-only unless the flags ask for reading as well.
+    const int access = (iFlags & O_ACCMODE) ? 0 : O_WRONLY;
     int fd;
     do {
-        fd = ::openat(iFolder, name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | iFlags, 0666);
+        fd = ::openat(iFolder, name.constData(), access | O_NOFOLLOW | O_CLOEXEC | iFlags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         *error = strName + QStringLiteral(": ") +

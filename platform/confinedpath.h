@@ -16,9 +16,9 @@ namespace ConfinedPath {
 // The caller closes the descriptor.
 int openFolder(const QString &strRoot, const QString &strRelative, bool bCreate, QString *error);
 
-// An open descriptor of the file strName in the folder for writing with the given extra
-// open flags (O_APPEND, O_CREAT, O_TRUNC...), never through a link and never anything but
-// a plain file; -1 with the reason in *error.
+// An open descriptor of the file strName in the folder for writing (O_WRONLY unless the flags
+// say O_RDWR) with the given extra open flags (O_APPEND, O_CREAT, O_TRUNC...), never through
+// a link and never anything but a plain file; -1 with the reason in *error.
 int openFile(int iFolder, const QString &strName, int iFlags, QString *error);
 
 // The file's whole content, read without following a link at its name. An empty array with

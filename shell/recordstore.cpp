@@ -18,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -270,15 +272,18 @@ bool rewrite(int iFolder, const QString &strName, const QByteArray &content,
     return true;
 }
 
-// Appends the sections of the writes; false when the file cannot take them.
-bool append(int iFolder, const QString &strName, const QByteArray &content,
-            const QByteArray &sections, QString *error)
+// Appends the sections of the writes (after a line break when the file's last line has
+// none); false when the file cannot take them.
+bool append(int iFolder, const QString &strName, const QByteArray &sections, QString *error)
 {
-    const int fd = Platform::ConfinedPath::openFile(iFolder, strName, O_APPEND, error);
+    const int fd = Platform::ConfinedPath::openFile(iFolder, strName, O_RDWR | O_APPEND, error);
     if (fd < 0)
         return false;
     QByteArray out = sections;
-    if (!content.isEmpty() && !content.endsWith('\n'))
+    struct stat info;
+    char last = '\n';
+    if (::fstat(fd, &info) == 0 && info.st_size > 0 &&
+        ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
         out.prepend('\n');
     const char *data = out.constData();
     qint64 left = out.size();
@@ -295,6 +300,16 @@ bool append(int iFolder, const QString &strName, const QByteArray &content,
     if (left > 0)
         *error = QStringLiteral("not all written");
     return left == 0;
+}
+
+// Rewrites the file whole with its current content read first; the caller holds its lock.
+bool rewriteCurrent(int iFolder, const QString &strName, const QList<PendingWrite> &writes,
+                    QString *error)
+{
+    QByteArray content;
+    bool missing = false;
+    return Platform::ConfinedPath::readFile(iFolder, strName, &content, &missing, error) &&
+           rewrite(iFolder, strName, content, writes, error);
 }
 
 // Writes the file's waiting writes under its lock, waiting for the lock up to iWaitMs; the
@@ -317,12 +332,15 @@ Outcome writeOut(const QString &strFile, const PendingFile &pending, int iWaitMs
                 qDebug() << "记录文件锁无法创建，写入未完成" << strFile;
             return busy ? Outcome::Busy : Outcome::Refused;
         }
-        QByteArray content;
-        bool missing = false;
-        if (!Platform::ConfinedPath::readFile(folder, name, &content, &missing, &error)) {
+        struct stat info;
+        const bool found =
+            ::fstatat(folder, QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+        const bool missing = !found && errno == ENOENT;
+        if (!missing && (!found || !S_ISREG(info.st_mode))) {
+            error = QStringLiteral("a link or not a plain file");
             qDebug() << "拒绝写入" << strFile << error;
         } else if (pending.rewrite || missing) {
-            if (rewrite(folder, name, content, pending.writes, &error))
+            if (rewriteCurrent(folder, name, pending.writes, &error))
                 outcome = Outcome::Written;
             g_files.remove(strFile);
         } else {
@@ -333,10 +351,10 @@ Outcome writeOut(const QString &strFile, const PendingFile &pending, int iWaitMs
             const int added = countSections(sections);
             if (parsed.sections + added - parsed.groups > qMax(256, parsed.values.size())) {
                 // Many superseded sections: the file is written out whole, compactly.
-                if (rewrite(folder, name, content, pending.writes, &error))
+                if (rewriteCurrent(folder, name, pending.writes, &error))
                     outcome = Outcome::Written;
                 g_files.remove(strFile);
-            } else if (append(folder, name, content, sections, &error)) {
+            } else if (append(folder, name, sections, &error)) {
                 outcome = Outcome::Written;
                 for (const PendingWrite &write : pending.writes)
                     parsed.values.insert(fullKey(write.group, write.key), write.value);
