@@ -3,6 +3,7 @@
 #include "media/playvoice.h"
 #include "media/wavwriter.h"
 #include "shell/cachelayout.h"
+#include "shell/datawrite.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioInput>
@@ -57,11 +58,13 @@ void ChatVoiceMessage::startRecorder(QString strTime)
         return;
     }
     const QString path = folder + strTime + QStringLiteral(".wav");
-    m_pFile = new QFile(path, this);
+    m_pFile = new QFile(this);
     m_pWriter = new WavWriter(m_pFile);
-    if (!m_pFile->open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+    // Never through a link at the recording's name or on the way to it.
+    QString error;
+    if (!DataWrite::openForWriting(*m_pFile, path, &error) ||
         !m_pWriter->begin(format.sampleRate(), format.channelCount(), format.sampleSize())) {
-        qDebug() << "chatvoicemessage: cannot write" << path;
+        qDebug() << "chatvoicemessage: cannot write" << path << error;
         m_bFailed = true;
         m_strRecordingPath = path;
         endRecording();

@@ -6,6 +6,7 @@
 #include "platform/stagedfile.h"
 #include "shell/cachelayout.h"
 #include "shell/chatfilename.h"
+#include "shell/datawrite.h"
 #include "shell/fileio.h"
 
 #include <QCoreApplication>
@@ -96,12 +97,12 @@ void DownLoadManager::launch(StreamedGet *get)
     QMetaObject::invokeMethod(get, &StreamedGet::start, Qt::QueuedConnection);
 }
 
-void DownLoadManager::fetchInto(const QString &url, const QString &strFolder,
-                                const QString &strName, bool bFolderLinkAllowed)
+void DownLoadManager::fetchInto(const QString &url, int iFolder, const QString &strFolder,
+                                const QString &strName)
 {
     auto file = std::make_shared<Platform::StagedFile>();
     QString error;
-    if (!file->open(strFolder, strName, bFolderLinkAllowed, &error)) {
+    if (!file->open(iFolder, strName, &error)) {
         qDebug() << "写入文件失败" << strFolder << strName << error;
         return;
     }
@@ -206,11 +207,17 @@ void DownLoadManager::begin(const Request &request)
     m_bVoice = request.fileType == QLatin1String("3");
     m_iBytesReceived = 0;
     m_iBytesTotal = 0;
+    m_strLastFailure.clear();
 
     const QString folder = CacheLayout::monthFolder(kindOfType(request.fileType));
-    if (!isDirExist(folder) || !Platform::StagedFile::isRealFolder(folder)) {
+    QString error;
+    // Walked from the cache's own folder down without following a link, so a link at
+    // Cache, at the kind's folder or at the month folder leads nothing elsewhere.
+    const int dir = DataWrite::openFolder(folder, true, &error);
+    if (dir < 0) {
         // Nothing is written anywhere else instead: the scene learns the download failed.
-        qDebug() << "创建文件夹失败" << folder;
+        qDebug() << "创建文件夹失败" << folder << error;
+        m_strLastFailure = QStringLiteral("文件夹无法写入：") + folder;
         m_bIdle = true;
         emit signalDownloadError();
         return;
@@ -219,6 +226,7 @@ void DownLoadManager::begin(const Request &request)
     const QString name = ChatFileName::oneComponent(request.fileName);
     if (name.isEmpty()) {
         qDebug() << "文件名无效" << request.fileName;
+        ::close(dir);
         m_bIdle = true;
         return;
     }
@@ -226,7 +234,7 @@ void DownLoadManager::begin(const Request &request)
     m_strSendTime = request.sendTime;
     m_strTargetPath = folder + name;
     // Any entry counts, a link whose target is missing included.
-    if (Platform::StagedFile::entryExists(m_strTargetPath)) {
+    if (Platform::StagedFile::entryExistsIn(dir, name)) {
         if (!m_bVoice) {
             m_strTargetPath = ChatFileName::stampedPath(m_strTargetPath, m_strSendTime);
             qDebug() << "revcer realName " << m_strTargetPath;
@@ -238,9 +246,11 @@ void DownLoadManager::begin(const Request &request)
     }
 
     m_target = std::make_shared<Platform::StagedFile>();
-    QString error;
-    if (!m_target->open(folder, nameOf(m_strTargetPath), false, &error)) {
+    const bool opened = m_target->open(dir, nameOf(m_strTargetPath), &error);
+    ::close(dir);
+    if (!opened) {
         qDebug() << "写入文件失败" << m_strTargetPath << error;
+        m_strLastFailure = QStringLiteral("文件无法写入：") + m_strTargetPath;
         m_target.reset();
         m_bIdle = true;
         emit signalDownloadError();
@@ -283,9 +293,7 @@ void DownLoadManager::onFinished(StreamedGet *get, int status, qint64 bodyBytes,
     }
     if (bodyBytes == 0) {
         // An empty answer leaves no file, as an empty body always did.
-        m_target->discard();
-        if (Platform::StagedFile::entryExists(m_strTargetPath))
-            QFile::remove(m_strTargetPath);
+        m_target->discard(true);
     } else if (!m_target->commit()) {
         qDebug() << "写入文件失败" << m_strTargetPath;
         fail();
@@ -333,8 +341,17 @@ void DownLoadManager::fail()
 void DownLoadManager::downloadPicture(QString url, QString pictureName)
 {
     m_strPicturePath = pictureName;
-    // The scene's own path: its folder may be reached through a link.
-    fetchInto(url, folderOf(pictureName), nameOf(pictureName), true);
+    // A folder of the scene's own choice outside the client's folders may be reached through
+    // a link; in them, none is followed.
+    QString error;
+    const QString folder = folderOf(pictureName);
+    const int dir = DataWrite::openFolder(folder, false, &error);
+    if (dir < 0) {
+        qDebug() << "写入文件失败" << pictureName << error;
+        return;
+    }
+    fetchInto(url, dir, folder, nameOf(pictureName));
+    ::close(dir);
 }
 
 bool DownLoadManager::isDirExist(QString fullPath)
@@ -401,15 +418,18 @@ void DownLoadManager::startExploreExe(QString strExe, QString strFileName, QStri
 {
     QString folder = CacheLayout::monthFolder(CacheLayout::File);
     folder.chop(1);
-    if (!isDirExist(folder) || !Platform::StagedFile::isRealFolder(folder)) {
-        qDebug() << "创建文件夹失败" << folder;
+    QString error;
+    const int dir = DataWrite::openFolder(folder, true, &error);
+    if (dir < 0) {
+        qDebug() << "创建文件夹失败" << folder << error;
         return;
     }
     const QString name = ChatFileName::oneComponent(strFileName);
     if (!name.isEmpty()) {
         m_strFetchPath = folder + "/" + name;
-        if (!Platform::StagedFile::entryExists(m_strFetchPath))
-            fetchInto(url, folder, name, false);
+        if (!Platform::StagedFile::entryExistsIn(dir, name))
+            fetchInto(url, dir, folder, name);
     }
+    ::close(dir);
     Platform::FolderBrowser::show(m_pProcess, strExe, folder);
 }

@@ -20,9 +20,10 @@ class StagedFile;
 // while one runs waits in a queue and runs when the earlier ones have ended, each
 // reporting its own signals in order. Also fetches pictures and opens files and folders.
 // The bodies are fetched on a thread of the manager's own and written under a temporary
-// name beside their target, which only a complete answer with a 2xx status replaces; a
-// month folder that is not a real folder (a link) is refused, and nothing is written
-// through a link. A download below the minimum rate of RequestPolicy fails.
+// name beside their target, which only a complete answer with a 2xx status replaces; the
+// cache's folders are reached without following a link (DataWrite), a link on the way is
+// refused, and nothing is written through a link. A download below the minimum rate of
+// RequestPolicy fails.
 class DownLoadManager : public QObject
 {
     Q_OBJECT
@@ -59,6 +60,10 @@ public:
     // address runs.
     bool cancelRunning(const QString &url);
 
+    // Why the last chat-file download failed before it reached the network (its folder or
+    // file refused), for the person to read; empty when it failed on the way.
+    QString lastFailure() const { return m_strLastFailure; }
+
     // Requests waiting behind the running one.
     int queuedCount() const { return m_queue.size(); }
     bool isIdle() const { return m_bIdle; }
@@ -88,9 +93,10 @@ private:
     // launch() it.
     StreamedGet *prepare(const QUrl &url, const std::shared_ptr<Platform::StagedFile> &file);
     void launch(StreamedGet *get);
-    // Fetches url into strName in strFolder, put in place only when complete and good.
-    void fetchInto(const QString &url, const QString &strFolder, const QString &strName,
-                   bool bFolderLinkAllowed);
+    // Fetches url into strName in the open folder iFolder (strFolder its path, for the log),
+    // put in place only when complete and good.
+    void fetchInto(const QString &url, int iFolder, const QString &strFolder,
+                   const QString &strName);
 
     QThread *m_pThread = nullptr;
     QProcess *m_pProcess = nullptr;
@@ -109,4 +115,5 @@ private:
     std::shared_ptr<Platform::StagedFile> m_target;
     QString m_strPicturePath;
     QString m_strFetchPath;
+    QString m_strLastFailure;
 };

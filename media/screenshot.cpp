@@ -3,12 +3,15 @@
 #include "platform/stagedfile.h"
 
 #include "shell/cachelayout.h"
+#include "shell/datawrite.h"
 #include "shell/dialogs.h"
 #include "shell/fileio.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDebug>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -157,8 +160,18 @@ QString ScreenShot::capturePath(const QString &strFolder, const QString &strTime
 
 bool ScreenShot::writeSelection(const QString &path, const char *format)
 {
-    if (selectionPixmap().save(path, format))
+    // Encoded in memory and written as DataWrite does: in the client's folders no link on
+    // the way is followed, and a link at the file's own name is replaced, not written
+    // through (QPixmap::save follows both).
+    const QByteArray suffix = QFileInfo(path).suffix().toLatin1();
+    QByteArray image;
+    QBuffer buffer(&image);
+    QString error;
+    if (buffer.open(QIODevice::WriteOnly) &&
+        selectionPixmap().save(&buffer, format ? format : suffix.constData()) &&
+        DataWrite::replaceFile(path, image, &error))
         return true;
+    qDebug() << "截图保存失败:" << path << error;
     reportFailure(path);
     return false;
 }

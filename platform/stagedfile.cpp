@@ -55,6 +55,29 @@ bool StagedFile::open(const QString &strFolder, const QString &strName, bool bFo
         return false;
     }
     m_name = QFile::encodeName(strName);
+    return createTemporary(error);
+}
+
+bool StagedFile::open(int iFolder, const QString &strName, QString *error)
+{
+    std::lock_guard<std::mutex> locker(m_mutex);
+    discardLocked();
+    if (strName.isEmpty() || strName.contains(QLatin1Char('/')) || strName == QLatin1String(".") ||
+        strName == QLatin1String("..")) {
+        *error = QStringLiteral("not a plain file name");
+        return false;
+    }
+    m_folder = ::fcntl(iFolder, F_DUPFD_CLOEXEC, 0);
+    if (m_folder < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    m_name = QFile::encodeName(strName);
+    return createTemporary(error);
+}
+
+bool StagedFile::createTemporary(QString *error)
+{
     for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
         m_tempName = "." + m_name.left(64) + ".part-" +
                      QByteArray::number(QRandomGenerator::global()->generate64(), 36);
@@ -118,19 +141,21 @@ bool StagedFile::commit()
     return true;
 }
 
-void StagedFile::discard()
+void StagedFile::discard(bool bRemoveEntry)
 {
     std::lock_guard<std::mutex> locker(m_mutex);
-    discardLocked();
+    discardLocked(bRemoveEntry);
 }
 
-void StagedFile::discardLocked()
+void StagedFile::discardLocked(bool bRemoveEntry)
 {
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
         ::unlinkat(m_folder, m_tempName.constData(), 0);
     }
+    if (bRemoveEntry && m_folder >= 0 && !m_name.isEmpty())
+        ::unlinkat(m_folder, m_name.constData(), 0);
     closeAll();
 }
 
@@ -197,6 +222,13 @@ int StagedFile::removeLeftovers(int iFolderFd, qint64 iMinAgeSecs)
     }
     ::closedir(folder);
     return removed;
+}
+
+bool StagedFile::entryExistsIn(int iFolder, const QString &strName)
+{
+    struct stat info;
+    return ::fstatat(iFolder, QFile::encodeName(strName).constData(), &info, AT_SYMLINK_NOFOLLOW) ==
+           0;
 }
 
 bool StagedFile::isRealFolder(const QString &strPath)

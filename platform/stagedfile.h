@@ -26,6 +26,9 @@ public:
     // in *error, when either fails.
     bool open(const QString &strFolder, const QString &strName, bool bFolderLinkAllowed,
               QString *error);
+    // As above in a folder already open (a copy of the descriptor is kept; the caller keeps
+    // its own).
+    bool open(int iFolder, const QString &strName, QString *error);
     bool isOpen() const { return m_fd >= 0; }
     // Appends the bytes; false when they could not all be written.
     bool write(const char *data, qint64 size);
@@ -33,12 +36,15 @@ public:
     // Puts the file in place under its name; false (and the temporary file removed) when
     // it could not be completed.
     bool commit();
-    // Removes the temporary file; nothing else is touched.
-    void discard();
+    // Removes the temporary file; nothing else is touched, unless bRemoveEntry is true: then
+    // the entry of the file's own name in the folder goes too (the entry itself, never what
+    // a link there points to).
+    void discard(bool bRemoveEntry = false);
 
     // Whether the folder holds an entry of that name: a file, a folder or a link, even one
     // whose target is missing.
     static bool entryExists(const QString &strPath);
+    static bool entryExistsIn(int iFolder, const QString &strName);
     // Whether the path is a folder itself, not a link to one.
     static bool isRealFolder(const QString &strPath);
 
@@ -53,7 +59,8 @@ public:
 
 private:
     void closeAll();
-    void discardLocked();
+    void discardLocked(bool bRemoveEntry = false);
+    bool createTemporary(QString *error);
 
     mutable std::mutex m_mutex;
     int m_folder = -1;

@@ -1,9 +1,12 @@
 #include "shell/cachelayout.h"
 
+#include "shell/datawrite.h"
 #include "shell/fileio.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 namespace CacheLayout {
 
@@ -27,9 +30,12 @@ QString monthFolder(int kind, const QDate &month)
 
 bool ensureFolder(const QString &path)
 {
-    if (QFileInfo(path).isDir())
-        return true;
-    return QDir().mkpath(path) && QFileInfo(path).isDir();
+    QString error;
+    const int folder = DataWrite::openFolder(path, true, &error);
+    if (folder < 0)
+        return false;
+    ::close(folder);
+    return true;
 }
 
 } // namespace CacheLayout

@@ -14,8 +14,9 @@ QString kindFolderName(int kind);
 // The month folder of a kind, with a trailing "/". The file root is read anew each call.
 QString monthFolder(int kind, const QDate &month = QDate::currentDate());
 
-// Creates the folder with all missing parents; false when that is not possible
-// (for example a plain file stands where a folder should be).
+// Creates the folder with all missing parents; false when that is not possible (for
+// example a plain file stands where a folder should be, or, in the client's own folders, a
+// link lies on the way: see DataWrite).
 bool ensureFolder(const QString &path);
 
 } // namespace CacheLayout

@@ -1,12 +1,34 @@
 #include "shell/fileio.h"
 
+#include "platform/stagedfile.h"
+#include "shell/datawrite.h"
 #include "shell/dialogs.h"
+#include "shell/recordstore.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
+
+namespace {
+
+// Copies a seed into the data folder as every write there goes (DataWrite): the settings
+// file is never written through a link.
+bool seedCopy(const QString &strFrom, const QString &strTo)
+{
+    QFile from(strFrom);
+    QString error;
+    if (!from.open(QIODevice::ReadOnly))
+        return false;
+    if (DataWrite::replaceFile(strTo, from.readAll(), &error))
+        return true;
+    qDebug() << "恢复配置文件失败" << strTo << error;
+    return false;
+}
+
+} // namespace
 
 FileIo::FileIo(QObject *parent) : QObject(parent) {}
 
@@ -49,15 +71,17 @@ void FileIo::initDataFolder()
     const QString defaultFile = QCoreApplication::applicationDirPath() + "/setting.ini";
     const QString olderFile = documentsLocation() + "/setting.ini";
 
-    if (QFile::exists(userFile))
+    // Any entry counts, a link included: a seed never replaces it.
+    const auto present = [&userFile] { return Platform::StagedFile::entryExists(userFile); };
+    if (present())
         return;
-    if (QFile::exists(defaultFile) && !QFile::exists(userFile)) {
-        if (!QFile::copy(defaultFile, userFile))
+    if (QFile::exists(defaultFile) && !present()) {
+        if (!seedCopy(defaultFile, userFile))
             Dialogs::about(nullptr, QStringLiteral("错误提示"),
                            QStringLiteral("恢复原有配置失败1，请重新设置网络环境"));
     }
-    if (QFile::exists(olderFile) && !QFile::exists(userFile)) {
-        if (!QFile::copy(olderFile, userFile))
+    if (QFile::exists(olderFile) && !present()) {
+        if (!seedCopy(olderFile, userFile))
             Dialogs::about(nullptr, QStringLiteral("错误提示"),
                            QStringLiteral("恢复原有配置失败2，请重新设置网络环境"));
     }
@@ -65,6 +89,10 @@ void FileIo::initDataFolder()
 
 QString FileIo::readIniFile(QString strGroup, QString strKey)
 {
+    // A value still waiting for the file's lock is the one in force.
+    QString waiting;
+    if (RecordStore::pendingValue(settingsFilePath(), strGroup, strKey, &waiting))
+        return waiting;
     QSettings settings(settingsFilePath(), QSettings::IniFormat);
     settings.beginGroup(strGroup);
     const QString value = settings.value(strKey).toString();
@@ -74,8 +102,8 @@ QString FileIo::readIniFile(QString strGroup, QString strKey)
 
 void FileIo::writeIniFile(QString strGroup, QString strKey, QString strValue)
 {
-    QSettings settings(settingsFilePath(), QSettings::IniFormat);
-    settings.beginGroup(strGroup);
-    settings.setValue(strKey, strValue);
-    settings.endGroup();
+    // Not through QSettings on the file itself: its lock waits up to 30 s for another
+    // client's, and it writes through a link at the file's name.
+    RecordStore::setValue(settingsFilePath(), strGroup, strKey, strValue,
+                          RecordStore::Mode::Rewrite);
 }

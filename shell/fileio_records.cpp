@@ -1,4 +1,6 @@
+#include "platform/stagedfile.h"
 #include "shell/chatfilename.h"
+#include "shell/datawrite.h"
 #include "shell/dialogs.h"
 #include "shell/fileio.h"
 #include "shell/recordstore.h"
@@ -9,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <unistd.h>
 
 namespace {
 
@@ -182,9 +186,36 @@ QString FileIo::saveFile(QString strPath, QString strSendtime)
 
 bool FileIo::copyFile(QString strFile, QString strNewFile, QString strNewFilePath)
 {
-    if (!QDir(strNewFilePath).exists())
-        QDir().mkpath(strNewFilePath);
-    return QFile::copy(strFile, strNewFile);
+    if (!DataWrite::isConfined(strNewFilePath) && !DataWrite::isConfined(strNewFile)) {
+        if (!QDir(strNewFilePath).exists())
+            QDir().mkpath(strNewFilePath);
+        return QFile::copy(strFile, strNewFile);
+    }
+    // In the client's own folders no link is followed on the way, and, as QFile::copy, an
+    // existing entry is never replaced.
+    QString error;
+    const int folder = DataWrite::openFolder(strNewFilePath, true, &error);
+    if (folder >= 0)
+        ::close(folder);
+    QFile from(strFile);
+    const int target = DataWrite::openFolder(DataWrite::folderOf(strNewFile), false, &error);
+    if (target < 0 || !from.open(QIODevice::ReadOnly)) {
+        if (target >= 0)
+            ::close(target);
+        return false;
+    }
+    Platform::StagedFile copy;
+    bool copied = !Platform::StagedFile::entryExistsIn(target, DataWrite::nameOf(strNewFile)) &&
+                  copy.open(target, DataWrite::nameOf(strNewFile), &error);
+    ::close(target);
+    while (copied && !from.atEnd()) {
+        const QByteArray chunk = from.read(1 << 20);
+        copied = !chunk.isEmpty() && copy.write(chunk.constData(), chunk.size());
+    }
+    copied = copied && from.error() == QFileDevice::NoError && copy.commit();
+    if (!copied)
+        copy.discard();
+    return copied;
 }
 
 bool FileIo::findfilepathissame(QString strPath, QString strSendtime, QString struuid)

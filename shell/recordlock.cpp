@@ -9,19 +9,25 @@
 
 namespace RecordLock {
 
-int waitMs()
+int momentMs()
 {
-    return 3000;
+    return 25;
 }
 
-bool acquire(QLockFile &lock)
+int exitWaitMs()
 {
-    // A record write holds its lock for milliseconds.
+    return 10000;
+}
+
+bool acquire(QLockFile &lock, int iWaitMs)
+{
+    // A write holds its lock for milliseconds.
     lock.setStaleLockTime(30000);
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        if (lock.tryLock(50))
+        const int left = int(qMax<qint64>(0, iWaitMs - waited.elapsed()));
+        if (lock.tryLock(qMin(left, 50)))
             return true;
         if (lock.error() != QLockFile::LockFailedError) {
             qDebug() << "记录文件锁无法创建" << lock.error();
@@ -37,10 +43,8 @@ bool acquire(QLockFile &lock)
             lock.removeStaleLockFile();
             continue;
         }
-        if (waited.elapsed() >= waitMs()) {
-            qDebug() << "记录文件锁被占用，写入未完成" << pid << application;
+        if (waited.elapsed() >= iWaitMs)
             return false;
-        }
     }
 }
 

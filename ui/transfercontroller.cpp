@@ -422,8 +422,12 @@ void TransferController::onDownloadError()
         QTimer::singleShot(0, this, &TransferController::pumpDownloads);
         return;
     }
+    // A refused cache folder is no network fault: the reason says which.
+    const QString refused = DownLoadManager::instance()->lastFailure();
     if (m_activeCancelled)
         item->setState(TransferItem::Cancelled, QString(), now());
+    else if (!refused.isEmpty())
+        item->setState(TransferItem::Failed, QStringLiteral("下载失败，") + refused, now());
     else
         item->setState(TransferItem::Failed, QStringLiteral("下载失败，网络连接中断"), now());
     endActive();

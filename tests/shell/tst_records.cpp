@@ -1,6 +1,7 @@
 #include "shell/chatfilename.h"
 #include "shell/fileio.h"
 #include "shell/recordstore.h"
+#include "tests/support/lockpeer.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testfiles.h"
 
@@ -10,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <csignal>
@@ -23,6 +25,16 @@ QString monthFileFolder()
 {
     return FileIo::documentsLocation() + "/lumora_kvt/Cache/file/" +
            QDate::currentDate().toString("yyyy-MM") + "/";
+}
+
+const QString kPeer = QStringLiteral(LUMORA_BINARY_DIR "/tests-bin/lockpeer");
+
+// A receive record as the file on disk holds it, read as another client would.
+QString receiveRecordOnDisk(const QString &key)
+{
+    return QSettings(FileIo::receiveRecordsFilePath(), QSettings::IniFormat)
+        .value("Receivedfilenotes/" + key)
+        .toString();
 }
 
 QString localStamp(qint64 seconds)
@@ -463,6 +475,52 @@ private slots:
         parent.kill();
         parent.waitForFinished();
         QFile::remove(FileIo::receiveRecordsFilePath() + ".lock");
+    }
+
+    // Another client holds the record file's lock for longer than a write may wait: the
+    // record is kept, read back at once, and written, in order with the later ones, once the
+    // lock is free: while this client runs, or on its way out.
+    void recordWaitsForTheLock_data()
+    {
+        QTest::addColumn<bool>("atExit");
+        QTest::newRow("while running") << false;
+        QTest::newRow("at exit") << true;
+    }
+    void recordWaitsForTheLock()
+    {
+        QFETCH(bool, atExit);
+        const QString target = monthFileFolder() + "a.txt";
+        QVERIFY(writeFile(target, "a"));
+        FileIo io;
+        io.writeiniRevfilenotes(target, "seed.txt", "1", "u-seed");
+        TestSupport::LockPeer holder(kPeer);
+        QVERIFY(holder.started());
+        QCOMPARE(holder.ask("lock " + FileIo::receiveRecordsFilePath() + ".lock"),
+                 QString("locked"));
+        if (atExit) {
+            TestSupport::LockPeer writer(kPeer);
+            QVERIFY(writer.started());
+            QCOMPARE(writer.ask("record a.txt u-held " + target), QString("done"));
+            QCOMPARE(receiveRecordOnDisk("u-helda.txt"), QString());
+            writer.send("exit");
+            QCOMPARE(holder.ask("unlock"), QString("unlocked"));
+            QVERIFY(writer.waitForExit());
+            QCOMPARE(receiveRecordOnDisk("u-helda.txt"), target);
+            return;
+        }
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(10);
+        io.writeiniRevfilenotes(monthFileFolder() + "gone.txt", "a.txt", "1", "u-held");
+        io.writeiniRevfilenotes(target, "a.txt", "1", "u-held");
+        QCOMPARE(io.readiniRevfilenotes("a.txt", "1", "u-held"), target);
+        const int before = ticks;
+        QTRY_VERIFY(ticks >= before + 20);
+        QCOMPARE(receiveRecordOnDisk("u-helda.txt"), QString());
+        QCOMPARE(holder.ask("unlock"), QString("unlocked"));
+        QTRY_COMPARE(receiveRecordOnDisk("u-helda.txt"), target);
+        QCOMPARE(receiveRecordOnDisk("u-seedseed.txt"), target);
     }
 
 private:

@@ -1,10 +1,15 @@
 #include "shell/fileio.h"
+#include "tests/support/lockpeer.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
+#include <QTimer>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -12,6 +17,13 @@ using TestSupport::readFile;
 using TestSupport::writeFile;
 
 const QString kOlderFile = FileIo::documentsLocation() + QStringLiteral("/setting.ini");
+const QString kPeer = QStringLiteral(LUMORA_BINARY_DIR "/tests-bin/lockpeer");
+
+// The value as the file on disk holds it, read as another client would.
+QString onDisk(const QString &key)
+{
+    return QSettings(FileIo::settingsFilePath(), QSettings::IniFormat).value(key).toString();
+}
 
 } // namespace
 
@@ -131,6 +143,69 @@ private slots:
         writer.writeIniFile(group, key, value);
         FileIo reader;
         QCOMPARE(reader.readIniFile(group, key), value);
+    }
+
+    // Another client holds the settings' lock (working, or stopped half-way): a write
+    // returns while the lock is still held, the window's loop runs on, reads see the new
+    // value at once, and the values land in the file, the last one of a key winning, once
+    // the lock is free.
+    void writeWhileAnotherClientHoldsTheLock_data()
+    {
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("holder working") << false;
+        QTest::newRow("holder stopped") << true;
+    }
+    void writeWhileAnotherClientHoldsTheLock()
+    {
+        QFETCH(bool, stopped);
+        FileIo io;
+        io.writeIniFile("login", "dnsip", "seed");
+        QCOMPARE(onDisk("login/dnsip"), QString("seed"));
+
+        TestSupport::LockPeer holder(kPeer);
+        QVERIFY(holder.started());
+        QCOMPARE(holder.ask("lock " + FileIo::settingsFilePath() + ".lock"), QString("locked"));
+        if (stopped)
+            QCOMPARE(::kill(pid_t(holder.pid()), SIGSTOP), 0);
+
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(10);
+
+        io.writeIniFile("login", "dnsip", "first");
+        io.writeIniFile("def", "other", "x");
+        io.writeIniFile("login", "dnsip", "second");
+        QCOMPARE(io.readIniFile("login", "dnsip"), QString("second"));
+        QCOMPARE(FileIo().readIniFile("def", "other"), QString("x"));
+        // The timer of the window's loop keeps firing while the writes wait.
+        const int before = ticks;
+        QTRY_VERIFY(ticks >= before + 20);
+        QCOMPARE(onDisk("login/dnsip"), QString("seed"));
+        QVERIFY(QFileInfo::exists(FileIo::settingsFilePath() + ".lock"));
+
+        if (stopped)
+            QCOMPARE(::kill(pid_t(holder.pid()), SIGCONT), 0);
+        QCOMPARE(holder.ask("unlock"), QString("unlocked"));
+        QTRY_COMPARE(onDisk("login/dnsip"), QString("second"));
+        QCOMPARE(onDisk("def/other"), QString("x"));
+        QCOMPARE(io.readIniFile("login", "dnsip"), QString("second"));
+    }
+
+    // A client that ends while its write still waits for the lock writes it on its way out.
+    void waitingWriteIsWrittenAtExit()
+    {
+        QVERIFY(QDir().mkpath(FileIo::dataFolder()));
+        TestSupport::LockPeer holder(kPeer);
+        TestSupport::LockPeer writer(kPeer);
+        QVERIFY(holder.started() && writer.started());
+        QCOMPARE(holder.ask("lock " + FileIo::settingsFilePath() + ".lock"), QString("locked"));
+        QCOMPARE(writer.ask("setting login dnsip at-exit"), QString("done"));
+        QCOMPARE(onDisk("login/dnsip"), QString());
+        writer.send("exit");
+        QCOMPARE(holder.ask("unlock"), QString("unlocked"));
+        QVERIFY(writer.waitForExit());
+        QCOMPARE(onDisk("login/dnsip"), QString("at-exit"));
     }
 
     void chineseFileNameInTheDataFolder()

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -107,6 +108,7 @@ private slots:
     void downloadLandsInCache();
     void downloadedFileOpensAtOnce();
     void brokenDownloadFailsAndRetries();
+    void refusedCacheFolderIsSaid();
     void cancelRunningAndQueuedDownloads();
     void saveAsCopiesWhereChosen();
     void uploadShowsInChat();
@@ -409,6 +411,24 @@ void TestTransfers::brokenDownloadFailsAndRetries()
     QVERIFY(ends(cut));
     QCOMPARE(cut->stateText(), QStringLiteral("失败"));
     QVERIFY(!QFileInfo::exists(cut->filePath()) || cut->filePath().isEmpty());
+}
+
+// A cache folder that is a link is refused; the row says so, not a network break.
+void TestTransfers::refusedCacheFolderIsSaid()
+{
+    QTemporaryDir outside;
+    const QString cache = FileIo::fileRoot() + "/lumora_kvt/Cache";
+    QDir(cache).removeRecursively();
+    QVERIFY(QDir().mkpath(FileIo::fileRoot() + "/lumora_kvt"));
+    QVERIFY(QFile::link(outside.path(), cache));
+    TransferItem *item = m_transfers->receive(m_oa.url("/test/blob/100/r.bin"), "r.bin", "1",
+                                              "1700000009", "j", "d-9");
+    QVERIFY(ends(item));
+    QFile::remove(cache);
+    QCOMPARE(item->stateText(), QStringLiteral("失败"));
+    QVERIFY2(item->errorText().startsWith(QStringLiteral("下载失败，文件夹无法写入：")),
+             qPrintable(item->errorText()));
+    QVERIFY(QDir(outside.path()).isEmpty());
 }
 
 void TestTransfers::cancelRunningAndQueuedDownloads()
