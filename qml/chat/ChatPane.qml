@@ -8,6 +8,7 @@ Page {
     id: pane
     property var controller // the chats
     property bool owned: false
+    property var draftStore: null // the drafts of the conversations
     property alias composer: composer
     signal membersRequested()
     signal addMembersRequested()
@@ -67,9 +68,16 @@ Page {
         Composer {
             id: composer
             Layout.fillWidth: true
-            Layout.preferredHeight: Theme.em * 8
             canNudge: pane.controller ? !pane.controller.currentIsGroup : false
-            onSendRequested: if (pane.controller.send(text)) messages.positionViewAtBeginning()
+            nudgeReady: pane.controller ? pane.controller.nudgeReady : true
+            draftKey: pane.peer
+            drafts: pane.draftStore
+            submit: function(text) {
+                if (!pane.controller.send(text))
+                    return false
+                messages.positionViewAtBeginning()
+                return true
+            }
             onNudgeRequested: pane.controller.nudge()
             toolsExtra: ChatTools { peer: pane.peer }
             pasteImage: function() { return pane.peer.length > 0 && capture.pasteImage(pane.peer) }

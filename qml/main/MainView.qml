@@ -146,6 +146,7 @@ Item {
                     anchors.fill: parent
                     visible: !!chats.current && parent.page < 3
                     controller: chats
+                    draftStore: drafts
                     owned: chats.currentIsGroup && groups.isOwned(chats.currentKey)
                     onMembersRequested: { members.mode = "list"; members.people = view.groupPeople(); members.open() }
                     onAddMembersRequested: { members.mode = "add"; members.people = view.peopleNotInGroup(); members.open() }
