@@ -12,8 +12,10 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSaveFile>
 #include <QSet>
 #include <QTimer>
@@ -331,6 +333,34 @@ bool TransferController::copyTo(const QString &path, const QString &targetPathOr
         }
     }
     return copy.commit();
+}
+
+QString TransferController::withPictureSuffix(const QString &name, const QByteArray &format)
+{
+    if (name.isEmpty() || !QFileInfo(name).suffix().isEmpty() || format.isEmpty())
+        return name;
+    const QString suffix = format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format);
+    return name + QLatin1Char('.') + suffix;
+}
+
+QString TransferController::pictureSaveProposal(const QString &path) const
+{
+    if (path.isEmpty())
+        return QString();
+    const QString name =
+        withPictureSuffix(QFileInfo(path).fileName(), QImageReader::imageFormat(path));
+    return QUrl::fromLocalFile(QDir(FileIo::fileRoot()).filePath(name)).toString();
+}
+
+QString TransferController::savePictureCopy(const QString &path,
+                                            const QString &targetPathOrUrl) const
+{
+    const QString chosen = localPathOf(targetPathOrUrl);
+    if (chosen.isEmpty())
+        return QString();
+    const QString target = QFileInfo(chosen).dir().filePath(
+        withPictureSuffix(QFileInfo(chosen).fileName(), QImageReader::imageFormat(path)));
+    return copyTo(path, target) ? QDir::toNativeSeparators(target) : QString();
 }
 
 TransferItem *TransferController::item(const QString &uuid) const
