@@ -20,6 +20,15 @@ Page {
 
     background: Rectangle { color: Theme.window }
 
+    // The keyboard goes to the message box (a chat was opened).
+    function focusComposer() { Qt.callLater(function() { composer.input.forceActiveFocus() }) }
+    // Scrolls the messages by pages (negative: towards older ones).
+    function scrollMessages(pages) {
+        var top = messages.originY
+        var bottom = Math.max(top, messages.originY + messages.contentHeight - messages.height)
+        messages.contentY = Math.max(top, Math.min(bottom, messages.contentY + pages * messages.height * 0.9))
+    }
+
     // Files dropped anywhere on the chat are sent to it.
     DropArea {
         anchors.fill: parent
@@ -60,6 +69,31 @@ Page {
             onResendRequested: pane.controller.resend(uuid)
             onViewRequested: pictureViewer.show(path)
             onWholeTextRequested: textViewer.show(messages.model.wholeTextParts(uuid))
+            // Reached by Tab: PageUp/PageDown page through it, Ctrl+Home/End go to the oldest
+            // and the newest message.
+            activeFocusOnTab: true
+            Keys.onPressed: {
+                if (event.key === Qt.Key_PageUp) {
+                    pane.scrollMessages(-1)
+                } else if (event.key === Qt.Key_PageDown) {
+                    pane.scrollMessages(1)
+                } else if (event.key === Qt.Key_Home && (event.modifiers & Qt.ControlModifier)) {
+                    messages.positionViewAtEnd()
+                } else if (event.key === Qt.Key_End && (event.modifiers & Qt.ControlModifier)) {
+                    messages.positionViewAtBeginning()
+                } else {
+                    return
+                }
+                event.accepted = true
+            }
+            Rectangle {
+                anchors.fill: parent
+                z: 3
+                color: "transparent"
+                border.width: 2
+                border.color: Theme.accent
+                visible: messages.activeFocus
+            }
         }
 
         CaptureOffer { Layout.fillWidth: true; peer: pane.peer }
@@ -79,6 +113,7 @@ Page {
                 return true
             }
             onNudgeRequested: pane.controller.nudge()
+            onPageRequested: pane.scrollMessages(pages)
             toolsExtra: ChatTools { peer: pane.peer }
             pasteImage: function() { return pane.peer.length > 0 && capture.pasteImage(pane.peer) }
         }

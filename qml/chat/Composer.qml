@@ -25,6 +25,8 @@ Pane {
     property string draftKey
     property var drafts: null
     signal nudgeRequested()
+    // PageUp (-1) or PageDown (1) while writing: the messages above are paged through.
+    signal pageRequested(int pages)
 
     padding: Theme.gap
     background: Rectangle { color: Theme.pane; Rectangle { width: parent.width; height: 1; color: Theme.line } }
@@ -126,6 +128,9 @@ Pane {
                         event.accepted = true
                     } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)) {
                         input.insert(input.cursorPosition, "\n")
+                        event.accepted = true
+                    } else if (event.key === Qt.Key_PageUp || event.key === Qt.Key_PageDown) {
+                        composer.pageRequested(event.key === Qt.Key_PageUp ? -1 : 1)
                         event.accepted = true
                     } else if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
                         // The focus moves on instead of a tab character going into the text.
