@@ -1,0 +1,224 @@
+"""End to end, as a person writes every day: one client against a local stack, driven through
+the accessibility tree. A draft stays with its own chat across switches and a restart and is
+gone once sent; the box grows with its lines and sends no blank lines around the text; the
+nudge rests after one; the road from the search to a sent message by the keyboard alone.
+
+Usage (through CTest): a11y-session -- /usr/bin/python3 e2e_daily.py SOURCE_DIR BIN_DIR OUT_DIR
+Screenshots of every step and the client's home with its logs are kept in OUT_DIR.
+Exit status: 0 passed, 1 failed.
+"""
+import os
+import stat
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "support"))
+sys.path.insert(0, HERE)
+
+import pyatspi  # noqa: E402
+
+import a11y  # noqa: E402
+from e2e_media import click, descendants, key, showing  # noqa: E402
+from e2e_signin import Client, wait  # noqa: E402
+from stack import Stack  # noqa: E402
+from steps import Steps  # noqa: E402
+
+XK_PAGE_UP, XK_SHIFT_TAB = 0xff55, 0xfe20
+SHIFT_L = 50  # keycode of Shift_L in Xvfb's default (evdev, pc105 us) keymap
+ZHANGSAN_NODE = "1001pq1"
+
+
+def shifted(sym):
+    reg = pyatspi.Registry
+    reg.generateKeyboardEvent(SHIFT_L, None, pyatspi.KEY_PRESS)
+    reg.generateKeyboardEvent(sym, None, pyatspi.KEY_SYM)
+    reg.generateKeyboardEvent(SHIFT_L, None, pyatspi.KEY_RELEASE)
+
+
+def focused(node):
+    return a11y._try(lambda: node.getState().contains(pyatspi.STATE_FOCUSED), False)
+
+
+def main():
+    source, bin_dir, out = sys.argv[1:4]
+    runner = Steps(out)
+    shot = runner.shot
+    stack = Stack(source, bin_dir)
+    clients = {}
+
+    def box(client):
+        return client.find("text", "消息输入")
+
+    def box_text(client):
+        return a11y.text_of(box(client))
+
+    def open_contact(client, name):
+        client.press("联系人", role="page tab")
+        client.front()
+        client.open_row(name)
+        client.wait_label("聊天对象", name)
+
+    def wait_box(client, text):
+        wait(lambda: box_text(client) == text,
+             "the message box shows %r (it shows %r)" % (text, box_text(client)))
+
+    def sent_row(client, name):
+        return client.find("list item", name, timeout=30,
+                           pred=lambda n: showing(n) and n.description in ("已发送", "已送达"))
+
+    def drafts_file(client):
+        return os.path.join(client.home, "Documents/lumora_kvt",
+                            "drafts_%s.json" % ZHANGSAN_NODE)
+
+    def step_sign_in():
+        a = clients["a"] = Client(stack, "a", "zhangsan")
+        a.sign_in("demo123")
+        a.wait_label("连接状态", "在线", timeout=40)
+
+    def step_draft_per_chat():
+        a = clients["a"]
+        open_contact(a, "李四")
+        a.type_into("消息输入", "给李四的草稿")
+        open_contact(a, "王五")
+        wait_box(a, "")
+        a.type_into("消息输入", "给王五的")
+        open_contact(a, "李四")
+        wait_box(a, "给李四的草稿")
+        shot("draft-back-in-lisi", a)
+        open_contact(a, "王五")
+        wait_box(a, "给王五的")
+
+    def step_drafts_after_restart():
+        a = clients["a"]
+        a.press("菜单")
+        a.front()
+        a11y.press(a.find("menu item", "退出"))
+        a.process.wait(30)
+        stack.clients.remove(a.process)
+        mode = stat.S_IMODE(os.stat(drafts_file(a)).st_mode)
+        assert mode & 0o077 == 0, "the drafts file is readable by others (%o)" % mode
+        a = clients["a"] = Client(stack, "a", "zhangsan")
+        a.sign_in("demo123")
+        a.wait_label("连接状态", "在线", timeout=40)
+        open_contact(a, "李四")
+        wait_box(a, "给李四的草稿")
+        shot("draft-after-restart", a)
+        open_contact(a, "王五")
+        wait_box(a, "给王五的")
+
+    def step_sent_draft_is_gone():
+        a = clients["a"]
+        open_contact(a, "李四")
+        wait_box(a, "给李四的草稿")
+        a.press("发送")
+        sent_row(a, "给李四的草稿")
+        wait_box(a, "")
+        open_contact(a, "王五")
+        wait_box(a, "给王五的")
+        open_contact(a, "李四")
+        wait_box(a, "")
+
+    def step_box_grows_and_trims():
+        a = clients["a"]
+        field = box(a)
+        a11y.focus(field)
+        click(field)
+        one = field.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).height
+        # Two blank lines, four lines of text, two blank lines: Shift+Enter breaks the line.
+        for part in ("", "", "第一行", "第二行", "第三行", "第四行", "", ""):
+            if part:
+                a11y.type_text(field, part)
+            before = box_text(a)
+            shifted(a11y.XK_RETURN)
+            wait(lambda: box_text(a) != before, "Shift+Enter broke the line")
+        wait(lambda: field.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).height > one * 2,
+             "the box grew with its lines")
+        shot("box-grown", a)
+        key(a11y.XK_RETURN)
+        row = sent_row(a, "第一行\n第二行\n第三行\n第四行")
+        assert row.name == "第一行\n第二行\n第三行\n第四行", repr(row.name)
+        wait_box(a, "")
+        shot("sent-without-blank-lines", a)
+
+    def step_nudge_rests():
+        a = clients["a"]
+
+        def nudges():
+            return len([n for n in descendants(a.app)
+                        if a11y._role(n) == "list item" and a11y._name(n) == "抖一抖"])
+
+        before = nudges()
+        button = a.find("push button", "抖一抖")
+        # Three presses at once: the actions return once the presses were handled.
+        for _ in range(3):
+            a11y.press(button)
+        wait(lambda: nudges() == before + 1, "the first nudge shown")
+        shot("nudge-resting", a)
+        assert nudges() == before + 1, "%d nudges sent for three presses" % (nudges() - before)
+
+        # After its rest the nudge goes out again.
+        def press_again():
+            a11y.press(button)
+            return nudges() == before + 2
+        wait(press_again, "a nudge once the rest is over", timeout=15)
+
+    def step_keyboard_road():
+        a = clients["a"]
+        a.press("联系人", role="page tab")
+        a.type_into("搜索", "王五")
+        # Enter in the search opens the first match, with the keyboard in its message box.
+        key(a11y.XK_RETURN)
+        a.wait_label("聊天对象", "王五")
+        field = box(a)
+        wait(lambda: focused(field), "the message box has the keyboard")
+        wait_box(a, "给王五的")
+        a11y.type_text(field, "，键盘")
+        key(a11y.XK_RETURN)
+        sent_row(a, "给王五的，键盘")
+        wait_box(a, "")
+        shot("sent-by-keyboard", a)
+        # Tab leaves the box instead of typing a tab; Shift+Tab comes back.
+        key(a11y.XK_TAB)
+        wait(lambda: not focused(field), "Tab moved the focus out of the message box")
+        assert box_text(a) == "", repr(box_text(a))
+        shifted(XK_SHIFT_TAB)
+        wait(lambda: focused(field), "Shift+Tab brought the focus back")
+        assert box_text(a) == "", repr(box_text(a))
+        # Down from the search reaches the list, Enter there opens the chat.
+        a.press("会话", role="page tab")
+        search = a.find("text", "搜索")
+        a11y.focus(search)
+        click(search)
+        key(0xff54)  # Down
+        conversations = a.find("list", "会话")
+        wait(lambda: focused(conversations), "Down moved to the conversations")
+        key(0xff54)  # Down: the second conversation, 李四
+        shot("list-by-keyboard", a)
+        key(a11y.XK_RETURN)
+        a.wait_label("聊天对象", "李四")
+        wait(lambda: focused(box(a)), "Enter in the list opened the chat for writing")
+        # PageUp pages through the messages while writing, without typing into the box.
+        key(XK_PAGE_UP)
+        assert box_text(a) == "", repr(box_text(a))
+
+    steps = [
+        ("sign-in", step_sign_in),
+        ("draft-per-chat", step_draft_per_chat),
+        ("drafts-after-restart", step_drafts_after_restart),
+        ("sent-draft-is-gone", step_sent_draft_is_gone),
+        ("box-grows-and-trims", step_box_grows_and_trims),
+        ("nudge-rests", step_nudge_rests),
+        ("keyboard-road", step_keyboard_road),
+    ]
+    status = 1
+    try:
+        stack.start()
+        status = runner.run(steps)
+    finally:
+        stack.stop(keep=out)
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
