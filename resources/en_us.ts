@@ -271,8 +271,6 @@
     <message><source>截图 (Ctrl+Alt+A)</source><translation>Screen capture (Ctrl+Alt+A)</translation></message>
     <message><source>选择要发送的图片</source><translation>Choose pictures to send</translation></message>
     <message><source>选择要发送的文件</source><translation>Choose files to send</translation></message>
-    <message><source>图片 (*.png *.jpg *.jpeg *.gif *.bmp *.webp)</source><translation>Pictures (*.png *.jpg *.jpeg *.gif *.bmp *.webp)</translation></message>
-    <message><source>所有文件 (*)</source><translation>All files (*)</translation></message>
 </context>
 <context>
     <name>FileMessageRow</name>
@@ -329,8 +327,6 @@
     <message><source>缩放 %1</source><translation>Zoom %1</translation></message>
     <message><source>适合窗口</source><translation>Fit to window</translation></message>
     <message><source>图片已保存到 %1</source><translation>Picture saved to %1</translation></message>
-    <message><source>图片 (*.png *.jpg *.jpeg *.gif *.bmp *.webp)</source><translation>Pictures (*.png *.jpg *.jpeg *.gif *.bmp *.webp)</translation></message>
-    <message><source>所有文件 (*)</source><translation>All files (*)</translation></message>
 </context>
 <context>
     <name>ChatPane</name>
@@ -500,5 +496,10 @@
 <context>
     <name>UnreadableRow</name>
     <message><source>无法显示的消息</source><translation>A message that cannot be shown</translation></message>
+</context>
+<context>
+    <name>TransferController</name>
+    <message><source>保存图片</source><translation>Save picture</translation></message>
+    <message><source>图片 (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;所有文件 (*)</source><translation>Pictures (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;All files (*)</translation></message>
 </context>
 </TS>

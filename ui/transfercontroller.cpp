@@ -4,6 +4,7 @@
 #include "media/chattransferfilethread.h"
 #include "media/downloadmanager.h"
 #include "shell/chatfilename.h"
+#include "shell/dialogs.h"
 #include "shell/fileio.h"
 #include "ui/attachmentinfo.h"
 #include "ui/browserdownloadwatcher.h"
@@ -361,6 +362,22 @@ QString TransferController::savePictureCopy(const QString &path,
     const QString target = QFileInfo(chosen).dir().filePath(
         withPictureSuffix(QFileInfo(chosen).fileName(), QImageReader::imageFormat(path)));
     return copyTo(path, target) ? QDir::toNativeSeparators(target) : QString();
+}
+
+QVariantMap TransferController::savePictureAs(const QString &path) const
+{
+    const QString start = QUrl(pictureSaveProposal(path)).toLocalFile();
+    if (start.isEmpty())
+        return {{QStringLiteral("failed"), true}};
+    const QString chosen =
+        Dialogs::getSaveFileName(nullptr, tr("保存图片"), start,
+                                 tr("图片 (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;所有文件 (*)"));
+    if (chosen.isEmpty())
+        return {};
+    const QString saved = savePictureCopy(path, chosen);
+    if (saved.isEmpty())
+        return {{QStringLiteral("failed"), true}};
+    return {{QStringLiteral("saved"), saved}};
 }
 
 TransferItem *TransferController::item(const QString &uuid) const

@@ -1,7 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
-import Qt.labs.platform 1.1 as Platform
 import "../common"
 import "zoom.js" as Zoom
 
@@ -18,6 +17,7 @@ Popup {
     // Until the user zooms, the picture follows the view's size.
     property bool fitted: true
     property string savedText
+    readonly property bool failedOpen: failed.opened
     modal: true
     focus: true
     anchors.centerIn: Overlay.overlay
@@ -25,9 +25,19 @@ Popup {
     height: Overlay.overlay ? Overlay.overlay.height * 0.9 : Theme.em * 30
     padding: Theme.gap
     onOpened: { fitted = true; zoom = fit; savedText = "" }
+    onClosed: failed.close()
     onFitChanged: if (fitted) zoom = fit
 
     function show(picturePath) { path = picturePath; open() }
+    // The save dialog (modal, so it is asked for after the click has returned) starts with
+    // the picture's name and extension; the viewer says where the copy went, or that it failed.
+    function save() {
+        var result = transfers.savePictureAs(path)
+        if (result.saved)
+            savedText = qsTr("图片已保存到 %1").arg(result.saved)
+        else if (result.failed)
+            failed.open()
+    }
 
     // Zooms to newScale keeping the picture's point at (x, y) of the view where it is.
     function zoomTo(newScale, x, y) {
@@ -87,6 +97,7 @@ Popup {
             Button { text: qsTr("适合窗口"); Accessible.name: qsTr("适合窗口"); onClicked: { viewer.fitted = true; viewer.zoom = viewer.fit } }
             Button { text: qsTr("原始大小"); Accessible.name: qsTr("原始大小"); onClicked: viewer.zoomTo(1, flick.width / 2, flick.height / 2) }
             Label {
+                objectName: "savedText"
                 Layout.fillWidth: true
                 text: viewer.savedText
                 elide: Text.ElideMiddle
@@ -94,7 +105,7 @@ Popup {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
-            Button { text: qsTr("保存图片"); Accessible.name: qsTr("保存图片"); onClicked: { saveDialog.currentFile = transfers.pictureSaveProposal(viewer.path); saveDialog.open() } }
+            Button { text: qsTr("保存图片"); Accessible.name: qsTr("保存图片"); onClicked: Qt.callLater(viewer.save) }
             Button { text: qsTr("关闭"); Accessible.name: qsTr("关闭"); onClicked: viewer.close() }
         }
     }
@@ -119,19 +130,6 @@ Popup {
         }
     }
 
-    Platform.FileDialog {
-        id: saveDialog
-        title: qsTr("保存图片")
-        fileMode: Platform.FileDialog.SaveFile
-        nameFilters: [qsTr("图片 (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"), qsTr("所有文件 (*)")]
-        onAccepted: {
-            var saved = transfers.savePictureCopy(viewer.path, file)
-            if (saved.length)
-                viewer.savedText = qsTr("图片已保存到 %1").arg(saved)
-            else
-                failed.open()
-        }
-    }
     Dialog {
         id: failed
         anchors.centerIn: parent

@@ -19,7 +19,7 @@ sys.path.insert(0, HERE)
 import pyatspi  # noqa: E402
 
 import a11y  # noqa: E402
-from e2e_media import click, descendants, key, showing  # noqa: E402
+from e2e_media import choose_file, click, descendants, key, png, showing  # noqa: E402
 from e2e_signin import Client, wait  # noqa: E402
 from stack import Stack  # noqa: E402
 from steps import Steps  # noqa: E402
@@ -202,6 +202,61 @@ def main():
         key(XK_PAGE_UP)
         assert box_text(a) == "", repr(box_text(a))
 
+    def zoom_text(client):
+        label = client.find("label", None, timeout=10,
+                            pred=lambda n: showing(n) and a11y._name(n).startswith("缩放 "))
+        return a11y._name(label)[len("缩放 "):]
+
+    def step_picture_viewer():
+        a = clients["a"]
+        os.makedirs(os.path.join(a.home, "Pictures"), exist_ok=True)
+        with open(os.path.join(a.home, "Pictures", "宽图.png"), "wb") as f:
+            f.write(png(2400, 1200))
+        open_contact(a, "李四")
+        choose_file(a, "宽图.png", button="发送图片")
+        row = sent_row(a, "宽图.png")
+        # The thumbnail has no node of its own: it is the box above the row's time.
+        wait(lambda: not [n for n in descendants(row) if a11y._role(n) == "label" and
+                          a11y._name(n) == "图片" and showing(n)], "the thumbnail drawn")
+        time_label = [n for n in descendants(row) if a11y._role(n) == "label" and showing(n) and
+                      ":" in a11y._name(n)][-1]
+        e = time_label.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        pyatspi.Registry.generateMouseEvent(e.x + 20, e.y - 30, "b1c")
+        a.find("push button", "原始大小", pred=showing)
+        # Fitted, it tells its real zoom: the 2400 px picture is shown smaller than it is.
+        fitted = zoom_text(a)
+        assert fitted.endswith("%") and int(fitted[:-1]) < 100, fitted
+        shot("viewer-fitted", a)
+        a.press("原始大小")
+        wait(lambda: zoom_text(a) == "100%", "原始大小 is 100%% (it says %s)" % zoom_text(a))
+        shot("viewer-actual-size", a)
+        # The wheel zooms in.
+        flick = a.find("push button", "缩小", pred=showing).queryComponent().getExtents(
+            pyatspi.DESKTOP_COORDS)
+        pyatspi.Registry.generateMouseEvent(flick.x + 200, flick.y - 200, "abs")
+        pyatspi.Registry.generateMouseEvent(flick.x + 200, flick.y - 200, "b4c")
+        wait(lambda: int(zoom_text(a)[:-1]) > 100, "the wheel zoomed in")
+        # Saved under a name typed without its extension: the picture's is added.
+        a.press("保存图片")
+        dialog = a.find("dialog", "保存图片", timeout=20, pred=showing)
+        field = a11y.find("text", "File name:", root=dialog, timeout=10)
+        assert a11y.text_of(field) == "宽图.png", "suggested %r" % a11y.text_of(field)
+        shot("viewer-save-dialog", a)
+        click(field)
+        time.sleep(0.2)
+        a11y.clear_text(field)
+        # No file there starts so: no completer pop-up to take the Return.
+        a11y.type_text(field, "副本")
+        key(a11y.XK_RETURN)
+        saved = os.path.join(a.home, "Documents", "副本.png")
+        wait(lambda: os.path.exists(saved), "the copy saved as 副本.png")
+        with open(saved, "rb") as f, open(os.path.join(a.home, "Pictures", "宽图.png"), "rb") as g:
+            assert f.read() == g.read(), "the saved copy differs from the picture"
+        a.find("label", None, pred=lambda n: showing(n) and a11y._name(n).startswith("图片已保存到") and
+               a11y._name(n).endswith("副本.png"))
+        shot("viewer-saved", a)
+        key(0xff1b)
+
     steps = [
         ("sign-in", step_sign_in),
         ("draft-per-chat", step_draft_per_chat),
@@ -210,6 +265,7 @@ def main():
         ("box-grows-and-trims", step_box_grows_and_trims),
         ("nudge-rests", step_nudge_rests),
         ("keyboard-road", step_keyboard_road),
+        ("picture-viewer", step_picture_viewer),
     ]
     status = 1
     try:

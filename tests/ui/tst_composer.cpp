@@ -1,3 +1,5 @@
+#include "shell/fileio.h"
+#include "tests/support/scripteddialogs.h"
 #include "ui/composerrules.h"
 #include "ui/draftstore.h"
 #include "ui/transfercontroller.h"
@@ -5,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -26,6 +29,8 @@ private slots:
     void unplainNodeKeepsNothingOnDisk();
     void savedPictureKeepsItsExtension_data();
     void savedPictureKeepsItsExtension();
+    void savePictureAsProposesItsNameAndAddsTheExtension();
+    void savePictureAsTellsCancelAndFailureApart();
 };
 
 void TestComposer::blankLinesAreNotSent_data()
@@ -182,6 +187,58 @@ void TestComposer::savedPictureKeepsItsExtension()
     QFETCH(QByteArray, format);
     QFETCH(QString, saved);
     QCOMPARE(TransferController::withPictureSuffix(name, format), saved);
+}
+
+namespace {
+
+// A picture in the cache under a name without an extension, as received files may be.
+QString cachedPicture(const QTemporaryDir &dir)
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QString path = dir.filePath(QStringLiteral("img_1700000000"));
+    image.save(path, "PNG");
+    return path;
+}
+
+} // namespace
+
+void TestComposer::savePictureAsProposesItsNameAndAddsTheExtension()
+{
+    QTemporaryDir cache;
+    QTemporaryDir target;
+    const QString picture = cachedPicture(cache);
+    TestSupport::ScriptedDialogs dialogs;
+    dialogs.saveAnswer = target.filePath(QStringLiteral("副本"));
+    TransferController transfers;
+    const QVariantMap result = transfers.savePictureAs(picture);
+    QCOMPARE(dialogs.asked.dir,
+             QDir(FileIo::fileRoot()).filePath(QStringLiteral("img_1700000000.png")));
+    const QString saved = target.filePath(QStringLiteral("副本.png"));
+    QCOMPARE(result.value(QStringLiteral("saved")).toString(), QDir::toNativeSeparators(saved));
+    QFile original(picture);
+    QFile copy(saved);
+    QVERIFY(original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), original.readAll());
+}
+
+void TestComposer::savePictureAsTellsCancelAndFailureApart()
+{
+    QTemporaryDir cache;
+    QTemporaryDir target;
+    const QString picture = cachedPicture(cache);
+    TestSupport::ScriptedDialogs dialogs;
+    TransferController transfers;
+    // Cancelled: nothing to say.
+    QCOMPARE(transfers.savePictureAs(picture), QVariantMap());
+    // A plain file where the folder should be: the copy cannot be written.
+    QFile blocker(target.filePath(QStringLiteral("folder")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    dialogs.saveAnswer = target.filePath(QStringLiteral("folder/a.png"));
+    const QVariantMap failed = transfers.savePictureAs(picture);
+    QVERIFY(failed.value(QStringLiteral("failed")).toBool());
+    QVERIFY(!failed.contains(QStringLiteral("saved")));
 }
 
 QTEST_GUILESS_MAIN(TestComposer)

@@ -15,8 +15,8 @@ Item {
     QtObject {
         id: transfers
         function fileUrl(path) { return path.length ? "file://" + path : "" }
-        function pictureSaveProposal(path) { return "" }
-        function savePictureCopy(path, target) { return "" }
+        property var answer: ({})
+        function savePictureAs(path) { return answer }
     }
 
     PictureViewer { id: viewer }
@@ -111,6 +111,19 @@ Item {
             var after = (flick.contentX + x - picture.x) / picture.width
             fuzzyCompare(after, before, 0.002)
             verify(flick.contentX > 0, "zoomed at the pointer, not from the corner")
+        }
+
+        function test_saveSaysWhereOrThatItFailed() {
+            open()
+            var label = findChild(viewer.contentItem, "savedText")
+            transfers.answer = { saved: "/home/u/Documents/宽图.png" }
+            viewer.save()
+            compare(label.text, "图片已保存到 /home/u/Documents/宽图.png")
+            verify(!viewer.failedOpen)
+            transfers.answer = { failed: true }
+            viewer.save()
+            tryCompare(viewer, "failedOpen", true)
+            transfers.answer = {}
         }
 
         function test_dragMovesThePicture() {
