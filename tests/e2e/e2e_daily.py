@@ -1,7 +1,8 @@
 """End to end, as a person writes every day: one client against a local stack, driven through
-the accessibility tree. A draft stays with its own chat across switches and a restart and is
-gone once sent; the box grows with its lines and sends no blank lines around the text; the
-nudge rests after one; the road from the search to a sent message by the keyboard alone.
+the accessibility tree. A draft stays with its own chat across switches and a restart, another
+user on the same desktop sees none of it, and it is gone once sent; the box grows with its
+lines and sends no blank lines around the text; the nudge rests after one; the road from the
+search to a sent message by the keyboard alone; the picture viewer's zoom and its saved copy.
 
 Usage (through CTest): a11y-session -- /usr/bin/python3 e2e_daily.py SOURCE_DIR BIN_DIR OUT_DIR
 Screenshots of every step and the client's home with its logs are kept in OUT_DIR.
@@ -89,13 +90,16 @@ def main():
         open_contact(a, "王五")
         wait_box(a, "给王五的")
 
+    def quit(client):
+        client.press("菜单")
+        client.front()
+        a11y.press(client.find("menu item", "退出"))
+        client.process.wait(30)
+        stack.clients.remove(client.process)
+
     def step_drafts_after_restart():
         a = clients["a"]
-        a.press("菜单")
-        a.front()
-        a11y.press(a.find("menu item", "退出"))
-        a.process.wait(30)
-        stack.clients.remove(a.process)
+        quit(a)
         mode = stat.S_IMODE(os.stat(drafts_file(a)).st_mode)
         assert mode & 0o077 == 0, "the drafts file is readable by others (%o)" % mode
         a = clients["a"] = Client(stack, "a", "zhangsan")
@@ -104,6 +108,23 @@ def main():
         open_contact(a, "李四")
         wait_box(a, "给李四的草稿")
         shot("draft-after-restart", a)
+        open_contact(a, "王五")
+        wait_box(a, "给王五的")
+
+    def step_another_user_sees_none():
+        # 李四 signs in on the same desktop account: 张三's draft to 王五 is not his.
+        quit(clients["a"])
+        b = clients["a"] = Client(stack, "a", "lisi")
+        b.sign_in("demo123")
+        b.wait_label("当前用户", "李四", timeout=40)
+        open_contact(b, "王五")
+        wait_box(b, "")
+        shot("other-user-empty-box", b)
+        quit(b)
+        assert os.path.exists(drafts_file(b)), "张三's drafts went with 李四's sign-in"
+        a = clients["a"] = Client(stack, "a", "zhangsan")
+        a.sign_in("demo123")
+        a.wait_label("连接状态", "在线", timeout=40)
         open_contact(a, "王五")
         wait_box(a, "给王五的")
 
@@ -261,6 +282,7 @@ def main():
         ("sign-in", step_sign_in),
         ("draft-per-chat", step_draft_per_chat),
         ("drafts-after-restart", step_drafts_after_restart),
+        ("another-user-sees-none", step_another_user_sees_none),
         ("sent-draft-is-gone", step_sent_draft_is_gone),
         ("box-grows-and-trims", step_box_grows_and_trims),
         ("nudge-rests", step_nudge_rests),
