@@ -78,7 +78,9 @@ Page {
                 } else if (event.key === Qt.Key_PageDown) {
                     pane.scrollMessages(1)
                 } else if (event.key === Qt.Key_Home && (event.modifiers & Qt.ControlModifier)) {
+                    // The oldest row is the list's last; the top also shows its day.
                     messages.positionViewAtEnd()
+                    messages.contentY = messages.originY
                 } else if (event.key === Qt.Key_End && (event.modifiers & Qt.ControlModifier)) {
                     messages.positionViewAtBeginning()
                 } else {

@@ -223,6 +223,55 @@ def main():
         key(XK_PAGE_UP)
         assert box_text(a) == "", repr(box_text(a))
 
+    def in_view(client, name, whole=True):
+        """Whether the message row named name lies inside the message list (whole), or shows
+        at least in part; rows scrolled far away have no node at all."""
+        messages = client.find("list", "消息列表")
+        f = messages.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        for node in descendants(messages):
+            if a11y._role(node) != "list item" or a11y._name(node) != name:
+                continue
+            e = a11y._try(lambda: node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS))
+            if not e or e.height <= 0:
+                continue
+            if whole and e.y >= f.y and e.y + e.height <= f.y + f.height:
+                return True
+            if not whole and e.y < f.y + f.height and e.y + e.height > f.y:
+                return True
+        return False
+
+    def step_messages_by_keyboard():
+        a = clients["a"]
+        open_contact(a, "王五")
+        field = box(a)
+        wait(lambda: focused(field), "the message box has the keyboard")
+        # Enough messages for a few pages, each sent with Enter.
+        for i in range(1, 21):
+            a11y.type_text(field, "page%02d" % i)
+            key(a11y.XK_RETURN)
+            wait_box(a, "")
+        sent_row(a, "page20")
+        messages = a.find("list", "消息列表")
+        wait(lambda: in_view(a, "page20"), "the newest message in view")
+        a11y.focus(messages)
+        wait(lambda: focused(messages), "the messages have the keyboard")
+        key(XK_PAGE_UP)
+        wait(lambda: not in_view(a, "page20", whole=False), "PageUp paged towards older messages")
+        shot("messages-paged-up", a)
+        key(0xff56)  # Page_Down
+        wait(lambda: in_view(a, "page20"), "PageDown paged back to the newest")
+        reg = pyatspi.Registry
+        reg.generateKeyboardEvent(a11y.CONTROL_L, None, pyatspi.KEY_PRESS)
+        reg.generateKeyboardEvent(0xff50, None, pyatspi.KEY_SYM)  # Home
+        reg.generateKeyboardEvent(a11y.CONTROL_L, None, pyatspi.KEY_RELEASE)
+        wait(lambda: in_view(a, "给王五的，键盘") and not in_view(a, "page20", whole=False),
+             "Ctrl+Home went to the oldest message")
+        reg.generateKeyboardEvent(a11y.CONTROL_L, None, pyatspi.KEY_PRESS)
+        reg.generateKeyboardEvent(0xff57, None, pyatspi.KEY_SYM)  # End
+        reg.generateKeyboardEvent(a11y.CONTROL_L, None, pyatspi.KEY_RELEASE)
+        wait(lambda: in_view(a, "page20"), "Ctrl+End went to the newest message")
+        shot("messages-at-newest", a)
+
     def zoom_text(client):
         label = client.find("label", None, timeout=10,
                             pred=lambda n: showing(n) and a11y._name(n).startswith("缩放 "))
@@ -287,6 +336,7 @@ def main():
         ("box-grows-and-trims", step_box_grows_and_trims),
         ("nudge-rests", step_nudge_rests),
         ("keyboard-road", step_keyboard_road),
+        ("messages-by-keyboard", step_messages_by_keyboard),
         ("picture-viewer", step_picture_viewer),
     ]
     status = 1
