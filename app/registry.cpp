@@ -28,6 +28,7 @@
 #include "ui/contactmodel.h"
 #include "ui/conversationcontroller.h"
 #include "ui/conversationmodel.h"
+#include "ui/draftstore.h"
 #include "ui/groupcontroller.h"
 #include "ui/groupmodel.h"
 #include "ui/messagemodel.h"
@@ -132,6 +133,7 @@ const QVector<ContextProperty> &contextProperties()
         {"transData", []() -> QObject * { return TransData::instance(); }},
         {"signIn", []() -> QObject * { return SignInController::instance(); }},
         {"chats", []() -> QObject * { return ChatController::instance(); }},
+        {"drafts", []() -> QObject * { return DraftStore::instance(); }},
         {"conversations", []() -> QObject * { return ConversationController::instance(); }},
         {"contacts", []() -> QObject * { return ContactController::instance(); }},
         {"groups", []() -> QObject * { return GroupController::instance(); }},

@@ -90,6 +90,7 @@
     <message><source>输入消息，Enter 发送，Shift+Enter 换行</source><translation>Type a message; Enter sends, Shift+Enter starts a new line</translation></message>
     <message><source>消息输入</source><translation>Message</translation></message>
     <message><source>发送</source><translation>Send</translation></message>
+    <message><source>刚抖过，请稍候再试</source><translation>Just nudged; try again in a moment</translation></message>
 </context>
 <context>
     <name>ContactController</name>
@@ -288,8 +289,6 @@
     <message><source>截图 (Ctrl+Alt+A)</source><translation>Screen capture (Ctrl+Alt+A)</translation></message>
     <message><source>选择要发送的图片</source><translation>Choose pictures to send</translation></message>
     <message><source>选择要发送的文件</source><translation>Choose files to send</translation></message>
-    <message><source>图片 (*.png *.jpg *.jpeg *.gif *.bmp *.webp)</source><translation>Pictures (*.png *.jpg *.jpeg *.gif *.bmp *.webp)</translation></message>
-    <message><source>所有文件 (*)</source><translation>All files (*)</translation></message>
 </context>
 <context>
     <name>FileMessageRow</name>
@@ -342,7 +341,10 @@
     <message><source>保存图片</source><translation>Save picture</translation></message>
     <message><source>关闭</source><translation>Close</translation></message>
     <message><source>错误提示</source><translation>Error</translation></message>
-    <message><source>图片没有保存成功</source><translation>The picture was not saved</translation></message>
+    <message><source>图片没有保存成功，请换一个位置再试</source><translation>The picture was not saved; try another place</translation></message>
+    <message><source>缩放 %1</source><translation>Zoom %1</translation></message>
+    <message><source>适合窗口</source><translation>Fit to window</translation></message>
+    <message><source>图片已保存到 %1</source><translation>Picture saved to %1</translation></message>
 </context>
 <context>
     <name>ChatPane</name>
@@ -529,5 +531,10 @@
 <context>
     <name>UnreadableRow</name>
     <message><source>无法显示的消息</source><translation>A message that cannot be shown</translation></message>
+</context>
+<context>
+    <name>TransferController</name>
+    <message><source>保存图片</source><translation>Save picture</translation></message>
+    <message><source>图片 (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;所有文件 (*)</source><translation>Pictures (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;All files (*)</translation></message>
 </context>
 </TS>

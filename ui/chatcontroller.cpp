@@ -8,6 +8,7 @@
 #include "oaclient/chatmessagefromserver.h"
 #include "oaclient/chatmessagetoserver.h"
 #include "ui/bodycontent.h"
+#include "ui/composerrules.h"
 #include "ui/contactmodel.h"
 #include "ui/groupnotice.h"
 #include "shell/fileio.h"
@@ -125,6 +126,9 @@ ChatController::ChatController(QObject *parent)
     connect(SingleChat::instance(), &SingleChat::sigSendAcked, this, &ChatController::onSendAcked);
     connect(TalkRoomIntface::instance(), &TalkRoomIntface::sigSendAcked, this,
             &ChatController::onSendAcked);
+    m_nudgeRest.setSingleShot(true);
+    m_nudgeRest.setInterval(kNudgeRestMs);
+    connect(&m_nudgeRest, &QTimer::timeout, this, &ChatController::nudgeReadyChanged);
 }
 
 void ChatController::setSession(Session *session)
@@ -278,9 +282,10 @@ void ChatController::close()
     emit currentChanged();
 }
 
-bool ChatController::send(const QString &text)
+bool ChatController::send(const QString &written)
 {
-    if (m_currentKey.isEmpty() || text.trimmed().isEmpty())
+    const QString text = ComposerRules::sendableText(written);
+    if (m_currentKey.isEmpty() || text.isEmpty())
         return false;
     ChatRow row;
     row.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -298,8 +303,10 @@ bool ChatController::send(const QString &text)
 bool ChatController::nudge()
 {
     // Rooms carry no nudges.
-    if (m_currentKey.isEmpty() || m_currentIsGroup)
+    if (m_currentKey.isEmpty() || m_currentIsGroup || m_nudgeRest.isActive())
         return false;
+    m_nudgeRest.start();
+    emit nudgeReadyChanged();
     ChatRow row;
     row.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     row.kind = ChatRow::Nudge;

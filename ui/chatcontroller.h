@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQueue>
+#include <QTimer>
 #include <QVector>
 
 class ContactModel;
@@ -28,6 +29,8 @@ class ChatController : public QObject
     // Whether the user sees the current chat (the main window is active): new messages in
     // it are then read at once.
     Q_PROPERTY(bool viewActive READ viewActive WRITE setViewActive NOTIFY viewActiveChanged)
+    // False for a short while after a nudge, so repeated presses do not flood the peer.
+    Q_PROPERTY(bool nudgeReady READ nudgeReady NOTIFY nudgeReadyChanged)
 
 public:
     static ChatController *instance();
@@ -40,14 +43,19 @@ public:
     QString currentTitle() const { return m_currentTitle; }
     bool currentIsGroup() const { return m_currentIsGroup; }
     bool viewActive() const { return m_viewActive; }
+    bool nudgeReady() const { return !m_nudgeRest.isActive(); }
+    // How long the nudge rests after one was sent.
+    static constexpr int kNudgeRestMs = 3000;
     void setViewActive(bool active);
 
     // The model of a conversation, made on first use.
     MessageModel *model(const QString &key);
     Q_INVOKABLE void open(const QString &key, const QString &title, bool isGroup);
     Q_INVOKABLE void close();
-    // Sends text to the current chat; false when there is nothing to send or no chat.
+    // Sends text to the current chat without its leading and trailing blank lines; false
+    // when there is nothing to send or no chat.
     Q_INVOKABLE bool send(const QString &text);
+    // Nudges the peer of the current one-to-one chat; false in a room or while resting.
     Q_INVOKABLE bool nudge();
     // Sends a failed or not confirmed message again, with the same uuid (the peer shows a
     // message it has already once).
@@ -78,6 +86,7 @@ signals:
     void signedInUserChanged(const QString &node);
     void currentChanged();
     void viewActiveChanged();
+    void nudgeReadyChanged();
     // A message was added to the conversation key (for the conversation list).
     void messageAdded(const QString &key, const QString &title, bool isGroup,
                       const QString &preview, qint64 time, bool incoming);
@@ -129,6 +138,7 @@ private:
     QString m_currentTitle;
     bool m_currentIsGroup = false;
     bool m_viewActive = false;
+    QTimer m_nudgeRest;
     QQueue<HistoryRequest> m_history;
     bool m_historyInFlight = false;
     DeliveryStateStore *m_deliveryStates = nullptr;

@@ -4,6 +4,7 @@
 #include "media/chattransferfilethread.h"
 #include "media/downloadmanager.h"
 #include "shell/chatfilename.h"
+#include "shell/dialogs.h"
 #include "shell/fileio.h"
 #include "ui/attachmentinfo.h"
 #include "ui/browserdownloadwatcher.h"
@@ -12,8 +13,10 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSaveFile>
 #include <QSet>
 #include <QTimer>
@@ -331,6 +334,50 @@ bool TransferController::copyTo(const QString &path, const QString &targetPathOr
         }
     }
     return copy.commit();
+}
+
+QString TransferController::withPictureSuffix(const QString &name, const QByteArray &format)
+{
+    if (name.isEmpty() || !QFileInfo(name).suffix().isEmpty() || format.isEmpty())
+        return name;
+    const QString suffix = format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format);
+    return name + QLatin1Char('.') + suffix;
+}
+
+QString TransferController::pictureSaveProposal(const QString &path) const
+{
+    if (path.isEmpty())
+        return QString();
+    const QString name =
+        withPictureSuffix(QFileInfo(path).fileName(), QImageReader::imageFormat(path));
+    return QUrl::fromLocalFile(QDir(FileIo::fileRoot()).filePath(name)).toString();
+}
+
+QString TransferController::savePictureCopy(const QString &path,
+                                            const QString &targetPathOrUrl) const
+{
+    const QString chosen = localPathOf(targetPathOrUrl);
+    if (chosen.isEmpty())
+        return QString();
+    const QString target = QFileInfo(chosen).dir().filePath(
+        withPictureSuffix(QFileInfo(chosen).fileName(), QImageReader::imageFormat(path)));
+    return copyTo(path, target) ? QDir::toNativeSeparators(target) : QString();
+}
+
+QVariantMap TransferController::savePictureAs(const QString &path) const
+{
+    const QString start = QUrl(pictureSaveProposal(path)).toLocalFile();
+    if (start.isEmpty())
+        return {{QStringLiteral("failed"), true}};
+    const QString chosen =
+        Dialogs::getSaveFileName(nullptr, tr("保存图片"), start,
+                                 tr("图片 (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;所有文件 (*)"));
+    if (chosen.isEmpty())
+        return {};
+    const QString saved = savePictureCopy(path, chosen);
+    if (saved.isEmpty())
+        return {{QStringLiteral("failed"), true}};
+    return {{QStringLiteral("saved"), saved}};
 }
 
 TransferItem *TransferController::item(const QString &uuid) const

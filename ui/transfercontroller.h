@@ -57,6 +57,18 @@ public:
     // Copies a file to a place the user chose in a save dialog (which asked before
     // replacing); the target is replaced only by a whole copy.
     Q_INVOKABLE bool copyTo(const QString &path, const QString &targetPathOrUrl) const;
+    // Where the save dialog of a picture starts: the file-save folder and the picture's own
+    // name with its extension, as a file URL.
+    Q_INVOKABLE QString pictureSaveProposal(const QString &path) const;
+    // Saves a copy of a picture where the user chose; a chosen name without an extension
+    // gets the picture's. Returns the path written, empty when the copy failed.
+    Q_INVOKABLE QString savePictureCopy(const QString &path, const QString &targetPathOrUrl) const;
+    // Asks where to save a copy of a picture (starting at pictureSaveProposal) and saves it:
+    // "saved" is the path written, "failed" true when the copy could not be written; both
+    // empty when the user cancelled.
+    Q_INVOKABLE QVariantMap savePictureAs(const QString &path) const;
+    // name with the extension of an image format ("png", "jpeg") unless it has one already.
+    static QString withPictureSuffix(const QString &name, const QByteArray &format);
     // The item of a chat message, or null.
     Q_INVOKABLE TransferItem *item(const QString &uuid) const;
     Q_INVOKABLE TransferItem *itemById(int transferId) const;

@@ -8,6 +8,7 @@ Page {
     id: pane
     property var controller // the chats
     property bool owned: false
+    property var draftStore: null // the drafts of the conversations
     property alias composer: composer
     signal membersRequested()
     signal addMembersRequested()
@@ -18,6 +19,15 @@ Page {
     readonly property string peer: controller ? controller.currentKey : ""
 
     background: Rectangle { color: Theme.window }
+
+    // The keyboard goes to the message box (a chat was opened).
+    function focusComposer() { Qt.callLater(function() { composer.input.forceActiveFocus() }) }
+    // Scrolls the messages by pages (negative: towards older ones).
+    function scrollMessages(pages) {
+        var top = messages.originY
+        var bottom = Math.max(top, messages.originY + messages.contentHeight - messages.height)
+        messages.contentY = Math.max(top, Math.min(bottom, messages.contentY + pages * messages.height * 0.9))
+    }
 
     // Files dropped anywhere on the chat are sent to it.
     DropArea {
@@ -59,6 +69,33 @@ Page {
             onResendRequested: pane.controller.resend(uuid)
             onViewRequested: pictureViewer.show(path)
             onWholeTextRequested: textViewer.show(messages.model.wholeTextParts(uuid))
+            // Reached by Tab: PageUp/PageDown page through it, Ctrl+Home/End go to the oldest
+            // and the newest message.
+            activeFocusOnTab: true
+            Keys.onPressed: {
+                if (event.key === Qt.Key_PageUp) {
+                    pane.scrollMessages(-1)
+                } else if (event.key === Qt.Key_PageDown) {
+                    pane.scrollMessages(1)
+                } else if (event.key === Qt.Key_Home && (event.modifiers & Qt.ControlModifier)) {
+                    // The oldest row is the list's last; the top also shows its day.
+                    messages.positionViewAtEnd()
+                    messages.contentY = messages.originY
+                } else if (event.key === Qt.Key_End && (event.modifiers & Qt.ControlModifier)) {
+                    messages.positionViewAtBeginning()
+                } else {
+                    return
+                }
+                event.accepted = true
+            }
+            Rectangle {
+                anchors.fill: parent
+                z: 3
+                color: "transparent"
+                border.width: 2
+                border.color: Theme.accent
+                visible: messages.activeFocus
+            }
         }
 
         CaptureOffer { Layout.fillWidth: true; peer: pane.peer }
@@ -67,10 +104,18 @@ Page {
         Composer {
             id: composer
             Layout.fillWidth: true
-            Layout.preferredHeight: Theme.em * 8
             canNudge: pane.controller ? !pane.controller.currentIsGroup : false
-            onSendRequested: if (pane.controller.send(text)) messages.positionViewAtBeginning()
+            nudgeReady: pane.controller ? pane.controller.nudgeReady : true
+            draftKey: pane.peer
+            drafts: pane.draftStore
+            submit: function(text) {
+                if (!pane.controller.send(text))
+                    return false
+                messages.positionViewAtBeginning()
+                return true
+            }
             onNudgeRequested: pane.controller.nudge()
+            onPageRequested: pane.scrollMessages(pages)
             toolsExtra: ChatTools { peer: pane.peer }
             pasteImage: function() { return pane.peer.length > 0 && capture.pasteImage(pane.peer) }
         }

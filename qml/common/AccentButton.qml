@@ -20,5 +20,8 @@ Button {
         implicitHeight: Theme.em * 2
         radius: Theme.radius
         color: !button.enabled ? "#9CCFF5" : button.down ? Theme.accentDark : Theme.accent
+        // The keyboard's focus is seen on the accent colour too.
+        border.width: button.visualFocus ? 2 : 0
+        border.color: "#004C80"
     }
 }

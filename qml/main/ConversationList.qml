@@ -14,6 +14,29 @@ ListView {
     Accessible.role: Accessible.List
     Accessible.name: qsTr("会话")
     ScrollBar.vertical: ScrollBar {}
+    // Run by the keyboard: Tab reaches the list, the arrows move its current row, Enter opens it.
+    activeFocusOnTab: true
+    keyNavigationEnabled: true
+    highlight: ListFocusFrame {}
+    highlightMoveDuration: 0
+    highlightResizeDuration: 0
+    Keys.onReturnPressed: openCurrent()
+    Keys.onEnterPressed: openCurrent()
+    function openCurrent() { if (currentItem) currentItem.clicked() }
+    // The keyboard comes from the search: the first row is the current one.
+    function focusFirst() {
+        if (count > 0)
+            currentIndex = 0
+        forceActiveFocus(Qt.TabFocusReason)
+    }
+    // Opens the first row (the search's best match); false when the list is empty.
+    function openFirst() {
+        if (count === 0)
+            return false
+        currentIndex = 0
+        openCurrent()
+        return true
+    }
     delegate: ConversationDelegate {
         current: key === list.currentKey
         onClicked: list.chatRequested(key, title, isGroup)

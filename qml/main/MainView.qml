@@ -26,6 +26,11 @@ Item {
         chats.open(key, title, isGroup)
         if (tabs.currentIndex > 2)
             tabs.currentIndex = 0
+        chatPane.focusComposer()
+    }
+    // The list the search narrows on the current tab.
+    function searchedList() {
+        return [conversationList, contactList, groupList][tabs.currentIndex] || null
     }
 
     ColumnLayout {
@@ -102,6 +107,9 @@ Item {
                             groups.model.query = tabs.currentIndex === 2 ? text : ""
                         }
                         Connections { target: tabs; function onCurrentIndexChanged() { search.clear() } }
+                        // Enter opens the best match, with the keyboard in its chat; Down goes to the list.
+                        onAccepted: { var list = view.searchedList(); if (list) list.openFirst() }
+                        Keys.onDownPressed: { var list = view.searchedList(); if (list) list.focusFirst() }
                     }
 
                     StackLayout {
@@ -110,15 +118,18 @@ Item {
                         currentIndex: tabs.currentIndex
 
                         ConversationList {
+                            id: conversationList
                             controller: conversations
                             currentKey: chats.currentKey
-                            onChatRequested: chats.open(key, title, isGroup)
+                            onChatRequested: view.openChat(key, title, isGroup)
                         }
                         ContactList {
+                            id: contactList
                             controller: contacts
                             onChatRequested: view.openChat(node, name, false)
                         }
                         GroupList {
+                            id: groupList
                             controller: groups
                             onChatRequested: view.openChat(jid, name, true)
                             onCreateRequested: {
@@ -146,6 +157,7 @@ Item {
                     anchors.fill: parent
                     visible: !!chats.current && parent.page < 3
                     controller: chats
+                    draftStore: drafts
                     owned: chats.currentIsGroup && groups.isOwned(chats.currentKey)
                     onMembersRequested: { members.mode = "list"; members.people = view.groupPeople(); members.open() }
                     onAddMembersRequested: { members.mode = "add"; members.people = view.peopleNotInGroup(); members.open() }

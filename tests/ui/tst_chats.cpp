@@ -55,6 +55,8 @@ private slots:
     void moreHistoryWhenAsked();
     void sentMessageReachesTheServerHistory_data();
     void sentMessageReachesTheServerHistory();
+    void blankLinesAroundTheTextAreNotSent();
+    void nudgeRestsAfterOne();
     void receiptMarksDelivered();
     void incomingMessageIsUnreadUntilSeen();
     void historyRowIsTheLiveRow_data();
@@ -146,6 +148,40 @@ QJsonArray TestChats::listingAsLisi()
         .object()
         .value(QStringLiteral("list"))
         .toArray();
+}
+
+void TestChats::blankLinesAroundTheTextAreNotSent()
+{
+    m_chats->open(kLisi, QStringLiteral("李四"), false);
+    QVERIFY(!m_chats->send(QStringLiteral("\n  \n\t\n")));
+    QCOMPARE(m_chats->current()->rowCount(), 0);
+    QVERIFY(m_chats->send(QStringLiteral("\n\n  第一行\n\n第二行\n \n")));
+    QCOMPARE(BodyContent::wholeText(m_chats->current()->at(0)),
+             QStringLiteral("  第一行\n\n第二行"));
+}
+
+void TestChats::nudgeRestsAfterOne()
+{
+    m_chats->open(kLisi, QStringLiteral("李四"), false);
+    QVERIFY(m_chats->nudgeReady());
+    // History from the server may come in meanwhile; only the nudges are counted.
+    const auto nudges = [this]() {
+        int count = 0;
+        for (int i = 0; i < m_chats->current()->rowCount(); ++i)
+            count += m_chats->current()->at(i).kind == ChatRow::Nudge ? 1 : 0;
+        return count;
+    };
+    QSignalSpy ready(m_chats, &ChatController::nudgeReadyChanged);
+    QVERIFY(m_chats->nudge());
+    QVERIFY(!m_chats->nudgeReady());
+    // Pressed again at once: nothing more goes out.
+    QVERIFY(!m_chats->nudge());
+    QVERIFY(!m_chats->nudge());
+    QCOMPARE(nudges(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_chats->nudgeReady(), ChatController::kNudgeRestMs * 3);
+    QCOMPARE(ready.count(), 2);
+    QVERIFY(m_chats->nudge());
+    QCOMPARE(nudges(), 2);
 }
 
 void TestChats::historyFillsTheChatNewestFirst()

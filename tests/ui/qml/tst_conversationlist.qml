@@ -49,8 +49,32 @@ Item {
         }
 
         function test_clickOpens() {
+            list.asked = []
             mouseClick(row("研发群"))
             compare(list.asked, [["1700@conference", "研发群", true]])
+        }
+
+        function test_keyboardMovesAndOpens() {
+            list.asked = []
+            list.currentIndex = 0
+            list.forceActiveFocus()
+            keyClick(Qt.Key_Down)
+            compare(list.currentIndex, 1)
+            verify(list.highlightItem.visible, "the focused row is marked")
+            keyClick(Qt.Key_Return)
+            compare(list.asked, [["1700@conference", "研发群", true]])
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Enter)
+            compare(list.asked[1], ["1001pq2", "李四", false])
+            list.focus = false
+            verify(!list.highlightItem.visible, "no mark without the focus")
+        }
+
+        function test_firstResultOpens() {
+            list.asked = []
+            list.currentIndex = 1
+            verify(list.openFirst())
+            compare(list.asked, [["1001pq2", "李四", false]])
         }
     }
 }
