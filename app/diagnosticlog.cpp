@@ -1,5 +1,6 @@
 #include "app/diagnosticlog.h"
 
+#include "platform/confinedpath.h"
 #include "shell/fileio.h"
 #include "shell/gb2312.h"
 
@@ -12,6 +13,9 @@
 
 #include <cstdio>
 #include <limits>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,6 +68,31 @@ const QString &cachedLogFolder()
     // would read the XDG configuration every time.
     static const QString folder = FileIo::dataFolder() + QStringLiteral("/log");
     return folder;
+}
+
+// Opens the day's file for reading and appending, the log folder created when missing,
+// without following a link from the data folder down: a link planted at "log" or at the
+// day's file cannot send the lines elsewhere. Nothing here may log: the log lock is held.
+bool openLogFile(QFile &file, const QString &name)
+{
+    static const QString data = FileIo::dataFolder();
+    static const int cut = data.lastIndexOf(QLatin1Char('/'));
+    const QString root = cut > 0 ? data.left(cut) : QStringLiteral("/");
+    const QString relative = data.mid(cut + 1) + QStringLiteral("/log");
+    QString error;
+    const int folder = Platform::ConfinedPath::openFolder(root, relative, true, &error);
+    if (folder < 0)
+        return false;
+    const int fd =
+        Platform::ConfinedPath::openFile(folder, name, O_RDWR | O_APPEND | O_CREAT, &error);
+    ::close(folder);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadWrite | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 QString levelWord(QtMsgType type)
@@ -225,18 +254,14 @@ void DiagnosticLog::handler(QtMsgType type, const QMessageLogContext &context, c
         g_userName.clear();
 
     const QDateTime now = g_clock();
-    const QString &folder = cachedLogFolder();
-    QFile file(folder + QLatin1Char('/') + now.date().toString(Qt::ISODate) + g_userName +
-               QStringLiteral(".txt"));
-    if (file.fileName() == g_fullPath && file.size() == g_fullSize)
+    const QString name = now.date().toString(Qt::ISODate) + g_userName + QStringLiteral(".txt");
+    const QString path = cachedLogFolder() + QLatin1Char('/') + name;
+    if (path == g_fullPath && QFileInfo(path).size() == g_fullSize)
         return;
-    // A missing folder shows as a failed open; only then is it created. Read and append:
-    // the end of a file near its cap is read to see whether it is full already.
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
-        if (QFileInfo::exists(folder) || !QDir().mkdir(folder) ||
-            !file.open(QIODevice::ReadWrite | QIODevice::Append))
-            return;
-    }
+    // Read and append: the end of a file near its cap is read to see whether it is full.
+    QFile file;
+    if (!openLogFile(file, name))
+        return;
     QByteArray line = encodeLine(formatLine(now, type, context, text) + QStringLiteral("\r\n"));
     const qint64 size = file.size();
     CapStep step = capStep(size, line.size(), g_fileCap, false);
@@ -250,7 +275,7 @@ void DiagnosticLog::handler(QtMsgType type, const QMessageLogContext &context, c
         file.flush();
     }
     if (step != CapStep::Write) {
-        g_fullPath = file.fileName();
+        g_fullPath = path;
         g_fullSize = file.size();
     }
     file.close();

@@ -3,9 +3,11 @@
 #include "shell/gb2312.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <thread>
@@ -271,6 +273,36 @@ private slots:
         log(QtDebugMsg, QStringLiteral("lost"));
         QVERIFY(QFileInfo(DiagnosticLog::logFolder()).isFile());
         QCOMPARE(blocker.size(), qint64(0));
+    }
+
+    void noLineThroughALink_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("the log folder") << "folder";
+        QTest::newRow("the day's file") << "file";
+    }
+
+    // A link planted in the log's place does not send the lines elsewhere.
+    void noLineThroughALink()
+    {
+        QFETCH(QString, where);
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        const QString target = elsewhere.filePath(QStringLiteral("target"));
+        if (where == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(target));
+            QVERIFY(QFile::link(target, DiagnosticLog::logFolder()));
+        } else {
+            QVERIFY(QDir().mkpath(DiagnosticLog::logFolder()));
+            QFile(target).open(QIODevice::WriteOnly);
+            QVERIFY(QFile::link(target, logFile(QStringLiteral("2019-12-30.txt"))));
+        }
+        log(QtDebugMsg, QStringLiteral("stays home"));
+        QDirIterator it(elsewhere.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            QCOMPARE(QFileInfo(it.next()).size(), qint64(0));
+        QVERIFY(QFileInfo(DiagnosticLog::logFolder()).isSymLink() ||
+                QFileInfo(logFile(QStringLiteral("2019-12-30.txt"))).isSymLink());
     }
 
     void capStep_data()
