@@ -14,6 +14,9 @@ ListView {
     Accessible.role: Accessible.List
     Accessible.name: qsTr("会话")
     ScrollBar.vertical: ScrollBar {}
+    // The open chat is marked by its delegate; the list's own highlight would be animated
+    // after the current item each time a conversation moves to the top.
+    highlightFollowsCurrentItem: false
     delegate: ConversationDelegate {
         current: key === list.currentKey
         onClicked: list.chatRequested(key, title, isGroup)
