@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -54,6 +55,7 @@ private slots:
     void historyRowIsTheLiveRow();
     void bodyNameDoesNotNameTheSender();
     void failedMessageCanBeSentAgain();
+    void onlyRecentChatsStayInMemory();
     void roomReflectionMarksOwnMessage();
     void anotherUserStartsClean();
     void signatureReachesTheServer_data();
@@ -386,6 +388,43 @@ void TestChats::failedMessageCanBeSentAgain()
     // Only a failed message is sent again.
     m_chats->resend(uuid);
     QCOMPARE(m_chats->current()->at(0).state, ChatRow::Sending);
+}
+
+void TestChats::onlyRecentChatsStayInMemory()
+{
+    seedFromLisi(QStringLiteral("还在吗"), QStringLiteral("k-1"),
+                 QDateTime::currentSecsSinceEpoch() + 60);
+    m_chats->open(kLisi, QStringLiteral("李四"), false);
+    QPointer<MessageModel> lisi = m_chats->current();
+    QTRY_VERIFY(!lisi->loadingOlder());
+    QVERIFY(lisi->contains(QStringLiteral("k-1")));
+
+    // A chat with a message that did not go out, and a room: both keep what they show.
+    const QString failedPeer = QStringLiteral("1001pq77");
+    m_chats->open(failedPeer, QStringLiteral("王五"), false);
+    QVERIFY(m_chats->send(QStringLiteral("没发出去")));
+    const QString uuid = m_chats->current()->at(0).uuid;
+    QVERIFY(QMetaObject::invokeMethod(m_chats, "onSendFailed", Q_ARG(QString, uuid),
+                                      Q_ARG(QString, QStringLiteral("offline"))));
+    QPointer<MessageModel> failed = m_chats->current();
+    const QString room = QStringLiteral("team@conference.test");
+    m_chats->open(room, QStringLiteral("项目组"), true);
+    QPointer<MessageModel> roomModel = m_chats->current();
+
+    for (int i = 0; i < 5; ++i) {
+        m_chats->open(QStringLiteral("1001pq%1").arg(80 + i), QStringLiteral("同事"), false);
+        QTRY_VERIFY(!m_chats->current()->loadingOlder());
+    }
+    QTRY_VERIFY(lisi.isNull());
+    QVERIFY(!failed.isNull());
+    QCOMPARE(failed->find(uuid)->state, ChatRow::Failed);
+    QVERIFY(!roomModel.isNull());
+
+    // Opened again, the chat loads its history again.
+    m_chats->open(kLisi, QStringLiteral("李四"), false);
+    MessageModel *again = m_chats->current();
+    QTRY_VERIFY(!again->loadingOlder());
+    QVERIFY(again->contains(QStringLiteral("k-1")));
 }
 
 void TestChats::roomReflectionMarksOwnMessage()
