@@ -1,6 +1,6 @@
-// A burst of one-to-one messages received with their chat open in the scene, against the
-// program's XMPP layer alone receiving the same messages and answering with the same
-// receipts, on the same private Prosody, in alternating rounds of one run.
+// A burst of one-to-one messages received with their chat open in the scene (opened, left and
+// opened again), against the program's XMPP layer alone receiving the same messages and
+// answering with the same receipts, on the same private Prosody, in alternating rounds.
 //   CPU per message: the program's CPU time (every thread but the sender's, render thread
 //     included) from the first message sent to the last one shown and drawn, per message;
 //   at rest: the CPU time and the frames drawn in each of the two seconds after the burst;
@@ -322,12 +322,16 @@ int main(int argc, char *argv[])
             ConversationModel conversations;
             QObject::connect(&chats, &ChatController::messageAdded, &conversations,
                              &ConversationModel::noteMessage);
-            chats.open(peer, QStringLiteral("李四"), false);
+            // Opened, left for another chat and opened again, as a user does.
+            const QString other = QStringLiteral("1001pq89");
+            for (const QString &key : {peer, other, peer}) {
+                chats.open(key, QStringLiteral("李四"), false);
+                chats.current()->setHistoryComplete(true);
+                chats.current()->setLoadingOlder(false);
+                list->setProperty("model", QVariant::fromValue<QObject *>(chats.current()));
+                idle(200);
+            }
             MessageModel *model = chats.current();
-            model->setHistoryComplete(true);
-            model->setLoadingOlder(false);
-            list->setProperty("model", QVariant::fromValue<QObject *>(model));
-            idle(300);
             figures.rssBeforeMiB = rssMiB();
             const double before = programCpu();
             sender.sendMany(clientJid, QStringLiteral("s%1-").arg(++tag), kMessages);
