@@ -12,6 +12,7 @@
 #include "im/singlechat.h"
 #include "tests/support/prosodyserver.h"
 #include "ui/chatcontroller.h"
+#include "ui/chatrow.h"
 #include "ui/conversationmodel.h"
 #include "ui/messagemodel.h"
 #include "ui/session.h"
@@ -326,6 +327,20 @@ int main(int argc, char *argv[])
             const QString other = QStringLiteral("1001pq89");
             for (const QString &key : {peer, other, peer}) {
                 chats.open(key, QStringLiteral("李四"), false);
+                if (chats.current()->rowCount() == 0) {
+                    // Some history, as a chat opened again shows.
+                    QVector<ChatRow> history;
+                    for (int i = 0; i < 60; ++i) {
+                        ChatRow row;
+                        row.uuid = QStringLiteral("h%1-%2").arg(tag).arg(i);
+                        row.text = QStringLiteral("history line %1").arg(i);
+                        row.senderId = key;
+                        row.senderName = QStringLiteral("李四");
+                        row.sendTime = QDateTime::currentSecsSinceEpoch() - 3600 + i;
+                        history.append(row);
+                    }
+                    chats.current()->addOlder(history);
+                }
                 chats.current()->setHistoryComplete(true);
                 chats.current()->setLoadingOlder(false);
                 list->setProperty("model", QVariant::fromValue<QObject *>(chats.current()));
@@ -335,7 +350,8 @@ int main(int argc, char *argv[])
             figures.rssBeforeMiB = rssMiB();
             const double before = programCpu();
             sender.sendMany(clientJid, QStringLiteral("s%1-").arg(++tag), kMessages);
-            waitUntil([&]() { return model->rowCount() >= kMessages; });
+            const int shownBefore = model->rowCount();
+            waitUntil([&]() { return model->rowCount() >= shownBefore + kMessages; });
             const int drawn = frames;
             view.update();
             waitUntil([&]() { return frames > drawn; });
