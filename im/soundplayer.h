@@ -18,8 +18,11 @@ public:
     // Sets the file as source at volume 1.0 and plays it; with stopAtOnce it is stopped
     // right after being started.
     void play(const QString &relativePath, bool stopAtOnce = false);
-    // The same, at once; only on the GUI thread.
+    // The same, at once; only on the GUI thread. Within the minimum gap after the last sound
+    // started (by any player) nothing plays: a burst of messages is one sound.
     void playNow(const QString &relativePath, bool stopAtOnce = false);
+    // The shortest time between two sounds, in ms (1000 unless set).
+    static void setMinimumGap(int ms);
 
 signals:
     void started(QString path);

@@ -164,6 +164,7 @@ void ChatController::reset()
     m_models.clear();
     m_titles.clear();
     m_groups.clear();
+    m_recentlyOpened.clear();
     m_history.clear();
     m_historyInFlight = false;
     m_receipts->clear();
@@ -262,6 +263,9 @@ void ChatController::open(const QString &key, const QString &title, bool isGroup
     m_currentTitle = title;
     m_currentIsGroup = isGroup;
     emit currentChanged();
+    m_recentlyOpened.removeAll(key);
+    m_recentlyOpened.prepend(key);
+    dropOldModels();
     // The server keeps the history of one-to-one chats only.
     if (!isGroup && m_current->rowCount() == 0)
         m_current->fetchOlder();
@@ -269,6 +273,29 @@ void ChatController::open(const QString &key, const QString &title, bool isGroup
         m_current->setHistoryComplete(true);
     if (m_viewActive)
         emit chatRead(key);
+}
+
+void ChatController::dropOldModels()
+{
+    // The open chat and the three before it.
+    constexpr int kKept = 4;
+    while (m_recentlyOpened.size() > kKept)
+        m_recentlyOpened.removeLast();
+    for (auto it = m_models.begin(); it != m_models.end();) {
+        MessageModel *model = it.value();
+        bool keep = model == m_current || m_groups.value(it.key()) ||
+                    it.key().contains(QLatin1Char('@')) || m_recentlyOpened.contains(it.key());
+        for (int i = 0; !keep && i < model->rowCount(); ++i) {
+            const ChatRow::State state = model->at(i).state;
+            keep = state == ChatRow::Sending || state == ChatRow::Failed;
+        }
+        if (keep) {
+            ++it;
+            continue;
+        }
+        it = m_models.erase(it);
+        model->deleteLater();
+    }
 }
 
 void ChatController::close()

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QQueue>
 #include <QTimer>
+#include <QStringList>
 #include <QVector>
 
 class ContactModel;
@@ -118,6 +119,10 @@ private:
     void applyStoredStates(const QString &key, QVector<ChatRow> *rows);
     void applyStoredStatesToModels();
     void reset();
+    // Lets go of the models of one-to-one chats not among the last few opened: they load
+    // again from history when opened. Rooms (no history on the server) and chats with
+    // messages still sending or failed are kept.
+    void dropOldModels();
     QString ownName() const;
     void onContactsChanged();
 
@@ -131,6 +136,7 @@ private:
     QPointer<ContactModel> m_contacts;
     QString m_node; // of the user whose chats are held
     QHash<QString, MessageModel *> m_models;
+    QStringList m_recentlyOpened; // most recent first
     QHash<QString, QString> m_titles;
     QHash<QString, bool> m_groups;
     MessageModel *m_current = nullptr;

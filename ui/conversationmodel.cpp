@@ -2,6 +2,8 @@
 
 #include "ui/messagerules.h"
 
+#include <utility>
+
 ConversationModel::ConversationModel(QObject *parent) : QAbstractListModel(parent) {}
 
 int ConversationModel::rowCount(const QModelIndex &parent) const
@@ -84,6 +86,7 @@ void ConversationModel::moveToTop(int row)
 
 void ConversationModel::mergeServerList(const QVector<Entry> &entries)
 {
+    flushPending();
     for (const Entry &incoming : entries) {
         if (incoming.key.isEmpty())
             continue;
@@ -149,16 +152,39 @@ void ConversationModel::noteMessage(const QString &key, const QString &title, bo
         entry.title = title;
     if (unread)
         ++entry.unread;
-    emit dataChanged(
-        index(row), index(row),
-        {TitleRole, PreviewRole, TimeTextRole, UnreadRole, SearchTextRole, LastTimeRole});
     moveToTop(row);
-    if (unread)
+    notePending(key, unread);
+}
+
+void ConversationModel::notePending(const QString &key, bool unread)
+{
+    m_pending.insert(key);
+    m_pendingUnread = m_pendingUnread || unread;
+    if (m_flushQueued)
+        return;
+    m_flushQueued = true;
+    QMetaObject::invokeMethod(this, &ConversationModel::flushPending, Qt::QueuedConnection);
+}
+
+void ConversationModel::flushPending()
+{
+    m_flushQueued = false;
+    const QSet<QString> keys = std::exchange(m_pending, {});
+    for (const QString &key : keys) {
+        const int row = indexOfKey(key);
+        if (row >= 0) {
+            emit dataChanged(
+                index(row), index(row),
+                {TitleRole, PreviewRole, TimeTextRole, UnreadRole, SearchTextRole, LastTimeRole});
+        }
+    }
+    if (std::exchange(m_pendingUnread, false))
         emit totalUnreadChanged();
 }
 
 void ConversationModel::setTitle(const QString &key, const QString &title)
 {
+    flushPending();
     const int row = indexOfKey(key);
     if (row < 0 || title.isEmpty() || m_entries.at(row).title == title)
         return;
@@ -168,6 +194,7 @@ void ConversationModel::setTitle(const QString &key, const QString &title)
 
 void ConversationModel::markRead(const QString &key)
 {
+    flushPending();
     const int row = indexOfKey(key);
     if (row < 0 || m_entries.at(row).unread == 0)
         return;
@@ -178,6 +205,7 @@ void ConversationModel::markRead(const QString &key)
 
 void ConversationModel::remove(const QString &key)
 {
+    flushPending();
     const int row = indexOfKey(key);
     if (row < 0)
         return;
@@ -190,6 +218,7 @@ void ConversationModel::remove(const QString &key)
 
 void ConversationModel::clear()
 {
+    flushPending();
     if (m_entries.isEmpty())
         return;
     beginRemoveRows(QModelIndex(), 0, m_entries.size() - 1);

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QDateTime>
+#include <QSet>
 #include <QVector>
 
 // The conversation list, newest first: the server's list merged with the messages that
@@ -66,6 +67,14 @@ signals:
 
 private:
     void moveToTop(int row);
+    // The changes of noteMessage are told once per turn of the event loop: a burst of
+    // messages into one conversation is one change of its row, not one per message.
+    void notePending(const QString &key, bool unread);
+    void flushPending();
+
+    QSet<QString> m_pending;
+    bool m_pendingUnread = false;
+    bool m_flushQueued = false;
 
     QVector<Entry> m_entries;
     QDateTime m_now;

@@ -4,6 +4,10 @@
 #include "ui/deliveryrules.h"
 #include "ui/messagerules.h"
 
+#include <QSet>
+
+#include <algorithm>
+
 MessageModel::MessageModel(QObject *parent) : QAbstractListModel(parent) {}
 
 int MessageModel::rowCount(const QModelIndex &parent) const
@@ -34,25 +38,41 @@ QString MessageModel::kindName(ChatRow::Kind kind)
 
 MessageModel::Derived MessageModel::derive(const ChatRow &row)
 {
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(row.sendTime).toLocalTime();
-    return {local.date().toJulianDay(), local.toString(QStringLiteral("HH:mm"))};
+    const qint64 secs = row.sendTime;
+    if (m_day.end <= secs || secs < m_day.start) {
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(secs, Qt::LocalTime);
+        const QDate date = local.date();
+        const qint64 start = date.startOfDay(Qt::LocalTime).toSecsSinceEpoch();
+        const qint64 end = date.addDays(1).startOfDay(Qt::LocalTime).toSecsSinceEpoch();
+        // A day with a clock change has two offsets: its times are converted one by one.
+        if (end - start != 86400 || secs < start || secs >= end)
+            return {date.toJulianDay(), local.toString(QStringLiteral("HH:mm"))};
+        m_day = {start, end, date.toJulianDay()};
+    }
+    const int minutes = int((secs - m_day.start) / 60);
+    const QChar text[] = {QChar('0' + minutes / 600), QChar('0' + minutes / 60 % 10),
+                          QLatin1Char(':'), QChar('0' + minutes % 60 / 10),
+                          QChar('0' + minutes % 10)};
+    return {m_day.julian, QString(text, 5)};
 }
 
 bool MessageModel::showDayAt(int row) const
 {
-    return row + 1 >= m_rows.size() || m_derived.at(row).day != m_derived.at(row + 1).day;
+    const int at = storageOf(row);
+    return at == 0 || m_derived.at(at).day != m_derived.at(at - 1).day;
 }
 
 const ChatRow *MessageModel::olderThan(int row) const
 {
-    return row + 1 < m_rows.size() ? &m_rows.at(row + 1) : nullptr;
+    const int at = storageOf(row);
+    return at > 0 ? &m_rows.at(at - 1) : nullptr;
 }
 
 QVariant MessageModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return QVariant();
-    const ChatRow &row = m_rows.at(index.row());
+    const ChatRow &row = m_rows.at(storageOf(index.row()));
     switch (role) {
     case Qt::DisplayRole:
     case TextRole:
@@ -70,7 +90,7 @@ QVariant MessageModel::data(const QModelIndex &index, int role) const
     case StateRole:
         return int(row.state);
     case TimeTextRole:
-        return m_derived.at(index.row()).time;
+        return m_derived.at(storageOf(index.row())).time;
     case ShowDayRole:
         return showDayAt(index.row());
     case DayTextRole:
@@ -119,13 +139,14 @@ QHash<int, QByteArray> MessageModel::roleNames() const
 
 bool MessageModel::addNewest(const ChatRow &row)
 {
-    if (!row.uuid.isEmpty() && m_uuids.contains(row.uuid))
+    if (!row.uuid.isEmpty() && m_seqOf.contains(row.uuid))
         return false;
+    const Derived derived = derive(row);
     beginInsertRows(QModelIndex(), 0, 0);
-    m_rows.prepend(row);
-    m_derived.prepend(derive(row));
     if (!row.uuid.isEmpty())
-        m_uuids.insert(row.uuid);
+        m_seqOf.insert(row.uuid, m_firstSeq + m_rows.size());
+    m_rows.append(row);
+    m_derived.append(derived);
     endInsertRows();
     emit countChanged();
     return true;
@@ -134,22 +155,33 @@ bool MessageModel::addNewest(const ChatRow &row)
 int MessageModel::addOlder(const QVector<ChatRow> &oldestFirst)
 {
     QVector<ChatRow> fresh;
+    QSet<QString> seen;
     for (int i = oldestFirst.size() - 1; i >= 0; --i) {
         const ChatRow &row = oldestFirst.at(i);
-        if (!row.uuid.isEmpty() && m_uuids.contains(row.uuid))
+        if (!row.uuid.isEmpty() && (m_seqOf.contains(row.uuid) || seen.contains(row.uuid)))
             continue;
-        fresh.append(row);
         if (!row.uuid.isEmpty())
-            m_uuids.insert(row.uuid);
+            seen.insert(row.uuid);
+        fresh.append(row);
     }
     if (fresh.isEmpty())
         return 0;
+    std::reverse(fresh.begin(), fresh.end());
+    QVector<Derived> derived;
+    derived.reserve(fresh.size());
+    for (const ChatRow &row : qAsConst(fresh))
+        derived.append(derive(row));
     const int first = m_rows.size();
     beginInsertRows(QModelIndex(), first, first + fresh.size() - 1);
-    m_rows.append(fresh);
-    m_derived.reserve(m_rows.size());
-    for (const ChatRow &row : qAsConst(fresh))
-        m_derived.append(derive(row));
+    m_firstSeq -= fresh.size();
+    for (int i = 0; i < fresh.size(); ++i) {
+        if (!fresh.at(i).uuid.isEmpty())
+            m_seqOf.insert(fresh.at(i).uuid, m_firstSeq + i);
+    }
+    fresh.append(m_rows);
+    m_rows.swap(fresh);
+    derived.append(m_derived);
+    m_derived.swap(derived);
     endInsertRows();
     // The row that was the oldest now has an older neighbour: its separator and name may go.
     if (first > 0) {
@@ -157,24 +189,21 @@ int MessageModel::addOlder(const QVector<ChatRow> &oldestFirst)
         emit dataChanged(changed, changed, {ShowDayRole, DayTextRole, ShowSenderRole});
     }
     emit countChanged();
-    return fresh.size();
+    return m_rows.size() - first;
 }
 
 int MessageModel::indexOf(const QString &uuid) const
 {
-    if (uuid.isEmpty() || !m_uuids.contains(uuid))
+    if (uuid.isEmpty())
         return -1;
-    for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).uuid == uuid)
-            return i;
-    }
-    return -1;
+    const auto it = m_seqOf.constFind(uuid);
+    return it == m_seqOf.cend() ? -1 : storageOf(int(it.value() - m_firstSeq));
 }
 
 const ChatRow *MessageModel::find(const QString &uuid) const
 {
     const int row = indexOf(uuid);
-    return row < 0 ? nullptr : &m_rows.at(row);
+    return row < 0 ? nullptr : &m_rows.at(storageOf(row));
 }
 
 bool MessageModel::setState(const QString &uuid, ChatRow::State state, const QString &reason)
@@ -182,7 +211,7 @@ bool MessageModel::setState(const QString &uuid, ChatRow::State state, const QSt
     const int row = indexOf(uuid);
     if (row < 0)
         return false;
-    ChatRow &target = m_rows[row];
+    ChatRow &target = m_rows[storageOf(row)];
     if (!DeliveryRules::allows(target.state, state))
         return true;
     const QString newReason = state == ChatRow::Failed ? reason : QString();
@@ -197,22 +226,22 @@ bool MessageModel::setState(const QString &uuid, ChatRow::State state, const QSt
 
 void MessageModel::renameSenders(const std::function<QString(const ChatRow &)> &nameOf)
 {
-    int first = -1;
-    int last = -1;
-    for (int i = 0; i < m_rows.size(); ++i) {
-        ChatRow &row = m_rows[i];
+    int newest = -1;
+    int oldest = -1;
+    for (int at = 0; at < m_rows.size(); ++at) {
+        ChatRow &row = m_rows[at];
         if (row.outgoing || row.kind == ChatRow::Notice)
             continue;
         const QString name = nameOf(row);
         if (name == row.senderName)
             continue;
         row.senderName = name;
-        if (first < 0)
-            first = i;
-        last = i;
+        if (oldest < 0)
+            oldest = storageOf(at);
+        newest = storageOf(at);
     }
-    if (first >= 0)
-        emit dataChanged(index(first), index(last), {SenderNameRole});
+    if (newest >= 0)
+        emit dataChanged(index(newest), index(oldest), {SenderNameRole});
 }
 
 QStringList MessageModel::wholeTextParts(const QString &uuid) const

@@ -4,7 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QDateTime>
-#include <QSet>
+#include <QHash>
 #include <QStringList>
 #include <QVector>
 
@@ -64,8 +64,8 @@ public:
     // with a failure); false when there is no such message.
     bool setState(const QString &uuid, ChatRow::State state, const QString &reason = QString());
     const ChatRow *find(const QString &uuid) const;
-    const ChatRow &at(int row) const { return m_rows.at(row); }
-    bool contains(const QString &uuid) const { return m_uuids.contains(uuid); }
+    const ChatRow &at(int row) const { return m_rows.at(storageOf(row)); }
+    bool contains(const QString &uuid) const { return m_seqOf.contains(uuid); }
 
     // Sets the shown sender name of every incoming row to nameOf(row); rows whose name changes
     // get one dataChanged.
@@ -95,6 +95,9 @@ signals:
 private:
     int indexOf(const QString &uuid) const;
     const ChatRow *olderThan(int row) const;
+    // Rows are stored oldest first, so a new message is an append and not a copy of the
+    // whole chat; row 0 (the newest) is the last one stored.
+    int storageOf(int row) const { return m_rows.size() - 1 - row; }
 
     // What the roles derive from a row's time, worked out once when the row comes in: the
     // local day (Julian day number) and the time of day.
@@ -103,12 +106,24 @@ private:
         qint64 day = 0;
         QString time;
     };
-    static Derived derive(const ChatRow &row);
+    Derived derive(const ChatRow &row);
     bool showDayAt(int row) const;
 
-    QVector<ChatRow> m_rows;    // newest first
+    // The local day last converted: times inside it need no time-zone look-up (which reads
+    // the zone files again each time). Kept only for days of 24 hours, with one offset.
+    struct LocalDay
+    {
+        qint64 start = 0; // first second, UTC
+        qint64 end = 0;   // first second of the next day
+        qint64 julian = 0;
+    };
+    LocalDay m_day;
+
+    QVector<ChatRow> m_rows;    // oldest first
     QVector<Derived> m_derived; // parallel to m_rows
-    QSet<QString> m_uuids;
+    // The place of each row with a uuid: its index in m_rows is the value minus m_firstSeq.
+    QHash<QString, qint64> m_seqOf;
+    qint64 m_firstSeq = 0;
     QDateTime m_now;
     bool m_loadingOlder = false;
     bool m_historyComplete = false;

@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -86,13 +87,23 @@ double threadCpuMs(pid_t tid)
     return tid > 0 ? cpuMs(QStringLiteral("self/task/%1").arg(tid)) : 0;
 }
 
-// Runs the event loop until done() holds or the deadline passes. It sleeps between looks,
-// so the GUI thread's CPU time is what the program does, not the waiting.
+// A bare client that has received this many messages wakes the GUI thread's wait.
+std::atomic<int> g_wakeAt{std::numeric_limits<int>::max()};
+
+void wakeWaiter()
+{
+    QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::User));
+}
+
+// Runs the event loop until done() holds or the deadline passes. It sleeps until an event
+// comes: the program's own signals, a bare client's wake-up, or a slow look every 50 ms for
+// what neither tells (the queue's last acknowledgement); a 1 ms polling timer would add its
+// own thousand wake-ups a second to the CPU time counted as the program's.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 120000)
 {
     QDeadlineTimer deadline(timeoutMs);
     QTimer tick;
-    tick.start(1);
+    tick.start(50);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
@@ -145,14 +156,14 @@ public:
     bool onTLSConnect(const gloox::CertInfo &) override { return true; }
     void handleMessage(const gloox::Message &msg, gloox::MessageSession *) override
     {
-        if (!msg.body().empty())
-            ++received;
+        if (!msg.body().empty() && ++received == g_wakeAt)
+            wakeWaiter();
     }
     void handleMUCParticipantPresence(gloox::MUCRoom *, const gloox::MUCRoomParticipant p,
                                       const gloox::Presence &) override
     {
-        if (p.flags & gloox::UserSelf)
-            ++joined;
+        if ((p.flags & gloox::UserSelf) && ++joined == g_wakeAt)
+            wakeWaiter();
     }
     void handleMUCMessage(gloox::MUCRoom *, const gloox::Message &, bool) override {}
     bool handleMUCRoomCreation(gloox::MUCRoom *) override { return true; }
@@ -294,6 +305,7 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(quiet);
     // Optional first argument: messages per round (10 000 by default).
     const int kMessages = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
+    g_wakeAt = kMessages;
 
     // The room handlers print their diagnostics on standard output; keep them out of the
     // figures until the end.
@@ -447,6 +459,7 @@ int main(int argc, char *argv[])
             roomClient.rooms.push_back(std::move(room));
         }
     });
+    g_wakeAt = kRooms;
     waitUntil([&]() { return roomClient.joined >= kRooms; });
     const double baseRooms = timer.nsecsElapsed() / 1e6;
     const qint64 baseRoomBytes = residentBytes() - before;

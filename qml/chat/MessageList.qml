@@ -18,13 +18,18 @@ ListView {
     Accessible.role: Accessible.List
     Accessible.name: qsTr("消息列表")
     ScrollBar.vertical: ScrollBar {}
+    // No row is "current" here. A list's default highlight follows its current item, and as
+    // new rows go in at the start the current item moves away: the highlight would be
+    // animated after it, one frame after another, for as long as the chat is long.
+    highlightFollowsCurrentItem: false
 
     // The top is reached, or the history so far does not fill the view: ask for older rows.
     function fetchOlderIfAtTop() {
         if (count > 0 && atYBeginning && model && model.fetchOlder && !model.historyComplete)
             model.fetchOlder()
     }
-    onAtYBeginningChanged: fetchOlderIfAtTop()
+    // Later, not from inside a layout: asking changes loadingOlder, which sizes the footer.
+    onAtYBeginningChanged: Qt.callLater(fetchOlderIfAtTop)
     onCountChanged: Qt.callLater(fetchOlderIfAtTop)
 
     header: Item { height: Theme.gap; width: 1 }

@@ -18,6 +18,8 @@ ListView {
     activeFocusOnTab: true
     keyNavigationEnabled: true
     highlight: ListFocusFrame {}
+    // The frame jumps to the current row: a highlight animated after it would be set off
+    // again each time a conversation moves to the top, and keep the scene drawing.
     highlightMoveDuration: 0
     highlightResizeDuration: 0
     Keys.onReturnPressed: openCurrent()

@@ -93,6 +93,8 @@ private:
 
 void TestRooms::initTestCase()
 {
+    // Each stanza that sounds is seen on its own, however close they come.
+    SoundPlayer::setMinimumGap(0);
     m_server.reset(new TestSupport::ProsodyServer);
     QVERIFY2(m_server->start(), qPrintable(m_server->log()));
     for (const char *node : {"1001pq27", "1001pq35", "1001pq36", "1001pq37"})

@@ -25,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -66,6 +67,7 @@ private slots:
     void returnedAfterAckSaysWhy();
     void noReceiptInTimeIsNotConfirmed();
     void statesSurviveARestart();
+    void onlyRecentChatsStayInMemory();
     void roomReflectionMarksOwnMessage();
     void anotherUserStartsClean();
     void signatureReachesTheServer_data();
@@ -120,10 +122,15 @@ void TestChats::init()
 void TestChats::cleanup()
 {
     delete m_tester;
+    const QString states = DeliveryStateStore::pathFor(FileIo::dataFolder(), m_session->node());
     delete m_chats;
     delete m_contacts;
     delete m_session;
     m_tester = nullptr;
+    // Each test starts without the delivery states an earlier one left: a message the user
+    // saw still sending would read failed and keep its chat in memory.
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(states + QLatin1String(suffix));
 }
 
 void TestChats::seedFromLisi(const QString &text, const QString &uuid, qint64 sendTime,
@@ -566,6 +573,43 @@ void TestChats::statesSurviveARestart()
     QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ReadUser | QFileDevice::WriteUser),
              QFileDevice::Permissions());
+}
+
+void TestChats::onlyRecentChatsStayInMemory()
+{
+    seedFromLisi(QStringLiteral("还在吗"), QStringLiteral("k-1"),
+                 QDateTime::currentSecsSinceEpoch() + 60);
+    m_chats->open(kLisi, QStringLiteral("李四"), false);
+    QPointer<MessageModel> lisi = m_chats->current();
+    QTRY_VERIFY(!lisi->loadingOlder());
+    QVERIFY(lisi->contains(QStringLiteral("k-1")));
+
+    // A chat with a message that did not go out, and a room: both keep what they show.
+    const QString failedPeer = QStringLiteral("1001pq77");
+    m_chats->open(failedPeer, QStringLiteral("王五"), false);
+    QVERIFY(m_chats->send(QStringLiteral("没发出去")));
+    const QString uuid = m_chats->current()->at(0).uuid;
+    QVERIFY(QMetaObject::invokeMethod(m_chats, "onSendFailed", Q_ARG(QString, uuid),
+                                      Q_ARG(QString, QStringLiteral("offline"))));
+    QPointer<MessageModel> failed = m_chats->current();
+    const QString room = QStringLiteral("team@conference.test");
+    m_chats->open(room, QStringLiteral("项目组"), true);
+    QPointer<MessageModel> roomModel = m_chats->current();
+
+    for (int i = 0; i < 5; ++i) {
+        m_chats->open(QStringLiteral("1001pq%1").arg(80 + i), QStringLiteral("同事"), false);
+        QTRY_VERIFY(!m_chats->current()->loadingOlder());
+    }
+    QTRY_VERIFY(lisi.isNull());
+    QVERIFY(!failed.isNull());
+    QCOMPARE(failed->find(uuid)->state, ChatRow::Failed);
+    QVERIFY(!roomModel.isNull());
+
+    // Opened again, the chat loads its history again.
+    m_chats->open(kLisi, QStringLiteral("李四"), false);
+    MessageModel *again = m_chats->current();
+    QTRY_VERIFY(!again->loadingOlder());
+    QVERIFY(again->contains(QStringLiteral("k-1")));
 }
 
 void TestChats::roomReflectionMarksOwnMessage()

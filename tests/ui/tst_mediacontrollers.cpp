@@ -1,3 +1,4 @@
+#include "im/soundplayer.h"
 #include "shell/fileio.h"
 #include "shell/soundchoice.h"
 #include "tests/support/oaserver.h"
@@ -33,6 +34,7 @@ private slots:
     void clockText();
     void soundChoice_data();
     void soundChoice();
+    void burstIsOneSound();
     void settingsWrittenAtOnce();
 };
 
@@ -208,6 +210,26 @@ void TestMediaControllers::soundChoice()
     QFETCH(QString, chosen);
     QFETCH(QString, played);
     QCOMPARE(SoundChoice::resolve(requested, on, chosen), played);
+}
+
+void TestMediaControllers::burstIsOneSound()
+{
+    SoundPlayer single;
+    SoundPlayer rooms;
+    QSignalSpy singleStarted(&single, &SoundPlayer::started);
+    QSignalSpy roomsStarted(&rooms, &SoundPlayer::started);
+    for (int i = 0; i < 50; ++i) {
+        single.playNow(QStringLiteral("/mysound/msg1.wav"));
+        rooms.playNow(QStringLiteral("/mysound/msg2.wav"));
+    }
+    QCOMPARE(singleStarted.count(), 1);
+    QCOMPARE(roomsStarted.count(), 0);
+    // Without a gap each message has its sound again.
+    SoundPlayer::setMinimumGap(0);
+    single.playNow(QStringLiteral("/mysound/msg1.wav"));
+    single.playNow(QStringLiteral("/mysound/msg1.wav"));
+    SoundPlayer::setMinimumGap(1000);
+    QCOMPARE(singleStarted.count(), 3);
 }
 
 void TestMediaControllers::settingsWrittenAtOnce()

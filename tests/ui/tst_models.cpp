@@ -95,6 +95,8 @@ private slots:
     void deliveredIsNotUndone();
     void deliveryReports_data();
     void deliveryReports();
+    void timeTextIsLocalTime_data();
+    void timeTextIsLocalTime();
 
     void showDay_data();
     void showDay();
@@ -118,6 +120,7 @@ private slots:
     void conversationMovesToTop();
     void serverListMergesByTime();
     void unreadCountsAndReads();
+    void burstIsOneChangePerTurn();
     void readServerList();
 
     void orgUsersGroupedByDepartment();
@@ -381,6 +384,49 @@ void TestModels::deliveryReports()
     // The reason is shown with a failure only.
     QCOMPARE(model.index(0).data(MessageModel::ReasonRole).toString(),
              expected == QLatin1String("Failed") ? QStringLiteral("原因") : QString());
+}
+
+void TestModels::timeTextIsLocalTime_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<qint64>("from");
+    // Every 20 minutes for two days, around a clock change where the zone has one.
+    QTest::newRow("no clock change") << QByteArray("Asia/Shanghai") << qint64(1774656000);
+    QTest::newRow("clocks forward") << QByteArray("Europe/Berlin") << qint64(1774656000);
+    QTest::newRow("clocks back") << QByteArray("America/New_York") << qint64(1793505600);
+}
+
+void TestModels::timeTextIsLocalTime()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(qint64, from);
+    const QByteArray before = qgetenv("TZ");
+    qputenv("TZ", zone);
+    MessageModel model;
+    QVector<ChatRow> older;
+    for (int i = 0; i < 144; ++i) {
+        const ChatRow made = row(QStringLiteral("n%1").arg(i), from + i * 1200);
+        if (i < 72)
+            older.append(made);
+        else
+            model.addNewest(made);
+    }
+    model.addOlder(older);
+    QCOMPARE(model.rowCount(), 144);
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const qint64 time = model.index(r).data(MessageModel::SendTimeRole).toLongLong();
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(time).toLocalTime();
+        QCOMPARE(model.index(r).data(MessageModel::TimeTextRole).toString(),
+                 local.toString(QStringLiteral("HH:mm")));
+        const bool newDay =
+            r + 1 == model.rowCount() ||
+            QDateTime::fromSecsSinceEpoch(time - 1200).toLocalTime().date() != local.date();
+        QCOMPARE(model.index(r).data(MessageModel::ShowDayRole).toBool(), newDay);
+    }
+    if (before.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", before);
 }
 
 void TestModels::showDay_data()
@@ -800,6 +846,30 @@ void TestModels::unreadCountsAndReads()
     model.markRead(QStringLiteral("a"));
     QCOMPARE(model.totalUnread(), 0);
     QVERIFY(total.count() >= 3);
+}
+
+void TestModels::burstIsOneChangePerTurn()
+{
+    ConversationModel model;
+    model.noteMessage(QStringLiteral("b"), QStringLiteral("B"), false, QStringLiteral("0"), 1,
+                      false);
+    model.noteMessage(QStringLiteral("a"), QStringLiteral("A"), false, QStringLiteral("0"), 2,
+                      false);
+    QCoreApplication::processEvents();
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy total(&model, &ConversationModel::totalUnreadChanged);
+    for (int i = 1; i <= 200; ++i)
+        model.noteMessage(QStringLiteral("b"), QString(), false, QString::number(i), 2 + i, true);
+    // Moved to the top at once; its row changes once, with the last message's preview.
+    QCOMPARE(moved.count(), 1);
+    QTRY_COMPARE(changed.count(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 0);
+    QCOMPARE(total.count(), 1);
+    QCOMPARE(model.index(0).data(ConversationModel::PreviewRole).toString(), QStringLiteral("200"));
+    QCOMPARE(model.totalUnread(), 200);
 }
 
 void TestModels::readServerList()
