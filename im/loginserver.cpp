@@ -403,14 +403,11 @@ void LoginServer::driveClient(std::shared_ptr<ClientDriver> driver,
     // Read before the library's disconnection, which starts the count again.
     const std::string resumptionId = resuming->resumptionId();
     const int handledStanzas = resuming->handledStanzas();
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        // A connection given up while signed in ends without closing its stream, so that the
-        // server keeps the session for the next client to ask about. A resumed previous
-        // session and a signed-out one are closed properly.
-        if (m_sessionActive && !tookPrevious)
-            driver->connection->disconnect();
-    }
+    // A connection found dead ends without closing its stream, so that the server keeps the
+    // session for the next client to ask about. One replaced or signed out, and a resumed
+    // previous session, are closed properly.
+    if (!driver->stopRequested && !tookPrevious)
+        driver->connection->dropOutput();
     client->disconnect();
     {
         // The next client asks about this stream, or about the one before when this one
