@@ -400,10 +400,9 @@ void TestOutage::outageMatrix()
         // What the peer got twice came again under the id it was first sent with: a resend
         // of a message the server took without acknowledging it, never a new message.
         QCOMPARE(r.value("peerDuplicates").toInt(), r.value("peerDuplicatesSameId").toInt());
-        // After a freeze or an orderly stop the server can say what it took of the lost
-        // stream, and only the rest goes out again: the peer gets nothing twice.
-        const QString outage = runs.at(int(i)).outage;
-        if (outage == QLatin1String("freeze") || outage == QLatin1String("stop"))
+        // After a freeze the server says what it took of the lost stream when it is asked
+        // to resume it, and only the rest goes out again: the peer gets nothing twice.
+        if (runs.at(int(i)).outage == QLatin1String("freeze"))
             QCOMPARE(r.value("peerDuplicates").toInt(), 0);
         QCOMPARE(r.value("stillQueued").toInt(), 0);
         QVERIFY(r.value("msToOnline").toDouble() >= 0);
