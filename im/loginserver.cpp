@@ -315,7 +315,6 @@ bool LoginServer::startClient(bool relogin, bool automatic)
         if (previous)
             previous->stop();
         driver->hooks = m_hooks;
-        client->setPrevious(m_resumeId, m_resumeHandled);
         m_driver = driver;
         m_lastDriver = driver;
         ended = takeEndedThreads();
@@ -353,6 +352,11 @@ void LoginServer::driveClient(std::shared_ptr<ClientDriver> driver,
     }
     gloox::Client *client = driver->client;
     ResumingClient *resuming = driver->resuming;
+    {
+        // Read once the old client is gone: it leaves its stream here as it ends.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        resuming->setPrevious(m_resumeId, m_resumeHandled);
+    }
     for (const ClientHooks &hooks : driver->hooks)
         if (hooks.made)
             hooks.made(client);
