@@ -352,7 +352,11 @@ void LoginServer::driveClient(std::shared_ptr<ClientDriver> driver,
     }
     gloox::Client *client = driver->client;
     ResumingClient *resuming = driver->resuming;
-    {
+    bool ask = false;
+    for (const ClientHooks &hooks : driver->hooks)
+        ask = ask ||
+              (hooks.previousHandled && hooks.wantsPreviousHandled && hooks.wantsPreviousHandled());
+    if (ask) {
         // Read once the old client is gone: it leaves its stream here as it ends.
         std::unique_lock<std::mutex> lock(m_mutex);
         resuming->setPrevious(m_resumeId, m_resumeHandled);

@@ -60,6 +60,9 @@ public:
         // Before online, when the server said how many stanzas of the previous client's
         // stream it took (-1: it could not say; then nothing is known of that stream).
         std::function<void(gloox::Client *, int handled)> previousHandled;
+        // Whether previousHandled would change anything: without such a hook the server is
+        // not asked, which saves a connection after a resumption.
+        std::function<bool()> wantsPreviousHandled;
     };
     static constexpr int kConnectionDead = -2;
     // Adds hooks for every later client; a client that exists already gets them at once.

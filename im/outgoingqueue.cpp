@@ -110,6 +110,11 @@ OutgoingQueue::OutgoingQueue() : m_timer(new QTimer(this))
     hooks.previousHandled = [this](gloox::Client *client, int handled) {
         previousHandled(client, handled);
     };
+    hooks.wantsPreviousHandled = [this]() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::any_of(m_items.cbegin(), m_items.cend(),
+                           [](const Item &item) { return item.previousSeq > 0; });
+    };
     LoginServer::instance()->addClientHooks(hooks);
 }
 
