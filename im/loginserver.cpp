@@ -3,6 +3,7 @@
 #include "im/connectionerrortext.h"
 #include "im/hearteventhandler.h"
 #include "im/imsettings.h"
+#include "im/resumingclient.h"
 #include "im/utf8.h"
 #include "im/wakeableconnection.h"
 #include "shell/fileio.h"
@@ -99,6 +100,8 @@ public:
     enum State { Connecting, Online, Ended };
 
     std::atomic<gloox::Client *> client{nullptr};
+    // The same client, for what only its own thread asks of it.
+    ResumingClient *resuming = nullptr;
     WakeableConnection *connection = nullptr;
     QString loginTime;
     int userId = 0;
@@ -281,21 +284,22 @@ bool LoginServer::startClient(bool relogin, bool automatic)
     auto driver = std::make_shared<ClientDriver>();
     driver->loginTime = time;
     driver->userId = userId;
-    auto *client = new gloox::Client(jid, utf8(password), -1);
+    auto *client = new ResumingClient(jid, utf8(password), -1);
     if (relogin)
         qDebug() << "发送心跳包总数2" << QString::fromStdString(jid.full()) << portText;
     driver->connection = prepareClient(client, address, portText.toInt(), domain);
     client->setPresence(gloox::Presence::Available, 0, gloox::EmptyString);
     client->presence().setPriority(1);
     // Acknowledged delivery: what the server sent into a dead connection goes to offline storage
-    // instead of being lost, and what this client sent is kept until the server has it. Each
-    // new login is a new client, so there is nothing to resume.
-    client->setStreamManagement(true, false);
+    // instead of being lost, and what this client sent is kept until the server has it. The
+    // stream is resumable so that the next client can ask the server what it took of it.
+    client->setStreamManagement(true, true);
     client->registerConnectionListener(this);
     client->disco()->setVersion("client", gloox::GLOOX_VERSION, "Windows");
     client->disco()->setIdentity("client", "bot", gloox::EmptyString);
     client->disco()->addFeature(gloox::XMLNS_CHAT_STATES);
     driver->client = client;
+    driver->resuming = client;
 
     std::vector<std::thread> ended;
     {
@@ -347,9 +351,29 @@ void LoginServer::driveClient(std::shared_ptr<ClientDriver> driver,
         previous.reset();
     }
     gloox::Client *client = driver->client;
+    ResumingClient *resuming = driver->resuming;
+    bool ask = false;
+    for (const ClientHooks &hooks : driver->hooks)
+        ask = ask ||
+              (hooks.previousHandled && hooks.wantsPreviousHandled && hooks.wantsPreviousHandled());
+    if (ask) {
+        // Read once the old client is gone: it leaves its stream here as it ends.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        resuming->setPrevious(m_resumeId, m_resumeHandled);
+    }
     for (const ClientHooks &hooks : driver->hooks)
         if (hooks.made)
             hooks.made(client);
+    bool answered = false;
+    resuming->setAnswerSink([&](ResumingClient::Answer answer, int handled) {
+        answered = true;
+        qDebug() << "LoginServer: the server"
+                 << (answer == ResumingClient::Resumed ? "resumed" : "could not resume")
+                 << "the previous stream, stanzas it took:" << handled;
+        for (const ClientHooks &hooks : driver->hooks)
+            if (hooks.previousHandled)
+                hooks.previousHandled(client, handled);
+    });
     if (!driver->stopRequested && client->connect(false)) {
         while (!driver->stopRequested) {
             driver->runQueued();
@@ -370,6 +394,10 @@ void LoginServer::driveClient(std::shared_ptr<ClientDriver> driver,
                 break;
             if (client->recv(timeout) != gloox::ConnNoError)
                 break;
+            // The previous session was resumed on this stream: it is closed and a client
+            // with a session of its own takes over at once.
+            if (resuming->tookPrevious())
+                break;
         }
     }
     driver->state = ClientDriver::Ended;
@@ -379,11 +407,33 @@ void LoginServer::driveClient(std::shared_ptr<ClientDriver> driver,
         if (it->releasing)
             it->releasing(client);
     driver->closeQueue();
+    const bool tookPrevious = resuming->tookPrevious();
+    // Read before the library's disconnection, which starts the count again.
+    const std::string resumptionId = resuming->resumptionId();
+    const int handledStanzas = resuming->handledStanzas();
+    // A connection found dead ends without closing its stream, so that the server keeps the
+    // session for the next client to ask about. One replaced or signed out, and a resumed
+    // previous session, are closed properly.
+    if (!driver->stopRequested && !tookPrevious)
+        driver->connection->dropOutput();
     client->disconnect();
+    {
+        // The next client asks about this stream, or about the one before when this one
+        // got none; a stream the server has answered about is not asked about again.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!resumptionId.empty()) {
+            m_resumeId = resumptionId;
+            m_resumeHandled = handledStanzas;
+        } else if (answered) {
+            m_resumeId.clear();
+            m_resumeHandled = 0;
+        }
+    }
     delete client;
     driver->client = nullptr;
+    driver->resuming = nullptr;
     t_driver = nullptr;
-    const bool lost = driver->wasOnline && !driver->stopRequested;
+    const bool lost = (driver->wasOnline || tookPrevious) && !driver->stopRequested;
     driver->finished.set_value();
     // A connection that was lost is tried again now, not at the next keep-alive pass.
     if (lost) {
@@ -436,6 +486,9 @@ void LoginServer::logoutServer()
     m_running = false;
     m_sessionActive = false;
     ++m_generation;
+    // Signing out ends the stream for good: nothing of it is left to ask about.
+    m_resumeId.clear();
+    m_resumeHandled = 0;
     if (m_driver) {
         m_driver->stop();
         m_driver.reset();

@@ -57,6 +57,12 @@ public:
         std::function<void(gloox::Client *)> online;
         std::function<void(gloox::Client *)> releasing;
         std::function<int(gloox::Client *)> poll;
+        // Before online, when the server said how many stanzas of the previous client's
+        // stream it took (-1: it could not say; then nothing is known of that stream).
+        std::function<void(gloox::Client *, int handled)> previousHandled;
+        // Whether previousHandled would change anything: without such a hook the server is
+        // not asked, which saves a connection after a resumption.
+        std::function<bool()> wantsPreviousHandled;
     };
     static constexpr int kConnectionDead = -2;
     // Adds hooks for every later client; a client that exists already gets them at once.
@@ -146,6 +152,10 @@ private:
     QString m_loginTime;
     QString m_resource;
     QString m_heartbeatState;
+    // The stream of the newest client that had one the server could resume, to be asked
+    // about by the next client: its resumption id and the server's stanzas it handled.
+    std::string m_resumeId;
+    int m_resumeHandled = 0;
     QString m_xmppDomain;
     int m_userId = 0;
 

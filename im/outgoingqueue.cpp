@@ -107,6 +107,14 @@ OutgoingQueue::OutgoingQueue() : m_timer(new QTimer(this))
     hooks.online = [this](gloox::Client *client) { online(client); };
     hooks.releasing = [this](gloox::Client *client) { releasing(client); };
     hooks.poll = [this](gloox::Client *client) { return poll(client); };
+    hooks.previousHandled = [this](gloox::Client *client, int handled) {
+        previousHandled(client, handled);
+    };
+    hooks.wantsPreviousHandled = [this]() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::any_of(m_items.cbegin(), m_items.cend(),
+                           [](const Item &item) { return item.previousSeq > 0; });
+    };
     LoginServer::instance()->addClientHooks(hooks);
 }
 
@@ -215,8 +223,12 @@ void OutgoingQueue::online(gloox::Client *client)
         m_held = false;
         m_uncounted = 0;
         m_streamManaged = true;
-        for (Item &item : m_items)
+        // Whatever the server said of the lost stream has been applied by now; what is left
+        // of it goes out again.
+        for (Item &item : m_items) {
             item.seq = 0;
+            item.previousSeq = 0;
+        }
         m_drainPosted = false;
     }
     // On the client's own thread: runs as soon as the login callbacks return.
@@ -235,13 +247,16 @@ void OutgoingQueue::releasing(gloox::Client *client)
     m_held = false;
     int unacknowledged = 0;
     for (Item &item : m_items) {
-        if (item.seq > 0)
+        if (item.seq > 0) {
             ++unacknowledged;
+            item.previousSeq = item.seq;
+        }
         item.seq = 0;
     }
     if (unacknowledged > 0)
         qDebug() << "OutgoingQueue: connection ended," << unacknowledged
-                 << "messages not acknowledged, sent again after the next login";
+                 << "messages not acknowledged, sent again after the next login unless the "
+                    "server has them";
 }
 
 void OutgoingQueue::drain(gloox::Client *client)
@@ -392,8 +407,6 @@ void OutgoingQueue::handleLog(gloox::LogLevel, gloox::LogArea area, const std::s
 void OutgoingQueue::acknowledged(int handled)
 {
     QVector<Item> done;
-    AckSink chat;
-    AckSink group;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         bool waiting = false;
@@ -409,6 +422,41 @@ void OutgoingQueue::acknowledged(int handled)
             rememberAcknowledged(item);
         // Progress: the server is alive. Later sends asked for their acknowledgement already.
         m_ackDeadline = waiting ? monotonicMs() + m_ackTimeoutMs : -1;
+    }
+    reportAcknowledged(done);
+}
+
+void OutgoingQueue::previousHandled(gloox::Client *, int handled)
+{
+    QVector<Item> done;
+    int resent = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // Numbered on the lost stream up to the server's count: it has them.
+        auto keep = std::stable_partition(m_items.begin(), m_items.end(), [&](Item &item) {
+            if (item.previousSeq > 0 && handled >= item.previousSeq)
+                return false;
+            resent += item.previousSeq > 0 ? 1 : 0;
+            item.previousSeq = 0;
+            return true;
+        });
+        std::copy(keep, m_items.end(), std::back_inserter(done));
+        m_items.erase(keep, m_items.end());
+        for (const Item &item : qAsConst(done))
+            rememberAcknowledged(item);
+    }
+    qDebug() << "OutgoingQueue: of the lost connection's unacknowledged messages the server"
+             << (handled < 0 ? "could not say which it has;" : "has") << done.size() << ","
+             << resent << "go out again";
+    reportAcknowledged(done);
+}
+
+void OutgoingQueue::reportAcknowledged(const QVector<Item> &done)
+{
+    AckSink chat;
+    AckSink group;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
         chat = m_chatAckSink;
         group = m_groupAckSink;
     }

@@ -21,7 +21,9 @@ class Client;
 
 // Every chat stanza the user sends, kept until the server has acknowledged it (stream
 // management, XEP-0198). Sends wait here while there is no client or it is still connecting;
-// after a re-login what was not acknowledged goes out again, in order, with the same id.
+// after a re-login what was not acknowledged goes out again, in order, with the same id,
+// unless the server says that the lost stream had brought it (it is asked before the new
+// session starts).
 // A connection that leaves an acknowledgement unanswered for a few seconds is reported dead
 // to the receive loop. A message that cannot go out within the delivery limit, or that the
 // server bounces, is dropped and reported once through the failure sink of its kind. The
@@ -80,6 +82,8 @@ private:
         std::string id;
         qint64 queuedAt = 0; // monotonic ms
         int seq = 0;         // stream-management number on the online client; 0 = not sent
+        // Its number on the stream lost last, until the server has said what it took of it.
+        int previousSeq = 0;
     };
 
     OutgoingQueue();
@@ -94,6 +98,10 @@ private:
     bool stillSilent() const;
     void drain(gloox::Client *client);
     void acknowledged(int handled);
+    // The server's count of what it took on the stream lost last (-1: it could not say).
+    void previousHandled(gloox::Client *client, int handled);
+    // Reports acknowledged items; without the lock.
+    void reportAcknowledged(const QVector<Item> &done);
     void bounced(const std::string &id, const std::string &condition);
     // Keeps an acknowledged message's id for a bounce that may follow; under the lock.
     void rememberAcknowledged(const Item &item);

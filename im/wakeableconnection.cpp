@@ -191,7 +191,7 @@ gloox::ConnectionError WakeableConnection::recv(int timeout)
 bool WakeableConnection::send(const std::string &data)
 {
     std::lock_guard<std::mutex> lock(m_sendMutex);
-    if (m_socket < 0 || data.empty())
+    if (m_socket < 0 || data.empty() || m_dropOutput)
         return m_socket >= 0;
     size_t done = 0;
     while (done < data.size()) {

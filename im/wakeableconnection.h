@@ -23,6 +23,9 @@ public:
     void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
     // Set by the last wait when it returned because of wake().
     bool woken() const { return m_woken; }
+    // Nothing more goes out until the socket is closed: a connection given up ends without
+    // closing its stream, so that the server keeps the session for a resumption.
+    void dropOutput() { m_dropOutput = true; }
 
     gloox::ConnectionError connect() override;
     gloox::ConnectionError recv(int timeout = -1) override;
@@ -46,6 +49,7 @@ private:
     int m_connectTimeoutMs = 30000;
     bool m_woken = false;
     std::atomic<bool> m_aborted{false};
+    std::atomic<bool> m_dropOutput{false};
     std::mutex m_sendMutex;
     std::atomic<long int> m_totalIn{0};
     std::atomic<long int> m_totalOut{0};

@@ -328,7 +328,8 @@ private slots:
 };
 
 // The outages at once, each in a process of its own with its own server and home folder.
-// The first three send fewer messages with shorter outages than the hand-run figures; the
+// The first three send fewer messages with shorter outages than the hand-run figures (a 6 s
+// freeze already leaves messages the server took unacknowledged); the
 // black hole is the full road: 1,000 messages each way at 10 a second through a 30 s loss of
 // every packet to and from the server, run in a network namespace of its own.
 void TestOutage::outageMatrix()
@@ -399,6 +400,10 @@ void TestOutage::outageMatrix()
         // What the peer got twice came again under the id it was first sent with: a resend
         // of a message the server took without acknowledging it, never a new message.
         QCOMPARE(r.value("peerDuplicates").toInt(), r.value("peerDuplicatesSameId").toInt());
+        // After a freeze the server says what it took of the lost stream when it is asked
+        // to resume it, and only the rest goes out again: the peer gets nothing twice.
+        if (runs.at(int(i)).outage == QLatin1String("freeze"))
+            QCOMPARE(r.value("peerDuplicates").toInt(), 0);
         QCOMPARE(r.value("stillQueued").toInt(), 0);
         QVERIFY(r.value("msToOnline").toDouble() >= 0);
         if (blackhole) {
