@@ -288,9 +288,10 @@ def main():
         notices = group_notices(b, "张三邀请王五加入了本群")
         shot("one-notice", b)
         assert len(notices) == 1, "the member was added %d times" % len(notices)
+        # The one who added him reads the notice with himself named 你.
         a.front()
-        a.find("list item", "张三邀请王五加入了本群", timeout=20)
-        assert len(group_notices(a, "张三邀请王五加入了本群")) == 1
+        a.find("list item", "你邀请王五加入了本群", timeout=20)
+        assert len(group_notices(a, "你邀请王五加入了本群")) == 1
 
     def signature_field(client):
         return client.find("text", "个性签名")
