@@ -25,7 +25,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -64,6 +66,7 @@ private slots:
     void returnedAfterAckSaysWhy();
     void noReceiptInTimeIsNotConfirmed();
     void statesSurviveARestart();
+    void storeLeftAtTheEndKeepsItsLastStates();
     void roomReflectionMarksOwnMessage();
     void anotherUserStartsClean();
     void signatureReachesTheServer_data();
@@ -530,6 +533,31 @@ void TestChats::statesSurviveARestart()
     QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ReadUser | QFileDevice::WriteUser),
              QFileDevice::Permissions());
+}
+
+// A store that is never deleted (the controller is made once per run) still writes its last
+// changes when the program ends right after them, and the program ends cleanly.
+void TestChats::storeLeftAtTheEndKeepsItsLastStates()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("delivery_1001pq1.db"));
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(LUMORA_BINARY_DIR "/tests-bin/leftstore"),
+                  {path, QStringLiteral("300")});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+
+    DeliveryStateStore store;
+    store.open(path);
+    QTRY_VERIFY(store.isLoaded());
+    for (int i = 0; i < 300; ++i) {
+        const DeliveryStateStore::Entry *entry = store.find(QStringLiteral("u%1").arg(i));
+        QVERIFY2(entry, qPrintable(QStringLiteral("u%1").arg(i)));
+        QCOMPARE(entry->state, ChatRow::Delivered);
+    }
 }
 
 void TestChats::roomReflectionMarksOwnMessage()
