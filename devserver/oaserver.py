@@ -541,9 +541,12 @@ class Handler(webpages.PagesMixin, http.server.BaseHTTPRequestHandler):
                        cookie="%s=%s; Path=/; HttpOnly" % (SESSION_COOKIE, session))
 
     def web_logout(self):
-        self.record()
+        # Recorded once the session is closed: whoever sees the sign-out among the requests
+        # finds the session gone.
         session = self.session_id()
-        if not session or not self.server.sessions.close(session):
+        closed = bool(session) and self.server.sessions.close(session)
+        self.record()
+        if not closed:
             self.refuse()
             return
         self.send_body(200, {"flag": True})

@@ -1,5 +1,6 @@
 #include "ui/deliverystatestore.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -10,6 +11,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+
+#include <mutex>
+#include <set>
 
 using StateTable = QHash<QString, DeliveryStateStore::Entry>;
 Q_DECLARE_METATYPE(StateTable)
@@ -105,11 +109,45 @@ private:
             return false;
         }
         m_connection = name;
+        // Routines run in the reverse order of their addition: this one, added after SQLite's
+        // connections have registered theirs, stops the stores while those still exist.
+        static std::once_flag routine;
+        std::call_once(routine, []() { qAddPostRoutine(&DeliveryStateStore::stopAll); });
         return true;
     }
 
     QString m_connection;
 };
+
+namespace {
+
+// The stores alive, each stopped when the application object is destroyed: a store kept
+// by an object that outlives it (a controller made once and never deleted) would otherwise
+// still be writing while the program's globals are destroyed.
+std::mutex &storesGuard()
+{
+    static std::mutex *guard = new std::mutex;
+    return *guard;
+}
+
+std::set<DeliveryStateStore *> &liveStores()
+{
+    static auto *stores = new std::set<DeliveryStateStore *>;
+    return *stores;
+}
+
+} // namespace
+
+void DeliveryStateStore::stopAll()
+{
+    std::set<DeliveryStateStore *> stores;
+    {
+        std::lock_guard<std::mutex> lock(storesGuard());
+        stores.swap(liveStores());
+    }
+    for (DeliveryStateStore *store : stores)
+        store->stop();
+}
 
 DeliveryStateStore::DeliveryStateStore(QObject *parent)
     : QObject(parent), m_thread(new QThread), m_writer(new DeliveryStateWriter)
@@ -122,15 +160,30 @@ DeliveryStateStore::DeliveryStateStore(QObject *parent)
     connect(m_writer, &DeliveryStateWriter::loaded, this, &DeliveryStateStore::onLoaded,
             Qt::QueuedConnection);
     m_thread->start();
+    std::lock_guard<std::mutex> lock(storesGuard());
+    liveStores().insert(this);
 }
 
 DeliveryStateStore::~DeliveryStateStore()
 {
+    {
+        std::lock_guard<std::mutex> lock(storesGuard());
+        liveStores().erase(this);
+    }
+    stop();
+}
+
+void DeliveryStateStore::stop()
+{
+    if (!m_thread)
+        return;
     // What is queued is written before the thread ends; the writer closes the file.
     flush();
     m_thread->quit();
     m_thread->wait();
     delete m_thread;
+    m_thread = nullptr;
+    m_writer = nullptr;
 }
 
 QString DeliveryStateStore::pathFor(const QString &folder, const QString &node)
@@ -146,6 +199,8 @@ void DeliveryStateStore::open(const QString &path)
     m_entries.clear();
     m_loaded = false;
     const quint64 generation = ++m_generation;
+    if (!m_writer)
+        return;
     if (!path.isEmpty())
         QDir().mkpath(QFileInfo(path).absolutePath());
     QMetaObject::invokeMethod(m_writer, "open", Qt::QueuedConnection, Q_ARG(quint64, generation),
@@ -192,12 +247,16 @@ void DeliveryStateStore::record(const QString &uuid, const QString &chat, ChatRo
         it->reason == entry.reason)
         return;
     m_entries.insert(uuid, entry);
+    if (!m_writer)
+        return;
     QMetaObject::invokeMethod(m_writer, "write", Qt::QueuedConnection, Q_ARG(QString, uuid),
                               Q_ARG(DeliveryStateStore::Entry, entry));
 }
 
 void DeliveryStateStore::flush()
 {
+    if (!m_writer)
+        return;
     QMetaObject::invokeMethod(m_writer, "sync", Qt::BlockingQueuedConnection);
 }
 

@@ -25,7 +25,9 @@ public:
     };
 
     explicit DeliveryStateStore(QObject *parent = nullptr);
-    // Writes what is still queued, then closes the file.
+    // Writes what is still queued, then closes the file. The same happens to every store
+    // when the application object goes away, before the program's globals (SQLite's
+    // connections among them) do; a store stopped so records nothing more.
     ~DeliveryStateStore() override;
 
     // The file of the user node in folder; empty for a node that is not a plain name.
@@ -40,6 +42,8 @@ public:
                 const QString &reason = QString());
     // Waits until every change so far is in the file.
     void flush();
+    // Stops every store; called as the application object is destroyed.
+    static void stopAll();
 
 signals:
     // The file's states are here (find() answers from them).
@@ -47,6 +51,8 @@ signals:
 
 private:
     void onLoaded(quint64 generation, const QHash<QString, Entry> &entries);
+    // Writes what is queued, closes the file and ends the thread; nothing after that.
+    void stop();
 
     QThread *m_thread = nullptr;
     DeliveryStateWriter *m_writer = nullptr;

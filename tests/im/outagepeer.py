@@ -54,6 +54,10 @@ class Peer(slixmpp.ClientXMPP):
 
     def lost(self, _event):
         self.in_session = False
+        # slixmpp doubles its wait after every refused attempt (1, 3, 7, 15, 31 s...), so when
+        # the server came back would decide whether the peer is back within the scenario's
+        # time: the wait before the next attempt stays one second.
+        self._connect_loop_wait = 0
         if not self.stopping:
             self.loop.call_later(1, self.reconnect_if_idle)
 

@@ -8,7 +8,9 @@
 //   crash                    -> ends at once, without any clean-up
 //   crashinside NAME         -> stores NAME and ends at once half-way, holding the locks
 //   hanginside NAME          -> stores NAME, stopping itself half-way (SIGSTOP) with the
-//                               locks held; once continued it finishes and answers
+//                               locks held; once continued it finishes and answers. It
+//                               first leaves for a session of its own, so that only the
+//                               test continues it
 //   exit                     -> ends normally
 #include "shell/fileio.h"
 #include "shell/signedinregister.h"
@@ -18,6 +20,7 @@
 #include <csignal>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -87,6 +90,11 @@ int main(int argc, char *argv[])
             g_endAt = QStringLiteral("prepare the from str:");
             io.exesavesharememory(name);
         } else if (command == QLatin1String("hanginside")) {
+            // In the test's process group a stopped peer is continued (and hung up) by the
+            // system as soon as that group loses its last parent outside it, which happens
+            // whenever the shell that started the test run goes away; a session of its own
+            // keeps every group signal away from it.
+            ::setsid();
             g_stopAt = QStringLiteral("prepare the from str:");
             io.exesavesharememory(name);
             answer(io.exereadsharememory());

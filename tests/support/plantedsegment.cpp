@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace TestSupport {
 
@@ -48,9 +50,16 @@ int plantSegment(const QString &keyFile, int size, const QByteArray &text, uid_t
     const QByteArray path = QFile::encodeName(keyFile);
     // An empty key file, as a client built on QSharedMemory leaves it: its key keeps only
     // part of the file's identity, so when a segment of some other program already sits on
-    // it, the key file is made anew, for another key.
+    // it, the key file is made anew, for another key. The file whose key is taken stays (under
+    // another name) until the end: removed, its inode would come straight back for the new
+    // file, with the same key.
+    std::vector<QByteArray> taken;
+    const auto removeTaken = qScopeGuard([&taken]() {
+        for (const QByteArray &file : taken)
+            ::unlink(file.constData());
+    });
+    ::unlink(path.constData());
     for (int attempt = 0; attempt < 16; ++attempt) {
-        ::unlink(path.constData());
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0)
             return -1;
@@ -58,8 +67,12 @@ int plantSegment(const QString &keyFile, int size, const QByteArray &text, uid_t
         const key_t key = RegisterSegment::keyOf(keyFile);
         if (key == -1)
             return -1;
-        if (::shmget(key, 0, 0) >= 0)
+        if (::shmget(key, 0, 0) >= 0) {
+            taken.push_back(path + ".taken-" + QByteArray::number(attempt));
+            if (::rename(path.constData(), taken.back().constData()) != 0)
+                return -1;
             continue;
+        }
         if (creator == ::geteuid())
             return makeSegment(key, size, text, owner);
         const pid_t child = ::fork();

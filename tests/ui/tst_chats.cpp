@@ -26,7 +26,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -68,6 +70,7 @@ private slots:
     void noReceiptInTimeIsNotConfirmed();
     void statesSurviveARestart();
     void onlyRecentChatsStayInMemory();
+    void storeLeftAtTheEndKeepsItsLastStates();
     void roomReflectionMarksOwnMessage();
     void anotherUserStartsClean();
     void signatureReachesTheServer_data();
@@ -610,6 +613,31 @@ void TestChats::onlyRecentChatsStayInMemory()
     MessageModel *again = m_chats->current();
     QTRY_VERIFY(!again->loadingOlder());
     QVERIFY(again->contains(QStringLiteral("k-1")));
+}
+
+// A store that is never deleted (the controller is made once per run) still writes its last
+// changes when the program ends right after them, and the program ends cleanly.
+void TestChats::storeLeftAtTheEndKeepsItsLastStates()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("delivery_1001pq1.db"));
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(LUMORA_BINARY_DIR "/tests-bin/leftstore"),
+                  {path, QStringLiteral("300")});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+
+    DeliveryStateStore store;
+    store.open(path);
+    QTRY_VERIFY(store.isLoaded());
+    for (int i = 0; i < 300; ++i) {
+        const DeliveryStateStore::Entry *entry = store.find(QStringLiteral("u%1").arg(i));
+        QVERIFY2(entry, qPrintable(QStringLiteral("u%1").arg(i)));
+        QCOMPARE(entry->state, ChatRow::Delivered);
+    }
 }
 
 void TestChats::roomReflectionMarksOwnMessage()
