@@ -12,10 +12,14 @@ PackageCheck::~PackageCheck()
 void PackageCheck::start(const QString &packagePath, const QString &installedVersion)
 {
     m_installed = installedVersion;
+    m_path = packagePath;
     m_package.clear();
     m_version.clear();
+    m_architecture.clear();
+    m_machine.clear();
     run(QStringLiteral("/usr/bin/dpkg-deb"),
-        {QStringLiteral("-f"), packagePath, QStringLiteral("Package"), QStringLiteral("Version")},
+        {QStringLiteral("-f"), packagePath, QStringLiteral("Package"), QStringLiteral("Version"),
+         QStringLiteral("Architecture")},
         NotAPackage);
     connect(m_process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             &PackageCheck::onFieldsRead);
@@ -56,6 +60,7 @@ void PackageCheck::onFieldsRead(int exitCode, QProcess::ExitStatus status)
     const UpdateRules::Fields fields = UpdateRules::readFields(output);
     m_package = fields.package;
     m_version = fields.version;
+    m_architecture = fields.architecture;
     if (m_package.isEmpty() || m_version.isEmpty()) {
         finish(NotAPackage);
         return;
@@ -64,6 +69,43 @@ void PackageCheck::onFieldsRead(int exitCode, QProcess::ExitStatus status)
         finish(Foreign);
         return;
     }
+    m_process->deleteLater();
+    run(QStringLiteral("/usr/bin/dpkg"), {QStringLiteral("--print-architecture")},
+        WrongArchitecture);
+    connect(m_process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            &PackageCheck::onMachineRead);
+}
+
+void PackageCheck::onMachineRead(int exitCode, QProcess::ExitStatus status)
+{
+    m_machine = QString::fromUtf8(m_process->readAllStandardOutput()).trimmed();
+    if (status != QProcess::NormalExit || exitCode != 0 ||
+        !UpdateRules::fitsMachine(m_architecture, m_machine)) {
+        finish(WrongArchitecture);
+        return;
+    }
+    m_process->deleteLater();
+    run(QStringLiteral("/usr/bin/dpkg-deb"), {QStringLiteral("-c"), m_path}, NotAPackage);
+    connect(m_process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            &PackageCheck::onListed);
+}
+
+void PackageCheck::onListed(int exitCode, QProcess::ExitStatus status)
+{
+    const QByteArray listing = m_process->readAllStandardOutput();
+    if (status != QProcess::NormalExit || exitCode != 0) {
+        finish(NotAPackage);
+        return;
+    }
+    if (!UpdateRules::holdsProgram(listing, UpdateRules::packagedClientPath())) {
+        finish(NoClient);
+        return;
+    }
+    compare();
+}
+
+void PackageCheck::compare()
+{
     m_process->deleteLater();
     run(QStringLiteral("/usr/bin/dpkg"),
         {QStringLiteral("--compare-versions"), m_version, QStringLiteral("gt"), m_installed},

@@ -1,7 +1,10 @@
 #include "updater/packageinstaller.h"
 
 #include <QFileInfo>
+#include <QStringList>
+
 #include <QTimer>
+#include <cstdio>
 
 namespace {
 
@@ -40,8 +43,27 @@ QStringList PackageInstaller::arguments(const QString &packagePath)
             packagePath};
 }
 
+PackageInstaller::Result PackageInstaller::pkexecResult(int exitCode, const QByteArray &errorOutput)
+{
+    if (exitCode == 0)
+        return Installed;
+    if (exitCode == 126)
+        return Dismissed;
+    if (exitCode != 127)
+        return Failed;
+    // pkexec's own words (polkit 0.105 to 122); the program it runs never ends with 127.
+    if (errorOutput.contains("Error creating textual authentication agent") ||
+        errorOutput.contains("No authentication agent found"))
+        return NoAgent;
+    if (errorOutput.contains("Not authorized"))
+        return NotAuthorized;
+    return PkexecFailed;
+}
+
 void PackageInstaller::start(const QString &packagePath)
 {
+    m_errorOutput.clear();
+    m_errorText.clear();
     m_replaced = !replacingProgram().isEmpty();
     const QString command = program();
     if (!m_replaced && !QFileInfo(command).isExecutable()) {
@@ -50,24 +72,33 @@ void PackageInstaller::start(const QString &packagePath)
     }
     m_process = new QProcess(this);
     m_process->setStandardInputFile(QProcess::nullDevice());
-    m_process->setProcessChannelMode(QProcess::ForwardedChannels);
+    // apt-get's progress goes on to the updater's own output; the error output is kept to
+    // tell pkexec's failures apart, and passed on as well.
+    m_process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    connect(m_process, &QProcess::readyReadStandardError, this, [this]() {
+        const QByteArray chunk = m_process->readAllStandardError();
+        fwrite(chunk.constData(), 1, size_t(chunk.size()), stderr);
+        // Enough for pkexec's message; apt-get's errors do not need keeping whole.
+        m_errorOutput = (m_errorOutput + chunk).right(64 * 1024);
+    });
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             finish(m_replaced ? Failed : NoPkexec, -1);
     });
-    connect(m_process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
-            [this](int exitCode, QProcess::ExitStatus status) {
-                if (status != QProcess::NormalExit)
-                    finish(Failed, -1);
-                else if (exitCode == 0)
-                    finish(Installed, 0);
-                else if (!m_replaced && exitCode == 126)
-                    finish(Dismissed, exitCode);
-                else if (!m_replaced && exitCode == 127)
-                    finish(NotAuthorized, exitCode);
-                else
-                    finish(Failed, exitCode);
-            });
+    connect(
+        m_process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+        [this](int exitCode, QProcess::ExitStatus status) {
+            m_errorOutput += m_process->readAllStandardError();
+            const QStringList lines =
+                QString::fromLocal8Bit(m_errorOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            m_errorText = lines.isEmpty() ? QString() : lines.first().trimmed();
+            if (status != QProcess::NormalExit)
+                finish(Failed, -1);
+            else if (m_replaced)
+                finish(exitCode == 0 ? Installed : Failed, exitCode);
+            else
+                finish(pkexecResult(exitCode, m_errorOutput), exitCode);
+        });
     m_process->start(command, arguments(packagePath));
 }
 

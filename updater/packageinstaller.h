@@ -20,6 +20,8 @@ public:
         NoPkexec,      // pkexec is missing or cannot start
         Dismissed,     // the person dismissed the authentication dialog
         NotAuthorized, // the rights were refused, or authentication failed
+        NoAgent,       // no polkit authentication agent could ask for the password
+        PkexecFailed,  // pkexec failed for another reason; errorText() says which
         Failed,        // apt-get (or the replacing program) failed; detail: its exit code
     };
     Q_ENUM(Result)
@@ -34,8 +36,15 @@ public:
     static QString program();
     static QStringList arguments(const QString &packagePath);
 
+    // What pkexec's exit code and its error output mean: 126 is a dismissed dialog, 127 a
+    // refusal, a missing authentication agent or another failure of pkexec itself, which
+    // only its message tells apart. Any other code is the installing program's own.
+    static Result pkexecResult(int exitCode, const QByteArray &errorOutput);
+
     void start(const QString &packagePath);
     bool isRunning() const { return m_process != nullptr; }
+    // The first line pkexec or the installing program wrote to its error output.
+    QString errorText() const { return m_errorText; }
 
 signals:
     void finished(PackageInstaller::Result result, int exitCode);
@@ -45,4 +54,6 @@ private:
 
     QPointer<QProcess> m_process;
     bool m_replaced = false;
+    QByteArray m_errorOutput;
+    QString m_errorText;
 };

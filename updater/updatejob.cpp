@@ -140,6 +140,16 @@ void UpdateJob::onChecked(PackageCheck::Result result)
         fail(Foreign,
              tr("下载的安装包是 %1，不是 Lumora 的安装包，未安装。").arg(m_check.package()));
         return;
+    case PackageCheck::WrongArchitecture:
+        fail(WrongArchitecture,
+             tr("下载的安装包是为 %1 构建的，不能用于本机（%2），未安装。")
+                 .arg(m_check.architecture().isEmpty() ? tr("未知架构") : m_check.architecture(),
+                      m_check.machineArchitecture()));
+        return;
+    case PackageCheck::NoClient:
+        fail(NoClient, tr("下载的安装包中没有 Lumora 程序 %1，安装它会删除 Lumora，未安装。")
+                           .arg(UpdateRules::packagedClientPath()));
+        return;
     case PackageCheck::NotNewer:
         fail(NotNewer, tr("安装包的版本 %1 不比已安装的版本 %2 新，未安装。")
                            .arg(m_check.version(), m_installed));
@@ -171,6 +181,21 @@ void UpdateJob::onInstalled(PackageInstaller::Result result, int exitCode)
         return;
     case PackageInstaller::NotAuthorized:
         fail(NotAuthorized, tr("管理员权限被拒绝，未安装。请在终端中手动安装：\n%1").arg(command),
+             true);
+        return;
+    case PackageInstaller::NoAgent:
+        fail(NoAgent,
+             tr("没有可用的身份验证程序（polkit 认证代理），无法询问管理员密码，未安装。"
+                "请在终端中手动安装：\n%1")
+                 .arg(command),
+             true);
+        return;
+    case PackageInstaller::PkexecFailed:
+        fail(PkexecFailed,
+             tr("pkexec 未能取得管理员权限（%1），未安装。请在终端中手动安装：\n%2")
+                 .arg(m_installer.errorText().isEmpty() ? tr("退出码 %1").arg(exitCode)
+                                                        : m_installer.errorText(),
+                      command),
              true);
         return;
     case PackageInstaller::Failed:

@@ -34,11 +34,15 @@ public:
         WriteError,
         NotAPackage,
         Foreign,
+        WrongArchitecture,
+        NoClient,
         NotNewer,
         BadVersion,
         NoPkexec,
         Dismissed,
         NotAuthorized,
+        NoAgent,
+        PkexecFailed,
         InstallFailed,
     };
     Q_ENUM(Failure)

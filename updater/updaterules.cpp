@@ -12,6 +12,11 @@ QString clientPackage()
     return QStringLiteral("lumora");
 }
 
+QString packagedClientPath()
+{
+    return QStringLiteral(LUMORA_PACKAGED_CLIENT);
+}
+
 Origin originOf(const QUrl &package, const QString &serverAddress)
 {
     if (!OaOrigin::originOf(serverAddress).isValid())
@@ -43,8 +48,33 @@ Fields readFields(const QByteArray &output)
             fields.package = value;
         else if (name.compare(QLatin1String("Version"), Qt::CaseInsensitive) == 0)
             fields.version = value;
+        else if (name.compare(QLatin1String("Architecture"), Qt::CaseInsensitive) == 0)
+            fields.architecture = value;
     }
     return fields;
+}
+
+bool fitsMachine(const QString &architecture, const QString &machine)
+{
+    return !machine.isEmpty() && architecture == machine;
+}
+
+bool holdsProgram(const QByteArray &listing, const QString &path)
+{
+    // Lines read "-rwxr-xr-x root/root 1234 2019-12-30 00:00 ./usr/lib/lumora/lumora_kvt";
+    // the name is the sixth field and may itself hold blanks.
+    static const QRegularExpression line(
+        QStringLiteral("^(\\S{10})\\s+\\S+\\s+\\d+\\s+\\S+\\s+\\S+\\s+(.*)$"));
+    const QString wanted = QLatin1Char('.') + path;
+    const QStringList lines = QString::fromUtf8(listing).split(QLatin1Char('\n'));
+    for (const QString &text : lines) {
+        const QRegularExpressionMatch match = line.match(text);
+        if (!match.hasMatch() || match.captured(2) != wanted)
+            continue;
+        const QString mode = match.captured(1);
+        return mode.startsWith(QLatin1Char('-')) && mode.at(3) == QLatin1Char('x');
+    }
+    return false;
 }
 
 QString installedVersion(const QByteArray &queryOutput, const QString &buildVersion)

@@ -24,14 +24,27 @@ Origin originOf(const QUrl &package, const QString &serverAddress);
 // The scheme, host and port of a URL as one shows it ("http://10.1.2.3:8080").
 QString originText(const QUrl &url);
 
+// Where the client's package puts the client program; a package without it there would
+// remove the installed client.
+QString packagedClientPath();
+
 struct Fields
 {
     QString package;
     QString version;
+    QString architecture;
 };
 
-// The fields of `dpkg-deb -f FILE Package Version`: one "Name: value" line each.
+// The fields of `dpkg-deb -f FILE Package Version Architecture`: one "Name: value" line each.
 Fields readFields(const QByteArray &output);
+
+// Whether a package built for `architecture` runs on a machine whose dpkg architecture is
+// `machine`. The client is machine code: a package for "all" carries no client.
+bool fitsMachine(const QString &architecture, const QString &machine);
+
+// Whether the listing of `dpkg-deb -c FILE` holds path (absolute, as installed) as an
+// executable regular file.
+bool holdsProgram(const QByteArray &listing, const QString &path);
 
 // The client's installed version from `dpkg-query -W -f='${db:Status-Status} ${Version}'`:
 // the version when the package is installed, else buildVersion.

@@ -34,21 +34,12 @@ cp "$1" "%(record)s.part" && mv "%(record)s.part" "%(record)s"
 """
 
 
-def tiny_package(folder):
-    """A package named lumora with a newer version and a file in it, built with dpkg-deb."""
-    tree = os.path.join(folder, "tree")
-    os.makedirs(os.path.join(tree, "DEBIAN"))
-    os.makedirs(os.path.join(tree, "usr/share/doc/lumora"))
-    with open(os.path.join(tree, "DEBIAN/control"), "w") as f:
-        f.write("Package: lumora\nVersion: %s\nArchitecture: all\n"
-                "Maintainer: Lumora <dev@lumora.localhost>\nDescription: a test update\n"
-                % OFFERED)
-    with open(os.path.join(tree, "usr/share/doc/lumora/README"), "w") as f:
-        f.write("update\n" * 1000)
-    path = os.path.join(folder, "lumora_%s_all.deb" % OFFERED)
-    subprocess.run(["dpkg-deb", "--root-owner-group", "--build", tree, path], check=True,
-                   stdout=subprocess.DEVNULL)
-    return path
+def test_package(source, bin_dir, folder):
+    """A newer client package as devserver/README.md makes one: this build's programs laid out
+    as the real package does, for this machine."""
+    return subprocess.run(["bash", os.path.join(source, "devserver/make-test-package.sh"),
+                           OFFERED, folder, os.path.dirname(bin_dir)],
+                          check=True, capture_output=True, text=True).stdout.strip()
 
 
 def programs_of(home, program):
@@ -82,7 +73,7 @@ def main():
     runner = Steps(out)
     shot = runner.shot
     work = tempfile.mkdtemp(prefix="lumora-e2e-update-")
-    package = tiny_package(work)
+    package = test_package(source, bin_dir, work)
     record = os.path.join(work, "installed.deb")
     recorder = os.path.join(work, "install-recorder")
     with open(recorder, "w") as f:

@@ -55,12 +55,17 @@ private slots:
     void installStep_data();
     void installStep();
     void englishTexts();
+    void clientInside_data();
+    void clientInside();
     void manualCommand_data();
     void manualCommand();
     void program();
 
 private:
-    QString buildPackage(const QString &name, const QString &version);
+    // A package as the client's are built: for this machine, with the client program inside.
+    // architecture "all" or withClient false make the ones that must be refused.
+    QString buildPackage(const QString &name, const QString &version,
+                         const QString &architecture = QString(), bool withClient = true);
     QString serve(const QString &file, const QString &name);
     QString packagePath(const QString &kind) const;
     QString url(const QString &kind) const;
@@ -76,17 +81,30 @@ private:
     QString m_clientScript;
 };
 
-QString TestUpdater::buildPackage(const QString &name, const QString &version)
+QString TestUpdater::buildPackage(const QString &name, const QString &version,
+                                  const QString &architecture, bool withClient)
 {
-    const QString tree = m_work.filePath("trees/" + name + "_" + version);
+    QString arch = architecture;
+    if (arch.isEmpty()) {
+        QProcess dpkg;
+        dpkg.start("dpkg", {"--print-architecture"});
+        if (!dpkg.waitForFinished(10000))
+            return QString();
+        arch = QString::fromUtf8(dpkg.readAllStandardOutput()).trimmed();
+    }
+    const QString base = name + "_" + version + "_" + arch + (withClient ? "" : "_empty");
+    const QString tree = m_work.filePath("trees/" + base);
     const QByteArray control = "Package: " + name.toUtf8() + "\nVersion: " + version.toUtf8() +
-                               "\nArchitecture: all\nMaintainer: Lumora <dev@lumora.localhost>\n"
+                               "\nArchitecture: " + arch.toUtf8() +
+                               "\nMaintainer: Lumora <dev@lumora.localhost>\n"
                                "Description: a package of the updater's test\n";
     if (!TestSupport::writeFile(tree + "/DEBIAN/control", control) ||
         !TestSupport::writeFile(tree + "/usr/share/doc/" + name + "/note.txt",
                                 "version " + version.toUtf8() + "\n"))
         return QString();
-    const QString file = m_work.filePath(name + "_" + version + "_all.deb");
+    if (withClient && !makeScript(tree + UpdateRules::packagedClientPath(), "exit 0\n"))
+        return QString();
+    const QString file = m_work.filePath(base + ".deb");
     QProcess build;
     build.start("dpkg-deb", {"--root-owner-group", "-Zgzip", "--build", tree, file});
     if (!build.waitForFinished(30000) || build.exitCode() != 0)
@@ -130,6 +148,9 @@ void TestUpdater::initTestCase()
     m_paths["older"] = buildPackage("lumora", "2019.1.1");
     m_paths["same"] = buildPackage("lumora", LUMORA_VERSION);
     m_paths["foreign"] = buildPackage("otherpkg", "2099.1.1");
+    m_paths["all"] = buildPackage("lumora", "2099.1.1", "all");
+    m_paths["other architecture"] = buildPackage("lumora", "2099.1.1", "s390x");
+    m_paths["no client"] = buildPackage("lumora", "2099.1.1", QString(), false);
     m_paths["offered"] = offered;
     m_paths["broken"] = m_work.filePath("broken.deb");
     QVERIFY(TestSupport::writeFile(m_paths["broken"], QByteArray(40000, 'x')));
@@ -138,7 +159,8 @@ void TestUpdater::initTestCase()
 
     m_oa.setExtraArguments({"--offer-package", offered});
     QVERIFY2(m_oa.start(), qPrintable(m_oa.errorText()));
-    for (const char *kind : {"newer", "older", "same", "foreign", "broken"}) {
+    for (const char *kind : {"newer", "older", "same", "foreign", "broken", "all",
+                             "other architecture", "no client"}) {
         m_files[kind] = serve(m_paths[kind], QFileInfo(m_paths[kind]).fileName());
         QVERIFY(!m_files[kind].isEmpty());
     }
@@ -194,6 +216,12 @@ void TestUpdater::road_data()
     QTest::newRow("same version") << url("same") << any << int(UpdateJob::NotNewer) << version;
     QTest::newRow("foreign package")
         << url("foreign") << any << int(UpdateJob::Foreign) << "otherpkg";
+    QTest::newRow("architecture all")
+        << url("all") << any << int(UpdateJob::WrongArchitecture) << "为 all 构建";
+    QTest::newRow("other architecture")
+        << url("other architecture") << any << int(UpdateJob::WrongArchitecture) << "s390x";
+    QTest::newRow("no client inside")
+        << url("no client") << any << int(UpdateJob::NoClient) << UpdateRules::packagedClientPath();
     QTest::newRow("not a package")
         << url("broken") << any << int(UpdateJob::NotAPackage) << "不是有效的安装包";
     QTest::newRow("cut short") << base + "/test/blob/600000/lumora.deb?cut=300000" << any
@@ -353,10 +381,24 @@ void TestUpdater::installStep_data()
 
     QTest::newRow("installed") << QByteArray("exit 0") << int(UpdateJob::NoFailure) << "";
     QTest::newRow("no pkexec") << QByteArray() << int(UpdateJob::NoPkexec) << "pkexec";
-    QTest::newRow("dismissed") << QByteArray("exit 126") << int(UpdateJob::Dismissed)
-                               << "没有取得管理员权限";
-    QTest::newRow("not authorized")
-        << QByteArray("exit 127") << int(UpdateJob::NotAuthorized) << "权限被拒绝";
+    // What pkexec of polkit 122 writes and ends with in each case.
+    QTest::newRow("dismissed")
+        << QByteArray("echo 'Error executing command as another user: Request dismissed' >&2\n"
+                      "exit 126")
+        << int(UpdateJob::Dismissed) << "没有取得管理员权限";
+    QTest::newRow("refused")
+        << QByteArray("echo 'Error executing command as another user: Not authorized' >&2\n"
+                      "echo >&2; echo 'This incident has been reported.' >&2\nexit 127")
+        << int(UpdateJob::NotAuthorized) << "权限被拒绝";
+    QTest::newRow("no agent")
+        << QByteArray("echo 'Error creating textual authentication agent: Error opening current "
+                      "controlling terminal for the process (`/dev/tty'\\''): No such device or "
+                      "address (g-io-error-quark, 1)' >&2\nexit 127")
+        << int(UpdateJob::NoAgent) << "身份验证程序";
+    QTest::newRow("pkexec fails otherwise")
+        << QByteArray("echo 'Error checking for authorization org.freedesktop.policykit.exec: "
+                      "no polkitd' >&2\nexit 127")
+        << int(UpdateJob::PkexecFailed) << "Error checking for authorization";
     QTest::newRow("apt-get fails")
         << QByteArray("exit 100") << int(UpdateJob::InstallFailed) << "退出码 100";
 }
@@ -390,6 +432,13 @@ void TestUpdater::installStep()
     }
     QCOMPARE(int(job.failure()), failure);
     QVERIFY2(job.message().contains(said), qPrintable(job.message()));
+    // Each cause has its own words: none of the others' is said.
+    const QMap<int, QString> words{{UpdateJob::Dismissed, "没有取得管理员权限"},
+                                   {UpdateJob::NotAuthorized, "权限被拒绝"},
+                                   {UpdateJob::NoAgent, "身份验证程序"},
+                                   {UpdateJob::PkexecFailed, "未能取得管理员权限"}};
+    for (auto it = words.cbegin(); it != words.cend(); ++it)
+        QCOMPARE(job.message().contains(it.value()), it.key() == failure);
     // The package stays for installing it by hand, and the window says how.
     QVERIFY2(job.message().contains(UpdateRules::manualInstallCommand(package)),
              qPrintable(job.message()));
@@ -418,6 +467,39 @@ void TestUpdater::englishTexts()
     QVERIFY2(message.startsWith("pkexec is not installed") &&
                  message.contains("\nsudo apt-get install /"),
              qPrintable(message));
+}
+
+void TestUpdater::clientInside_data()
+{
+    QTest::addColumn<QByteArray>("listing");
+    QTest::addColumn<bool>("holds");
+    const QByteArray dirs = "drwxr-xr-x root/root         0 2019-12-30 00:00 ./\n"
+                            "drwxr-xr-x root/root         0 2019-12-30 00:00 ./usr/lib/lumora/\n";
+    QTest::newRow("the program") << dirs + "-rwxr-xr-x root/root   4096 2019-12-30 00:00 "
+                                           "./usr/lib/lumora/lumora_kvt\n"
+                                 << true;
+    QTest::newRow("empty package") << dirs << false;
+    QTest::newRow("not executable") << dirs + "-rw-r--r-- root/root   4096 2019-12-30 00:00 "
+                                              "./usr/lib/lumora/lumora_kvt\n"
+                                    << false;
+    QTest::newRow("a folder of that name")
+        << dirs + "drwxr-xr-x root/root 0 2019-12-30 00:00 ./usr/lib/lumora/lumora_kvt/\n"
+        << false;
+    QTest::newRow("a symbolic link")
+        << dirs + "lrwxrwxrwx root/root 0 2019-12-30 00:00 ./usr/lib/lumora/lumora_kvt -> /bin/sh\n"
+        << false;
+    QTest::newRow("elsewhere")
+        << QByteArray("-rwxr-xr-x root/root 4096 2019-12-30 00:00 ./usr/bin/lumora_kvt\n"
+                      "-rwxr-xr-x root/root 4096 2019-12-30 00:00 "
+                      "./opt/usr/lib/lumora/lumora_kvt\n")
+        << false;
+}
+
+void TestUpdater::clientInside()
+{
+    QFETCH(QByteArray, listing);
+    QFETCH(bool, holds);
+    QCOMPARE(UpdateRules::holdsProgram(listing, UpdateRules::packagedClientPath()), holds);
 }
 
 void TestUpdater::manualCommand_data()
