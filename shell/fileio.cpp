@@ -59,6 +59,28 @@ QString FileIo::fileRoot()
     return savePath.isEmpty() ? documentsLocation() : savePath;
 }
 
+namespace {
+
+QString g_adminDefaults;
+
+// Whether an INI file holds any setting; the packaged one holds only comments.
+bool holdsSettings(const QString &path)
+{
+    return !QSettings(path, QSettings::IniFormat).allKeys().isEmpty();
+}
+
+} // namespace
+
+QString FileIo::adminDefaultsPath()
+{
+    return g_adminDefaults.isEmpty() ? QStringLiteral("/etc/lumora/setting.ini") : g_adminDefaults;
+}
+
+void FileIo::setAdminDefaultsPath(const QString &path)
+{
+    g_adminDefaults = path;
+}
+
 void FileIo::initDataFolder()
 {
     // A new account on Linux may have no documents folder yet; without it the seeding
@@ -68,7 +90,13 @@ void FileIo::initDataFolder()
         dir.mkpath(dataFolder());
 
     const QString userFile = settingsFilePath();
-    const QString defaultFile = QCoreApplication::applicationDirPath() + "/setting.ini";
+    // The file in /etc, unless it is the package's untouched one and an older installation
+    // left the administrator's settings beside the program.
+    const QString besideFile = QCoreApplication::applicationDirPath() + "/setting.ini";
+    QString defaultFile = adminDefaultsPath();
+    if (!QFile::exists(defaultFile) ||
+        (!holdsSettings(defaultFile) && QFile::exists(besideFile) && holdsSettings(besideFile)))
+        defaultFile = besideFile;
     const QString olderFile = documentsLocation() + "/setting.ini";
 
     // Any entry counts, a link included: a seed never replaces it.

@@ -29,8 +29,14 @@ public:
     // savepath of group openfiledialog when set, else the documents location.
     static QString fileRoot();
 
-    // Creates the data folder and seeds setting.ini from the older locations.
+    // Creates the data folder and seeds setting.ini from the administrator's defaults
+    // (adminDefaultsPath(), else a setting.ini beside the program as older installations
+    // have it) or from the older location in the documents folder.
     void initDataFolder();
+    // The administrator's defaults: /etc/lumora/setting.ini, a configuration file of the
+    // package. Tests point it elsewhere.
+    static QString adminDefaultsPath();
+    static void setAdminDefaultsPath(const QString &path);
 
     // ---- settings -----------------------------------------------------------------
     Q_INVOKABLE QString readIniFile(QString strGroup, QString strKey);

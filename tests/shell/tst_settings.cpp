@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -78,6 +79,47 @@ private slots:
         io.initDataFolder();
         QCOMPARE(io.readIniFile("login", "dnsip"), QString("http://127.0.0.1:82"));
         QCOMPARE(readFile(kOlderFile), QByteArray("[login]\ndnsip=http://127.0.0.1:83\n"));
+        QVERIFY(m_dialogs.boxes.isEmpty());
+    }
+
+    void administratorDefaultsSeed_data()
+    {
+        // What /etc/lumora/setting.ini holds (null: no file), what a setting.ini beside the
+        // program of an older installation holds, and the address a new user starts with.
+        QTest::addColumn<QByteArray>("etc");
+        QTest::addColumn<QByteArray>("beside");
+        QTest::addColumn<QString>("seeded");
+        const QByteArray packaged = "; Lumora: defaults for new users.\n;[login]\n;dnsip=\n";
+        QTest::newRow("the administrator's file in /etc")
+            << QByteArray("[login]\ndnsip=http://etc\n") << QByteArray() << "http://etc";
+        QTest::newRow("/etc wins over the older place")
+            << QByteArray("[login]\ndnsip=http://etc\n")
+            << QByteArray("[login]\ndnsip=http://beside\n") << "http://etc";
+        QTest::newRow("packaged file untouched, older place kept")
+            << packaged << QByteArray("[login]\ndnsip=http://beside\n") << "http://beside";
+        QTest::newRow("no /etc file, older place kept")
+            << QByteArray() << QByteArray("[login]\ndnsip=http://beside\n") << "http://beside";
+        QTest::newRow("packaged file only") << packaged << QByteArray() << "";
+    }
+
+    void administratorDefaultsSeed()
+    {
+        QFETCH(QByteArray, etc);
+        QFETCH(QByteArray, beside);
+        QFETCH(QString, seeded);
+        QTemporaryDir admin;
+        const QString etcFile = admin.filePath("setting.ini");
+        const QString besideFile = QCoreApplication::applicationDirPath() + "/setting.ini";
+        if (!etc.isNull())
+            QVERIFY(writeFile(etcFile, etc));
+        if (!beside.isNull())
+            QVERIFY(writeFile(besideFile, beside));
+        FileIo::setAdminDefaultsPath(etcFile);
+        FileIo io;
+        io.initDataFolder();
+        FileIo::setAdminDefaultsPath(QString());
+        QFile::remove(besideFile);
+        QCOMPARE(io.readIniFile("login", "dnsip"), seeded);
         QVERIFY(m_dialogs.boxes.isEmpty());
     }
 
