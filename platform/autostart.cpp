@@ -173,19 +173,35 @@ QString installedEntry(const QString &id, const QString &program)
     return path;
 }
 
+// A TryExec value: the path as a desktop entry string.
+static QByteArray tryExecValue(const QString &program)
+{
+    QString escaped = program;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    return escaped.toUtf8();
+}
+
 QByteArray autostartCopy(const QByteArray &installed)
 {
     QByteArray out;
     bool inMain = false;
     bool added = false;
-    const auto addEnabled = [&out, &added]() {
+    // Without TryExec, session managers try a removed program at every log-on; the copy
+    // outlives the package when the package is purged.
+    const QString program = execWord(entryValue(installed, QStringLiteral("Exec")));
+    const bool tryExec = !entryValue(installed, QStringLiteral("TryExec")).isEmpty();
+    const auto addEnabled = [&out, &added, &program, tryExec]() {
         if (added)
             return;
-        // The key goes after the group's last line, before the blank lines that end it.
+        // The keys go after the group's last line, before the blank lines that end it.
         int end = out.size();
         while (end >= 2 && out.at(end - 1) == '\n' && out.at(end - 2) == '\n')
             --end;
-        out.insert(end, kEnabledKey + "=true\n");
+        QByteArray keys = kEnabledKey + "=true\n";
+        if (!tryExec && !program.isEmpty())
+            keys.prepend("TryExec=" + tryExecValue(program) + '\n');
+        out.insert(end, keys);
         added = true;
     };
     QList<QByteArray> lines = installed.split('\n');
@@ -216,9 +232,10 @@ QByteArray generatedEntry(const QString &displayName, const QString &program)
                           "Type=Application\n"
                           "Name=%1\n"
                           "Exec=%2\n"
+                          "TryExec=%3\n"
                           "Terminal=false\n"
                           "X-GNOME-Autostart-enabled=true\n")
-        .arg(displayName, execLine(program))
+        .arg(displayName, execLine(program), QString::fromUtf8(tryExecValue(program)))
         .toUtf8();
 }
 

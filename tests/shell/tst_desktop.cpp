@@ -380,6 +380,8 @@ private slots:
         QCOMPARE(lines.value(0), QString("[Desktop Entry]"));
         QVERIFY(lines.contains("Type=Application"));
         QVERIFY(lines.contains("Exec=\"" + QCoreApplication::applicationFilePath() + '"'));
+        // Once the program is removed, session managers skip the entry.
+        QVERIFY(lines.contains("TryExec=" + QCoreApplication::applicationFilePath()));
         io.autoRun(false);
         QVERIFY(!QFileInfo::exists(entry));
         io.autoRun(false);
@@ -468,7 +470,11 @@ private slots:
         io.autoRun(true);
         const QByteArray written = TestSupport::readFile(entry);
         if (copied) {
-            QCOMPARE(written, main + "X-GNOME-Autostart-enabled=true\n" + action);
+            // The copy names the program it runs, so a removed one is skipped.
+            const QString program =
+                Platform::AutoStart::execWord(Platform::AutoStart::entryValue(main, "Exec"));
+            QCOMPARE(written, main + "TryExec=" + program.toUtf8() +
+                                  "\nX-GNOME-Autostart-enabled=true\n" + action);
         } else {
             QCOMPARE(Platform::AutoStart::entryValue(written, "Name"), QString("Lumora"));
             QCOMPARE(
@@ -539,6 +545,18 @@ private slots:
             << QByteArray("[Desktop Entry]\nX-GNOME-Autostart-enabled=false\nHidden=true\n"
                           "Name=L\n")
             << QByteArray("[Desktop Entry]\nName=L\nX-GNOME-Autostart-enabled=true\n");
+        QTest::newRow("a program gets TryExec")
+            << QByteArray("[Desktop Entry]\nName=L\nExec=lumora_kvt %u\n")
+            << QByteArray("[Desktop Entry]\nName=L\nExec=lumora_kvt %u\nTryExec=lumora_kvt\n"
+                          "X-GNOME-Autostart-enabled=true\n");
+        QTest::newRow("a quoted path with a blank")
+            << QByteArray("[Desktop Entry]\nExec=\"/opt/my apps/kvt\"\n")
+            << QByteArray("[Desktop Entry]\nExec=\"/opt/my apps/kvt\"\nTryExec=/opt/my apps/kvt\n"
+                          "X-GNOME-Autostart-enabled=true\n");
+        QTest::newRow("its own TryExec kept")
+            << QByteArray("[Desktop Entry]\nTryExec=kvt\nExec=/usr/bin/kvt\n")
+            << QByteArray("[Desktop Entry]\nTryExec=kvt\nExec=/usr/bin/kvt\n"
+                          "X-GNOME-Autostart-enabled=true\n");
         QTest::newRow("other groups keep their keys")
             << QByteArray("# c\n[Desktop Entry]\nName=L\n\n[Desktop Action a]\nHidden=true\n")
             << QByteArray("# c\n[Desktop Entry]\nName=L\nX-GNOME-Autostart-enabled=true\n\n"
