@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 
 #include <cstdio>
 #include <limits>
@@ -24,6 +25,15 @@ const char *const kDroppedTexts[] = {
     "isn't a parent or sibling",          "Cannot call method 'connect' of undefined",
     "Can't assign to existing role",      "Cannot specify left",
 };
+
+// Qt's sound back-end tries the sound server again and again while there is none, with the
+// same lines each time: each is logged once, and the retries go on quietly.
+const char *const kSoundServerTexts[] = {
+    "PulseAudioService: pa_context_connect() failed",
+    "PulseAudioService: Connection failure",
+    "PulseAudioService: Context terminated",
+};
+QSet<QString> g_saidOnce;
 
 const QString kSignInMarker = QStringLiteral("开始保存到共享内存账号:");
 const QString kSwitchUserMarker = QStringLiteral("点击了切换用户");
@@ -164,6 +174,12 @@ bool endsWithFullLine(QFile &file)
 
 } // namespace
 
+void DiagnosticLog::forgetRepeats()
+{
+    QMutexLocker locker(&logLock());
+    g_saidOnce.clear();
+}
+
 void DiagnosticLog::setFileCap(qint64 bytes)
 {
     QMutexLocker locker(&logLock());
@@ -248,6 +264,13 @@ void DiagnosticLog::handler(QtMsgType type, const QMessageLogContext &context, c
         return;
 
     QMutexLocker locker(&logLock());
+    for (const char *once : kSoundServerTexts) {
+        if (text.contains(QLatin1String(once))) {
+            if (g_saidOnce.contains(QLatin1String(once)))
+                return;
+            g_saidOnce.insert(QLatin1String(once));
+        }
+    }
     if (text.contains(kSignInMarker))
         g_userName = fileNameComponent(text.mid(13));
     else if (text.contains(kSwitchUserMarker) || text.contains(kReloginMarker))

@@ -25,6 +25,9 @@ public:
     // The line written for one message, without the line end.
     static QString formatLine(const QDateTime &time, QtMsgType type,
                               const QMessageLogContext &context, const QString &text);
+    // Lines said once per run (the sound server's connection failures, which repeat every
+    // 30 s while there is none) may be said again; for tests.
+    static void forgetRepeats();
     // The most a day's file may take; the last line, which says the file is full, fits
     // within it. 0 restores the default of 50 MB.
     static void setFileCap(qint64 bytes);

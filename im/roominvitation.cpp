@@ -21,8 +21,6 @@
 #include <QDebug>
 #include <QTimer>
 
-#include <cstdio>
-
 namespace {
 
 // How many numbers createRoom tries before it gives up on a group.
@@ -1026,8 +1024,9 @@ void RoomInvitation::handleMUCMessage(gloox::MUCRoom *room, const gloox::Message
 
 bool RoomInvitation::handleMUCRoomCreation(gloox::MUCRoom *room)
 {
-    std::printf("room %s didn't exist, beeing created.\n", room->name().c_str());
-    std::fflush(stdout);
+    // The room diagnostics go to the log: standard output is nobody's in a desktop session.
+    qDebug().noquote()
+        << QStringLiteral("room %1 didn't exist, beeing created.").arg(qs(room->name()));
     if (isDiscarded(room) || hasLeft(keyOf(room)))
         return true;
     creationConfirmed(room);
@@ -1040,8 +1039,7 @@ bool RoomInvitation::handleMUCRoomCreation(gloox::MUCRoom *room)
 void RoomInvitation::handleMUCSubject(gloox::MUCRoom *room, const std::string &nick,
                                       const std::string &)
 {
-    std::fputs(nick.empty() ? "nick empty" : "nick not empty", stdout);
-    std::fflush(stdout);
+    qDebug() << (nick.empty() ? "nick empty" : "nick not empty");
     // The subject follows the history of a join: what comes next is live.
     const QString key = keyOf(room);
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -1053,15 +1051,13 @@ void RoomInvitation::handleMUCSubject(gloox::MUCRoom *room, const std::string &n
 void RoomInvitation::handleMUCInviteDecline(gloox::MUCRoom *, const gloox::JID &invitee,
                                             const std::string &reason)
 {
-    std::printf("Invitee %s declined invitation. reason given: %s\n", invitee.full().c_str(),
-                reason.c_str());
-    std::fflush(stdout);
+    qDebug().noquote() << QStringLiteral("Invitee %1 declined invitation. reason given: %2")
+                              .arg(qs(invitee.full()), qs(reason));
 }
 
 void RoomInvitation::handleMUCError(gloox::MUCRoom *room, gloox::StanzaError error)
 {
-    std::printf("!!!!!!!!got an error: %d", int(error));
-    std::fflush(stdout);
+    qDebug().noquote() << QStringLiteral("!!!!!!!!got an error: %1").arg(int(error));
     if (isDiscarded(room) || creationRefused(room))
         return;
     // A new group whose configuration cannot be had is given up.
@@ -1098,15 +1094,15 @@ void RoomInvitation::handleMUCInfo(gloox::MUCRoom *, int features, const std::st
             xml = tag->xml();
         delete tag;
     }
-    std::printf("features: %d, name: %s, form xml: %s\n", features, name.c_str(), xml.c_str());
-    std::fflush(stdout);
+    qDebug().noquote() << QStringLiteral("features: %1, name: %2, form xml: %3")
+                              .arg(QString::number(features), qs(name), qs(xml));
 }
 
 void RoomInvitation::handleMUCItems(gloox::MUCRoom *, const gloox::Disco::ItemList &items)
 {
     for (const gloox::Disco::Item *item : items)
-        std::printf("%s -- %s is an item here\n", item->jid().full().c_str(), item->name().c_str());
-    std::fflush(stdout);
+        qDebug().noquote() << QStringLiteral("%1 -- %2 is an item here")
+                                  .arg(qs(item->jid().full()), qs(item->name()));
 }
 
 void RoomInvitation::handleMUCInvitation(const gloox::JID &, const gloox::JID &,

@@ -155,6 +155,22 @@ private slots:
         QCOMPARE(linesOf("2019-12-30.txt").size(), 1);
     }
 
+    void soundServerSaidOnce()
+    {
+        // Qt's sound back-end without a sound server, at start and at each retry.
+        DiagnosticLog::forgetRepeats();
+        for (int retry = 0; retry < 3; ++retry) {
+            log(QtWarningMsg, "PulseAudioService: pa_context_connect() failed");
+            log(QtWarningMsg, "PulseAudioService: Connection failure: Connection refused");
+            log(QtDebugMsg, QStringLiteral("其它 %1").arg(retry));
+        }
+        const QStringList lines = linesOf("2019-12-30.txt");
+        QCOMPARE(lines.size(), 5);
+        QVERIFY(lines.at(0).endsWith("pa_context_connect() failed"));
+        QVERIFY(lines.at(1).endsWith("Connection refused"));
+        QVERIFY(lines.at(4).endsWith("其它 2"));
+    }
+
     void markers_data()
     {
         QTest::addColumn<QStringList>("messages");
