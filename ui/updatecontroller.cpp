@@ -41,6 +41,10 @@ UpdateController::UpdateController(QObject *parent)
 {
     m_daily.setInterval(kDayMs);
     connect(&m_daily, &QTimer::timeout, this, &UpdateController::check);
+    // An answer that is JSON but no version record gives no signal at all.
+    m_answerTimeout.setSingleShot(true);
+    m_answerTimeout.setInterval(20000);
+    connect(&m_answerTimeout, &QTimer::timeout, this, &UpdateController::onNoAnswer);
     connect(m_client, &GetClientversion::sigGetVersionSuccess, this, &UpdateController::onVersion);
     connect(m_client, &GetClientversion::sigGetVersionErr, this, &UpdateController::onVersionError);
 }
@@ -112,32 +116,83 @@ void UpdateController::setChecking(bool checking)
     emit checkingChanged();
 }
 
+void UpdateController::setErrorText(const QString &text)
+{
+    if (m_errorText == text)
+        return;
+    m_errorText = text;
+    emit errorTextChanged();
+}
+
+void UpdateController::setResultText(const QString &text)
+{
+    if (m_resultText == text)
+        return;
+    m_resultText = text;
+    emit resultTextChanged();
+}
+
 void UpdateController::check()
 {
-    if (!m_session || !m_session->signedIn())
+    startCheck(false);
+}
+
+void UpdateController::checkByHand()
+{
+    startCheck(true);
+}
+
+void UpdateController::startCheck(bool byHand)
+{
+    if (byHand) {
+        setResultText(QString());
+        setErrorText(QString());
+    }
+    if (!m_session || !m_session->signedIn()) {
+        if (byHand)
+            setErrorText(tr("登录后才能检查更新"));
         return;
+    }
+    m_byHand = m_byHand || byHand;
     m_versionUrl = m_session->url(QStringLiteral("/oa/client/version"));
     setChecking(true);
+    m_answerTimeout.start();
     m_client->getClientversionfromSever(m_versionUrl);
+}
+
+void UpdateController::onNoAnswer()
+{
+    if (!m_checking)
+        return;
+    setChecking(false);
+    m_byHand = false;
+    setErrorText(tr("服务器没有给出版本信息，请稍后再试"));
 }
 
 void UpdateController::onVersion(const QString &version, const QString &packageUrl)
 {
+    const bool byHand = m_byHand;
+    m_byHand = false;
+    m_answerTimeout.stop();
     setChecking(false);
-    if (!m_errorText.isEmpty()) {
-        m_errorText.clear();
-        emit errorTextChanged();
-    }
-    const bool offer = !packageUrl.isEmpty() && isNewer(version, installedVersion()) &&
-                       version != declinedVersion();
+    setErrorText(QString());
+    const bool newer = isNewer(version, installedVersion());
+    const bool offer = !packageUrl.isEmpty() && newer && (byHand || version != declinedVersion());
     if (!offer) {
         if (m_available) {
             m_available = false;
             emit offerChanged();
         }
+        if (byHand && version.trimmed().isEmpty())
+            setErrorText(tr("服务器没有给出版本信息，请稍后再试"));
+        else if (byHand && newer)
+            setErrorText(tr("服务器没有提供新版本 %1 的安装包").arg(version));
+        else if (byHand)
+            setResultText(tr("已是最新版本"));
         return;
     }
-    const bool changed = !m_available || m_version != version || m_packageUrl != packageUrl;
+    const bool changed =
+        byHand || !m_available || m_version != version || m_packageUrl != packageUrl;
     m_available = true;
     m_version = version;
     m_packageUrl = packageUrl;
@@ -150,9 +205,10 @@ void UpdateController::onVersion(const QString &version, const QString &packageU
 
 void UpdateController::onVersionError()
 {
+    m_byHand = false;
+    m_answerTimeout.stop();
     setChecking(false);
-    m_errorText = QStringLiteral("无法获取最新版本信息");
-    emit errorTextChanged();
+    setErrorText(tr("无法获取最新版本信息"));
 }
 
 void UpdateController::fetchNotes(const QString &url)
@@ -190,6 +246,14 @@ void UpdateController::update()
 }
 
 void UpdateController::notNow()
+{
+    if (!m_available)
+        return;
+    m_available = false;
+    emit offerChanged();
+}
+
+void UpdateController::skipVersion()
 {
     if (!m_available)
         return;

@@ -165,7 +165,7 @@ Page {
                             enabled: !updates.checking
                             Accessible.name: qsTr("检查更新")
                             Accessible.role: Accessible.Button
-                            onClicked: updates.check()
+                            onClicked: updates.checkByHand()
                         }
                         Button {
                             text: qsTr("关于")
@@ -178,6 +178,12 @@ Page {
                         visible: updates.errorText.length > 0
                         text: updates.errorText
                         color: Theme.danger
+                        Accessible.description: "检查更新结果"
+                    }
+                    Label {
+                        visible: updates.resultText.length > 0 && updates.errorText.length === 0
+                        text: updates.resultText
+                        Accessible.description: "检查更新结果"
                     }
                 }
             }

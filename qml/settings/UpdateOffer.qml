@@ -4,7 +4,7 @@ import QtQuick.Layouts 1.15
 import "../common"
 
 // A newer version is out: what is new, update now (the updater takes over and Lumora
-// closes) or not now (this version is not offered again).
+// closes), not now (offered again at the next sign-in or day) or skip this version.
 Dialog {
     id: offer
     title: qsTr("发现新版本")
@@ -25,6 +25,7 @@ Dialog {
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight
+            Button { text: qsTr("跳过此版本"); Accessible.name: qsTr("跳过此版本"); onClicked: updates.skipVersion() }
             Button { text: qsTr("以后再说"); Accessible.name: qsTr("以后再说"); onClicked: updates.notNow() }
             AccentButton { text: qsTr("立即更新"); onClicked: updates.update() }
         }

@@ -150,13 +150,27 @@ void TestMediaControllers::updateOfferedAndDeclined()
     QCOMPARE(updates.version(), QStringLiteral("2020.02.01.1"));
     QCOMPARE(updates.notes(), QStringLiteral("修复了文件发送的问题"));
 
+    // Not now: closed, nothing kept; the next check (sign-in, a day later) offers it again.
     updates.notNow();
     QVERIFY(!updates.available());
+    QCOMPARE(UpdateController::declinedVersion(), QString());
+    updates.check();
+    QVERIFY(QTest::qWaitFor([&]() { return updates.available(); }, 10000));
+    QCOMPARE(updates.version(), QStringLiteral("2020.02.01.1"));
+
+    // Skipped: the next check offers nothing; a check by hand does, and a still newer version
+    // is offered again.
+    updates.skipVersion();
+    QVERIFY(!updates.available());
     QCOMPARE(UpdateController::declinedVersion(), QStringLiteral("2020.02.01.1"));
-    // Declined: the next check offers nothing; a still newer version is offered again.
     updates.check();
     QVERIFY(QTest::qWaitFor([&]() { return !updates.checking(); }, 10000));
     QVERIFY(!updates.available());
+    updates.checkByHand();
+    QVERIFY(QTest::qWaitFor([&]() { return updates.available(); }, 10000));
+    QCOMPARE(updates.version(), QStringLiteral("2020.02.01.1"));
+    QCOMPARE(updates.resultText(), QString());
+    updates.skipVersion();
     QJsonObject newer = record;
     newer["softVersionPCNO"] = "2020.03.01.1";
     QVERIFY(TestSupport::writeFile(oa.dataDir() + "/version.json", QJsonDocument(newer).toJson()));
@@ -164,10 +178,22 @@ void TestMediaControllers::updateOfferedAndDeclined()
     QVERIFY(QTest::qWaitFor([&]() { return updates.available(); }, 10000));
     QCOMPARE(updates.version(), QStringLiteral("2020.03.01.1"));
 
-    // Same version as installed: nothing offered.
+    // Same version as installed: nothing offered; by hand it says so.
     io.writeIniFile("def", "autologinMode", "2020.03.01.1");
     updates.check();
     QVERIFY(QTest::qWaitFor([&]() { return !updates.available(); }, 10000));
+    QCOMPARE(updates.resultText(), QString());
+    updates.checkByHand();
+    QVERIFY(QTest::qWaitFor([&]() { return !updates.checking(); }, 10000));
+    QCOMPARE(updates.resultText(), QStringLiteral("已是最新版本"));
+    QCOMPARE(updates.errorText(), QString());
+
+    // An answer without a version: by hand, it is not called the newest.
+    QVERIFY(TestSupport::writeFile(oa.dataDir() + "/version.json", "{\"msg\": \"ok\"}"));
+    updates.checkByHand();
+    QVERIFY(QTest::qWaitFor([&]() { return !updates.checking(); }, 10000));
+    QVERIFY2(updates.errorText().contains("没有给出版本信息"), qPrintable(updates.errorText()));
+    QCOMPARE(updates.resultText(), QString());
 }
 
 void TestMediaControllers::clockText_data()
