@@ -21,6 +21,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "support"))
 sys.path.insert(0, HERE)
 
+import pyatspi  # noqa: E402
+
 import a11y  # noqa: E402
 from e2e_signin import Client, wait  # noqa: E402
 from stack import Stack  # noqa: E402
@@ -97,6 +99,28 @@ def main():
         wait(lambda: OFFERED in (a11y.text_of(offer) or ""), "the offer names " + OFFERED)
         shot("offer", a)
 
+    def step_not_now_then_check_by_hand():
+        # "以后再说" closes the offer for now; "检查更新" asks again and shows it once more.
+        a = state["a"]
+
+        def offer_open():
+            try:
+                a11y.find("push button", "立即更新", root=a.app, timeout=0.5,
+                          pred=lambda n: n.getState().contains(pyatspi.STATE_SHOWING))
+                return True
+            except a11y.NotFound:
+                return False
+
+        a.press("以后再说")
+        wait(lambda: not offer_open(), "the offer closed")
+        shot("not-now", a)
+        a.press("设置", role="page tab")
+        a.press("检查更新")
+        wait(offer_open, "the offer shown again after 检查更新", timeout=40)
+        offer = a.label("新版本", timeout=40)
+        wait(lambda: OFFERED in (a11y.text_of(offer) or ""), "the offer names " + OFFERED)
+        shot("offered-again", a)
+
     def step_update_hands_over():
         a = state["a"]
         button = a.find("push button", "立即更新")
@@ -126,6 +150,7 @@ def main():
     steps = [
         ("sign-in", step_sign_in),
         ("offer-shown", step_offer_shown),
+        ("not-now-then-check-by-hand", step_not_now_then_check_by_hand),
         ("update-hands-over", step_update_hands_over),
         ("updater-installs", step_updater_installs),
         ("client-back", step_client_back),
