@@ -1,6 +1,9 @@
 #include "im/imsettings.h"
 
 #include "shell/fileio.h"
+#include "shell/serveraddress.h"
+
+#include <QUrl>
 
 namespace {
 
@@ -15,19 +18,33 @@ QString settingOr(const char *key, const char *fallback)
 
 namespace ImSettings {
 
+QString serverHost()
+{
+    const QString host = settingOr("serverAddress", "").trimmed();
+    return host.isEmpty() ? QUrl(ServerAddress::fromSettings(), QUrl::TolerantMode).host() : host;
+}
+
 QString xmppDomain()
 {
-    return settingOr("xmppDomain", LUMORA_XMPP_DOMAIN);
+    const QString domain = settingOr("xmppDomain", "").trimmed();
+    return domain.isEmpty() ? serverHost().toLower() : domain;
 }
 
 QString conferenceDomain()
 {
-    return settingOr("conferenceDomain", LUMORA_CONFERENCE_DOMAIN);
+    const QString domain = settingOr("conferenceDomain", "").trimmed();
+    return domain.isEmpty() ? QStringLiteral("conference.") + xmppDomain() : domain;
+}
+
+QString systemCaFile()
+{
+    return QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
 }
 
 QString caFile()
 {
-    return settingOr("caFile", "/etc/ssl/certs/ca-certificates.crt");
+    const QString file = settingOr("caFile", "").trimmed();
+    return file.isEmpty() ? systemCaFile() : file;
 }
 
 bool allowPlainText()

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 
 namespace {
 
@@ -479,6 +480,11 @@ QVariantMap SignInController::networkSettings() const
         setting(kLogin, QStringLiteral("oatestnet")));
     map.insert(QStringLiteral("imServerDefault"), SignInRules::hostOf(address));
     map.insert(QStringLiteral("imPortDefault"), kDefaultImPort);
+    map.insert(QStringLiteral("xmppDomain"), setting(kIm, QStringLiteral("xmppDomain")));
+    map.insert(QStringLiteral("conferenceDomain"),
+               setting(kIm, QStringLiteral("conferenceDomain")));
+    map.insert(QStringLiteral("caFile"), setting(kIm, QStringLiteral("caFile")));
+    map.insert(QStringLiteral("caFileDefault"), ImSettings::systemCaFile());
     return map;
 }
 
@@ -489,6 +495,18 @@ bool SignInController::saveNetworkSettings(const QVariantMap &settings)
     };
     if (settings.contains(QStringLiteral("imPort")) && !SignInRules::validPort(value("imPort"))) {
         setStatusText(tr("即时通讯端口应为1到65535之间的数字"));
+        return false;
+    }
+    for (const char *key : {"xmppDomain", "conferenceDomain"}) {
+        if (settings.contains(QLatin1String(key)) && !SignInRules::validDomain(value(key))) {
+            setStatusText(tr("域名“%1”无效：只能含字母、数字、“.”和“-”").arg(value(key)));
+            return false;
+        }
+    }
+    const QString caFile = value("caFile");
+    if (settings.contains(QStringLiteral("caFile")) && !caFile.isEmpty() &&
+        !QFileInfo(caFile).isFile()) {
+        setStatusText(tr("证书文件不存在：%1").arg(caFile));
         return false;
     }
     const QString network = value("useroutnetlogin");
@@ -510,6 +528,9 @@ bool SignInController::saveNetworkSettings(const QVariantMap &settings)
         {"useroutnetlogin", kLogin, "useroutnetlogin"},
         {"imServer", kIm, "serverAddress"},
         {"imPort", kIm, "serverPort"},
+        {"xmppDomain", kIm, "xmppDomain"},
+        {"conferenceDomain", kIm, "conferenceDomain"},
+        {"caFile", kIm, "caFile"},
     };
     for (const auto &field : fields) {
         if (settings.contains(QLatin1String(field.key)))

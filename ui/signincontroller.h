@@ -74,8 +74,10 @@ public:
 
     // The network settings, by their setting names: "oainnet", "oaoutnet", "oatestnet"
     // (inner, outer and test addresses), "dnsip", "useroutnetlogin" ("0" inner, "1" outer,
-    // "2" test), "imServer" and "imPort" (the XMPP server), and the values used while the
-    // last two are empty: "imServerDefault", "imPortDefault".
+    // "2" test), "imServer" and "imPort" (the XMPP server), "xmppDomain", "conferenceDomain"
+    // (the group-chat service) and "caFile" (the certificate authorities), and the values
+    // used while some of them are empty: "imServerDefault", "imPortDefault", "caFileDefault"
+    // (the domain defaults to the server's host name, the service to "conference." and it).
     Q_INVOKABLE QVariantMap networkSettings() const;
     // Stores the keys of networkSettings() that the map holds. False, with statusText
     // saying why, when a value is not acceptable; nothing is stored then.

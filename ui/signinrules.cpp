@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace SignInRules {
@@ -138,6 +139,13 @@ bool validPort(const QString &text)
     bool ok = false;
     const int port = text.trimmed().toInt(&ok, 10);
     return ok && port >= 1 && port <= 65535;
+}
+
+bool validDomain(const QString &text)
+{
+    static const QRegularExpression name(QStringLiteral(
+        "^[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)*$"));
+    return text.isEmpty() || (text.size() <= 253 && name.match(text).hasMatch());
 }
 
 } // namespace SignInRules

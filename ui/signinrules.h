@@ -54,4 +54,8 @@ QString xmppFailureText(int connectionError, int certStatus = kNoCertificate);
 // A port setting: a decimal number from 1 to 65535, or empty for the default.
 bool validPort(const QString &text);
 
+// A domain setting (the XMPP domain, the group-chat service): a host name of letters,
+// digits, dots and hyphens, or empty for the default.
+bool validDomain(const QString &text);
+
 } // namespace SignInRules

@@ -4,7 +4,9 @@ import QtQuick.Layouts 1.15
 import "../common"
 
 // The server addresses: inner, outer and test network, the direct address, the network in
-// use, and the chat server's address and port. Keys are those of the settings file.
+// use, and the chat server: its address and port, its XMPP domain, its group-chat service
+// and the certificate authorities its certificate must verify against. Keys are those of
+// the settings file; an empty field shows the default it stands for.
 Dialog {
     id: dialog
     property var controller
@@ -26,7 +28,12 @@ Dialog {
         imServer.placeholderText = values.imServerDefault || ""
         imPort.text = values.imPort || ""
         imPort.placeholderText = values.imPortDefault ? String(values.imPortDefault) : ""
+        xmppDomain.text = values.xmppDomain || ""
+        conferenceDomain.text = values.conferenceDomain || ""
+        caFile.text = values.caFile || ""
+        caFile.placeholderText = values.caFileDefault || ""
         error.text = ""
+        pages.currentIndex = 0
     }
 
     function save() {
@@ -35,51 +42,101 @@ Dialog {
             error.text = qsTr("端口应为 1 到 65535 之间的数字")
             return
         }
-        controller.saveNetworkSettings({
+        var saved = controller.saveNetworkSettings({
             oainnet: inner.text.trim(), oaoutnet: outer.text.trim(), oatestnet: test.text.trim(),
             dnsip: dns.text.trim(), useroutnetlogin: ["0", "1", "2"][network.currentIndex],
-            imServer: imServer.text.trim(), imPort: port
+            imServer: imServer.text.trim(), imPort: port,
+            xmppDomain: xmppDomain.text.trim(), conferenceDomain: conferenceDomain.text.trim(),
+            caFile: caFile.text.trim()
         })
+        if (!saved) {
+            error.text = controller.statusText
+            return
+        }
         dialog.close()
     }
 
     onAboutToShow: load()
 
-    contentItem: GridLayout {
-        columns: 2
-        columnSpacing: Theme.gap
-        rowSpacing: Theme.gap
+    // Two pages, so that the dialog fits the small sign-in window.
+    contentItem: ColumnLayout {
+        spacing: Theme.gap
 
-        Label { text: qsTr("内网地址") }
-        TextField { id: inner; Layout.fillWidth: true; selectByMouse: true; Accessible.name: qsTr("内网地址"); Accessible.role: Accessible.EditableText }
-        Label { text: qsTr("外网地址") }
-        TextField { id: outer; Layout.fillWidth: true; selectByMouse: true; Accessible.name: qsTr("外网地址"); Accessible.role: Accessible.EditableText }
-        Label { text: qsTr("测试地址") }
-        TextField { id: test; Layout.fillWidth: true; selectByMouse: true; Accessible.name: qsTr("测试地址"); Accessible.role: Accessible.EditableText }
-        Label { text: qsTr("DNS地址") }
-        TextField { id: dns; Layout.fillWidth: true; selectByMouse: true; placeholderText: "http://host:port"; Accessible.name: qsTr("DNS地址"); Accessible.role: Accessible.EditableText }
-        Label { text: qsTr("网络选择") }
-        ComboBox {
-            id: network
+        TabBar {
+            id: pages
             Layout.fillWidth: true
-            model: [qsTr("内网"), qsTr("外网"), qsTr("测试网")]
-            Accessible.name: qsTr("网络选择")
-            Accessible.role: Accessible.ComboBox
+            TabButton { text: qsTr("OA 服务器"); Accessible.name: qsTr("OA 服务器"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: pages.currentIndex = TabBar.index }
+            TabButton { text: qsTr("即时通讯"); Accessible.name: qsTr("即时通讯"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: pages.currentIndex = TabBar.index }
         }
-        Label { text: qsTr("即时通讯服务器") }
-        TextField { id: imServer; Layout.fillWidth: true; selectByMouse: true; Accessible.name: qsTr("即时通讯服务器"); Accessible.role: Accessible.EditableText }
-        Label { text: qsTr("即时通讯端口") }
-        TextField { id: imPort; Layout.fillWidth: true; selectByMouse: true; inputMethodHints: Qt.ImhDigitsOnly; Accessible.name: qsTr("即时通讯端口"); Accessible.role: Accessible.EditableText }
+
+        StackLayout {
+            currentIndex: pages.currentIndex
+            Layout.fillWidth: true
+
+            GridLayout {
+                columns: 2
+                columnSpacing: Theme.gap
+                rowSpacing: Theme.gap
+
+                Label { text: qsTr("内网地址") }
+                TextField { id: inner; Layout.fillWidth: true; selectByMouse: true; Accessible.name: qsTr("内网地址"); Accessible.role: Accessible.EditableText }
+                Label { text: qsTr("外网地址") }
+                TextField { id: outer; Layout.fillWidth: true; selectByMouse: true; Accessible.name: qsTr("外网地址"); Accessible.role: Accessible.EditableText }
+                Label { text: qsTr("测试地址") }
+                TextField { id: test; Layout.fillWidth: true; selectByMouse: true; Accessible.name: qsTr("测试地址"); Accessible.role: Accessible.EditableText }
+                Label { text: qsTr("DNS地址") }
+                TextField { id: dns; Layout.fillWidth: true; selectByMouse: true; placeholderText: "http://host:port"; Accessible.name: qsTr("DNS地址"); Accessible.role: Accessible.EditableText }
+                Label { text: qsTr("网络选择") }
+                ComboBox {
+                    id: network
+                    Layout.fillWidth: true
+                    model: [qsTr("内网"), qsTr("外网"), qsTr("测试网")]
+                    Accessible.name: qsTr("网络选择")
+                    Accessible.role: Accessible.ComboBox
+                }
+            }
+
+            GridLayout {
+                columns: 2
+                columnSpacing: Theme.gap
+                rowSpacing: Theme.gap
+
+                Label { text: qsTr("即时通讯服务器") }
+                TextField { id: imServer; Layout.fillWidth: true; selectByMouse: true; Accessible.name: qsTr("即时通讯服务器"); Accessible.role: Accessible.EditableText }
+                Label { text: qsTr("即时通讯端口") }
+                TextField { id: imPort; Layout.fillWidth: true; selectByMouse: true; inputMethodHints: Qt.ImhDigitsOnly; Accessible.name: qsTr("即时通讯端口"); Accessible.role: Accessible.EditableText }
+                Label { text: qsTr("即时通讯域名") }
+                TextField {
+                    id: xmppDomain
+                    Layout.fillWidth: true
+                    selectByMouse: true
+                    // The domain defaults to the server's host name.
+                    placeholderText: (imServer.text.trim() || imServer.placeholderText).toLowerCase()
+                    Accessible.name: qsTr("即时通讯域名")
+                    Accessible.role: Accessible.EditableText
+                }
+                Label { text: qsTr("群聊服务") }
+                TextField {
+                    id: conferenceDomain
+                    Layout.fillWidth: true
+                    selectByMouse: true
+                    placeholderText: "conference." + (xmppDomain.text.trim() || xmppDomain.placeholderText)
+                    Accessible.name: qsTr("群聊服务")
+                    Accessible.role: Accessible.EditableText
+                }
+                Label { text: qsTr("证书颁发机构") }
+                TextField { id: caFile; Layout.fillWidth: true; selectByMouse: true; Accessible.name: qsTr("证书颁发机构"); Accessible.role: Accessible.EditableText }
+            }
+        }
+
         Label {
             id: error
-            Layout.columnSpan: 2
             Layout.fillWidth: true
             visible: text.length > 0
             color: Theme.danger
             wrapMode: Text.Wrap
         }
         RowLayout {
-            Layout.columnSpan: 2
             Layout.alignment: Qt.AlignRight
             Button { text: qsTr("取消"); Accessible.name: qsTr("取消"); Accessible.role: Accessible.Button; onClicked: dialog.close() }
             AccentButton { text: qsTr("保存"); onClicked: dialog.save() }

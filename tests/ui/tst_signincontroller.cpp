@@ -1,3 +1,4 @@
+#include "im/imsettings.h"
 #include "im/loginserver.h"
 #include "oaclient/requestpolicy.h"
 #include "shell/fileio.h"
@@ -5,6 +6,7 @@
 #include "tests/support/freeport.h"
 #include "tests/support/plantedsegment.h"
 #include "tests/support/rawhttpserver.h"
+#include "tests/support/testfiles.h"
 #include "tests/ui/signinstack.h"
 #include "ui/session.h"
 #include "ui/signincontroller.h"
@@ -17,6 +19,7 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <gloox/gloox.h>
@@ -573,6 +576,8 @@ void TestSignInController::networkSettings()
 {
     SignInController controller;
     QVariantMap settings = controller.networkSettings();
+    const QVariantMap original = settings;
+    const auto restore = qScopeGuard([&]() { controller.saveNetworkSettings(original); });
     QCOMPARE(settings.value(QStringLiteral("dnsip")).toString(), m_stack.oa.baseUrl());
     QCOMPARE(settings.value(QStringLiteral("imServerDefault")).toString(),
              QStringLiteral("127.0.0.1"));
@@ -586,6 +591,48 @@ void TestSignInController::networkSettings()
     QCOMPARE(FileIo().readIniFile(kLogin, QStringLiteral("useroutnetlogin")), QStringLiteral("0"));
     settings.insert(QStringLiteral("oainnet"), QStringLiteral("http://10.0.0.1:8080"));
     QCOMPARE(controller.networkSettings(), settings);
+
+    // The chat server's domain, group-chat service and certificate authorities.
+    QCOMPARE(settings.value(QStringLiteral("caFileDefault")).toString(),
+             QStringLiteral("/etc/ssl/certs/ca-certificates.crt"));
+    QTemporaryDir folder;
+    const QString ca = folder.filePath("site-ca.crt");
+    QVERIFY(TestSupport::writeFile(ca, "-----BEGIN CERTIFICATE-----\n"));
+    settings.insert(QStringLiteral("xmppDomain"), QStringLiteral("im.example.cn"));
+    settings.insert(QStringLiteral("conferenceDomain"), QStringLiteral("muc.example.cn"));
+    settings.insert(QStringLiteral("caFile"), ca);
+    QVERIFY(controller.saveNetworkSettings(settings));
+    QCOMPARE(SignInController().networkSettings(), settings);
+    QCOMPARE(ImSettings::xmppDomain(), QStringLiteral("im.example.cn"));
+    QCOMPARE(ImSettings::conferenceDomain(), QStringLiteral("muc.example.cn"));
+    QCOMPARE(ImSettings::caFile(), ca);
+
+    const QList<QPair<QString, QString>> refused{{"xmppDomain", "user@example.cn"},
+                                                 {"conferenceDomain", "conference example"},
+                                                 {"xmppDomain", "-bad.example"},
+                                                 {"caFile", folder.filePath("missing.crt")}};
+    for (const auto &value : refused) {
+        QVariantMap bad = settings;
+        bad.insert(value.first, value.second);
+        QVERIFY2(!controller.saveNetworkSettings(bad), qPrintable(value.second));
+        QVERIFY(controller.statusText().contains(value.second));
+        QCOMPARE(SignInController().networkSettings(), settings);
+    }
+
+    // Emptied, each goes back to its default: the server's host, conference. and it.
+    settings.insert(QStringLiteral("xmppDomain"), QString());
+    settings.insert(QStringLiteral("conferenceDomain"), QString());
+    settings.insert(QStringLiteral("caFile"), QString());
+    settings.insert(QStringLiteral("imServer"), QStringLiteral("Chat.Example.CN"));
+    QVERIFY(controller.saveNetworkSettings(settings));
+    QCOMPARE(ImSettings::xmppDomain(), QStringLiteral("chat.example.cn"));
+    QCOMPARE(ImSettings::conferenceDomain(), QStringLiteral("conference.chat.example.cn"));
+    QCOMPARE(ImSettings::caFile(), QStringLiteral("/etc/ssl/certs/ca-certificates.crt"));
+    settings.insert(QStringLiteral("imServer"), QString());
+    QVERIFY(controller.saveNetworkSettings(settings));
+    QCOMPARE(ImSettings::xmppDomain(), QStringLiteral("127.0.0.1"));
+    settings = original;
+    QVERIFY(controller.saveNetworkSettings(settings));
 
     for (const char *port : {"0", "65536", "52x"}) {
         QVariantMap bad = settings;

@@ -67,12 +67,14 @@ def keep_homes(src, dst):
                 print("not kept: %s (%s)" % (path, error))
 
 class Stack:
-    def __init__(self, source_dir, bin_dir, oa_arguments=()):
+    def __init__(self, source_dir, bin_dir, oa_arguments=(), domain="lumora.localhost"):
+        """domain: the XMPP domain Prosody serves (its group-chat service is conference.
+        and it), as a site other than the local stack's has its own."""
         self.source = source_dir
         self.oa_arguments = list(oa_arguments)
         self.bin = bin_dir
         self.dir = tempfile.mkdtemp(prefix="lumora-e2e-")
-        self.domain = "lumora.localhost"
+        self.domain = domain
         self.processes = []
         self.clients = []
         self.xmpp = None

@@ -27,7 +27,7 @@ Item {
             statusText = "正在登录…"
         }
         function networkSettings() { return ({ dnsip: "http://127.0.0.1:8080", useroutnetlogin: "1" }) }
-        function saveNetworkSettings(values) { saved = values }
+        function saveNetworkSettings(values) { saved = values; return true }
         property var saved: null
     }
 
