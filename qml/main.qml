@@ -9,7 +9,9 @@ import "main"
 // window before. The six functions are the tray's way in.
 ApplicationWindow {
     id: root
-    title: "Lumora"
+    // With several clients on one desktop, each window says whose it is.
+    title: signedIn && signIn.session.displayName.length > 0
+           ? "Lumora - " + signIn.session.displayName : "Lumora"
     width: Math.min(Screen.desktopAvailableWidth * 0.9, Theme.em * 60)
     height: Math.min(Screen.desktopAvailableHeight * 0.9, Theme.em * 40)
     x: (Screen.width - width) / 2

@@ -2,7 +2,7 @@
 # Installs what is needed, builds the client, starts the local server stack on loopback
 # (the OA test server on 8080, Prosody on 5222, and the demo colleague 王五 who answers chat
 # messages), points the client's settings at it and runs the client with the sign-in window
-# filled for a demo user. The stack stops when the client exits.
+# filled for a demo user. The stack stops when the last of its clients exits.
 #
 # Usage: scripts/run.sh [--user LOGIN] [--second [LOGIN]] [--offer-update FILE.deb] [--no-build]
 #                      [-- CLIENT ARGS...]
@@ -13,6 +13,13 @@
 #                    the OA server announces this Debian package as the newest client and
 #                    serves it, so the whole update road can be tried (see devserver/README.md)
 #   --no-build       use the release build as it is
+# Environment:
+#   LUMORA_STACK_DIR   the stack's state (default ~/.local/share/lumora-devstack); when set,
+#                      every client's home lies in it too (homes/LOGIN), so nothing of the
+#                      stack touches $HOME
+#   LUMORA_BUILD_JOBS  build jobs (default: the number of processors)
+#   LUMORA_BIN_DIR     the programs to run (default build/release/bin)
+#   LUMORA_OA_PORT, LUMORA_XMPP_PORT, LUMORA_XMPP_DOMAIN   the stack's ports and domain
 # Demo accounts: zhangsan, lisi, wangwu, password demo123 (see devserver/README.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,12 +57,14 @@ fi
 if [ -n "$build" ]; then
     bash scripts/install-deps.sh
     cmake --preset release
-    cmake --build --preset release -j"$(nproc)"
+    cmake --build --preset release -j"${LUMORA_BUILD_JOBS:-$(nproc)}"
 fi
 
 state=${LUMORA_STACK_DIR:-$HOME/.local/share/lumora-devstack}
 mkdir -p "$state"
 state=$(cd "$state" && pwd)
+bin=${LUMORA_BIN_DIR:-$root/build/release/bin}
+bin=$(cd "$bin" && pwd)
 oa_port=${LUMORA_OA_PORT:-8080}
 xmpp_port=${LUMORA_XMPP_PORT:-5222}
 domain=${LUMORA_XMPP_DOMAIN:-lumora.localhost}
@@ -129,28 +138,45 @@ if [ "$(id -u)" -eq 0 ]; then
     export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
 
-prepare_client "$HOME" "$user"
-if [ -n "$second" ]; then
-    home2=$state/homes/$second
-    mkdir -p "$home2/Documents" "$home2/.config" "$home2/.local/share" "$home2/.cache"
+# A home of its own below the stack's state folder, for the second client, and for the
+# first too when LUMORA_STACK_DIR moves the stack out of $HOME.
+make_home() {
+    local home=$state/homes/$1
+    mkdir -p "$home/Documents" "$home/.config" "$home/.local/share" "$home/.cache"
+    echo "$home"
+}
+
+# Starts a client with home $1 and the sign-in window for $2; further arguments go to the
+# client. The program runs under its full path, which the wait below looks for.
+start_client() {
+    local home=$1 login=$2
+    shift 2
     (
-        export HOME=$home2 XDG_CONFIG_HOME=$home2/.config XDG_DATA_HOME=$home2/.local/share \
-            XDG_CACHE_HOME=$home2/.cache
-        prepare_client "$home2" "$second"
-        cd "$root/build/release/bin"
-        exec ./lumora_kvt "$@"
+        if [ "$home" != "$HOME" ]; then
+            export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+                XDG_CACHE_HOME=$home/.cache
+        fi
+        prepare_client "$home" "$login"
+        cd "$bin"
+        exec "$bin/lumora_kvt" "$@"
     ) &
     pids+=($!)
-fi
+}
 
-bin=$root/build/release/bin
-cd "$bin"
-./lumora_kvt "$@" &
-client=$!
-pids+=($client)
-wait "$client" || true
-# "Update" hands over to the updater, which starts the client again when it is done: the
-# stack stays up as long as either of them runs from this folder.
-while pgrep -u "$(id -u)" -f "^$bin/(lumoraup|lumora_kvt)( |\$)" >/dev/null; do
+home1=$HOME
+if [ -n "${LUMORA_STACK_DIR:-}" ]; then
+    home1=$(make_home "$user")
+fi
+start_client "$home1" "$user" "$@"
+first=$!
+if [ -n "$second" ]; then
+    # Beside the first window, at the screen's right edge.
+    start_client "$(make_home "$second")" "$second" -geometry -0+0 "$@"
+fi
+wait "$first" || true
+# The stack stays up while any of its clients runs: the second one, or the client the
+# updater starts again after "update" (the updater too runs from this folder).
+pattern=$(printf '%s' "$bin" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
+while pgrep -u "$(id -u)" -f "^$pattern/(lumoraup|lumora_kvt)( |\$)" >/dev/null; do
     sleep 1
 done
