@@ -18,6 +18,7 @@ arch=$(dpkg --print-architecture)
 mkdir -p "$out"
 tree=$(mktemp -d "${TMPDIR:-/tmp}/lumora-test-package.XXXXXX")
 trap 'rm -rf "$tree"' EXIT
+chmod 755 "$tree"
 
 if [ -f "$source" ]; then
     dpkg-deb -R "$source" "$tree"
@@ -32,6 +33,9 @@ else
     mkdir -p "$tree/DEBIAN"
     printf 'Package: lumora\nVersion: %s\nArchitecture: %s\nMaintainer: Lumora <dev@lumora.localhost>\nDescription: a test update\n' \
         "$version" "$arch" >"$tree/DEBIAN/control"
+    if [ -f "$tree/etc/lumora/setting.ini" ]; then
+        echo /etc/lumora/setting.ini >"$tree/DEBIAN/conffiles"
+    fi
 fi
 if [ ! -x "$tree/usr/lib/lumora/lumora_kvt" ]; then
     echo "$0: $source puts no client program at /usr/lib/lumora/lumora_kvt" >&2
