@@ -38,7 +38,8 @@ UpdateWindow::UpdateWindow(UpdateJob *job, QWidget *parent)
 
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_status->setAccessibleName(tr("升级状态"));
+    // Read aloud as its text; the description names what it is.
+    m_status->setAccessibleDescription(tr("升级状态"));
     m_status->setMinimumWidth(m_status->fontMetrics().averageCharWidth() * 64);
 
     m_progress->setAccessibleName(tr("下载进度"));

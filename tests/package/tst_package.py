@@ -9,6 +9,12 @@ metainfo, the desktop file and whether apt can satisfy the dependencies.
 run: the package extracted into a throwaway root, its /usr/bin/lumora_kvt started from a
 folder of its own against the local stack: a new user's sign-in window, then a sign-in up to
 the main window and an OA page in a web window.
+update: the package installed with dpkg into a throwaway root; its updater, offered
+packages by the OA test server, refuses the test package of an older devserver/README.md
+(Architecture: all, no files) and one for this machine without the client, each saying why,
+and installs a real newer package (this one, repacked with a later version by
+devserver/make-test-package.sh) through dpkg into the root, which keeps the administrator's
+/etc/lumora/setting.ini; the new client starts. A purge then leaves nothing behind.
 
 The package is looked for in PACKAGE_DIR (LUMORA_PACKAGE_DIR overrides it). Without one the
 test is skipped (77), unless LUMORA_REQUIRE_PACKAGE=1 asks for it: then it fails.
@@ -189,6 +195,20 @@ def check_program_files(root, source_dir, version):
               "the metainfo names no release %s" % version)
 
 
+def check_installed_size(deb, root):
+    """Installed-Size as dpkg-gencontrol computes it: each file and link in whole KiB, rounded
+    up, and one KiB for every other entry."""
+    size = 0
+    for folder, dirs, files in os.walk(root):
+        for name in dirs:
+            size += 0 if os.path.islink(os.path.join(folder, name)) else 1
+        for name in files + [d for d in dirs if os.path.islink(os.path.join(folder, d))]:
+            size += (os.lstat(os.path.join(folder, name)).st_size + 1023) // 1024
+    field = int(run(["dpkg-deb", "-f", deb, "Installed-Size"], check=True).stdout.strip())
+    print("Installed-Size %d KiB, the files take %d KiB" % (field, size))
+    check(field == size, "Installed-Size is %d KiB, the files take %d KiB" % (field, size))
+
+
 def check_apt(deb):
     result = run(["apt-get", "install", "--simulate", "--no-install-recommends",
                   os.path.abspath(deb)])
@@ -209,6 +229,7 @@ def contents(source_dir, package_dir, version):
         steps = [("control fields", lambda: check_fields(deb, version)),
                  ("file layout", lambda: check_layout(deb)),
                  ("program files", lambda: check_program_files(root, source_dir, version)),
+                 ("installed size", lambda: check_installed_size(deb, root)),
                  ("desktop file and metainfo", lambda: check_desktop_files(root)),
                  ("lintian", lambda: check_lintian(deb)),
                  ("apt resolves the dependencies", lambda: check_apt(deb))]
@@ -316,6 +337,156 @@ def started(source_dir, package_dir, version, out):
         shutil.rmtree(root, ignore_errors=True)
 
 
+def dpkg_root(root, *args):
+    """dpkg on the package database of the throwaway root. The maintainer scripts (CPack's
+    ldconfig calls) run outside it: the root has no shell of its own."""
+    return run(["dpkg", "--root=" + root, "--force-depends", "--force-script-chrootless"]
+               + list(args))
+
+
+def tiny_package(folder, version, arch, name):
+    """A package of only a control file, as devserver/README.md once made its test one."""
+    tree = os.path.join(folder, name)
+    os.makedirs(os.path.join(tree, "DEBIAN"))
+    with open(os.path.join(tree, "DEBIAN/control"), "w") as control:
+        control.write("Package: lumora\nVersion: %s\nArchitecture: %s\n"
+                      "Maintainer: Lumora <dev@lumora.localhost>\nDescription: a test update\n"
+                      % (version, arch))
+    path = os.path.join(folder, name + ".deb")
+    run(["dpkg-deb", "--root-owner-group", "--build", tree, path], check=True)
+    return path
+
+
+def updated(source_dir, package_dir, version, out):
+    sys.path.insert(0, os.path.join(source_dir, "tests/e2e/support"))
+    import a11y
+    import xwindows
+    from stack import PYTHON
+
+    deb = find_package(package_dir, version)
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    screen = os.environ.get("A11Y_SCREEN", "1600x1000x24").rsplit("x", 1)[0]
+    arch = run(["dpkg", "--print-architecture"], check=True).stdout.strip()
+    work = tempfile.mkdtemp(prefix="lumora-package-update-")
+    root = os.path.join(work, "root")
+    for folder in ("var/lib/dpkg/info", "var/lib/dpkg/updates"):
+        os.makedirs(os.path.join(root, folder))
+    open(os.path.join(root, "var/lib/dpkg/status"), "w").close()
+    processes = []
+    try:
+        result = dpkg_root(root, "-i", deb)
+        check(result.returncode == 0, "dpkg -i into the root:\n" + result.stdout + result.stderr)
+        conffile = os.path.join(root, "etc/lumora/setting.ini")
+        check(os.path.isfile(conffile), "the package has no /etc/lumora/setting.ini")
+        status = dpkg_root(root, "-s", "lumora").stdout
+        check(re.search(r"^Conffiles:\n /etc/lumora/setting.ini ", status, re.M),
+              "/etc/lumora/setting.ini is no configuration file:\n" + status)
+        installed_size = int(re.search(r"^Installed-Size: (\d+)", status, re.M).group(1))
+        du = int(run(["du", "-sk", "--apparent-size", os.path.join(root, "usr"),
+                      os.path.join(root, "etc/lumora")], check=True).stdout.split()[0])
+        print("Installed-Size %d KiB; du --apparent-size of the files: %d KiB"
+              % (installed_size, du))
+        with open(conffile, "a") as admin:
+            admin.write("\n[login]\ndnsip=http://oa.example.cn:8080\n")
+
+        oa = subprocess.Popen([PYTHON, os.path.join(source_dir, "devserver/oaserver.py"),
+                               "--data", os.path.join(work, "oa"), "--port", "0",
+                               "--exit-with-parent"], stdout=subprocess.PIPE, text=True)
+        processes.append(oa)
+        port = int(oa.stdout.readline().split()[1])
+
+        served = []
+
+        def serve(path):
+            served.append(path)
+            token = ("packageUpdateTest%d" % len(served)).ljust(24, "x")
+            target = os.path.join(work, "oa", "files", token)
+            os.makedirs(target)
+            shutil.copy(path, target)
+            return "http://127.0.0.1:%d/download/%s/%s" % (port, token, os.path.basename(path))
+
+        home = os.path.join(work, "home")
+        os.makedirs(os.path.join(home, "Documents"))
+        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_DATA_HOME=os.path.join(home, ".local/share"),
+                   XDG_CACHE_HOME=os.path.join(home, ".cache"), QTWEBENGINE_DISABLE_SANDBOX="1")
+        subprocess.run([PYTHON, os.path.join(source_dir, "devserver/client-settings.py"), home,
+                        "login/dnsip=http://127.0.0.1:%d" % port], env=env, check=True)
+        installer = os.path.join(work, "install-into-root")
+        with open(installer, "w") as script:
+            script.write("#!/bin/sh\nexec dpkg --root='%s' --force-depends "
+                         "--force-script-chrootless -i \"$1\"\n" % root)
+        os.chmod(installer, 0o755)
+        env["LUMORA_UPDATE_INSTALL_COMMAND"] = installer
+        updater = os.path.join(root, APP_DIR, "lumoraup")
+
+        def refused(package, said, shot):
+            process = subprocess.Popen([updater, serve(package)], env=env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            processes.append(process)
+            app = a11y.wait_for_app(pid=process.pid, timeout=60)
+            label = a11y.find("label", description="升级状态", root=app, timeout=30)
+            end = time.monotonic() + 60
+            while said not in (a11y.text_of(label) or ""):
+                check(time.monotonic() < end, "the updater says %r, not %r"
+                      % (a11y.text_of(label), said))
+                time.sleep(0.2)
+            xwindows.screenshot(os.path.join(out, shot), screen)
+            text = a11y.text_of(label)
+            process.terminate()
+            process.wait(10)
+            check(os.path.isfile(os.path.join(root, APP_DIR, "lumora_kvt")),
+                  "the client is gone after a refused package")
+            print("PASS: refused: " + text.splitlines()[0])
+
+        # The test package of the older devserver/README.md.
+        refused(tiny_package(work, "2099.1.1", "all", "readme"), "为 all 构建", "01-all.png")
+        refused(tiny_package(work, "2099.1.1", arch, "empty"), "没有 Lumora 程序",
+                "02-no-client.png")
+
+        newer = run(["bash", os.path.join(source_dir, "devserver/make-test-package.sh"),
+                     "2099.1.1", os.path.join(work, "newer"), deb], check=True).stdout.strip()
+        process = subprocess.Popen([updater, serve(newer)], env=env)
+        processes.append(process)
+        process.wait(180)
+        check(process.returncode == 0, "the updater ended with %d" % process.returncode)
+        status = dpkg_root(root, "-s", "lumora").stdout
+        check("Version: 2099.1.1" in status, "the root holds no lumora 2099.1.1:\n" + status)
+        with open(conffile) as admin:
+            check("oa.example.cn" in admin.read(), "the upgrade replaced the administrator's "
+                  "/etc/lumora/setting.ini")
+        client = a11y.wait_for_app("Lumora 登录", timeout=60)
+        processes.append(client.get_process_id())
+        xwindows.screenshot(os.path.join(out, "03-new-client.png"), screen)
+        print("PASS: a newer package installed and the new client started")
+
+        result = dpkg_root(root, "--purge", "lumora")
+        check(result.returncode == 0 and "warning" not in (result.stdout + result.stderr),
+              "purge:\n" + result.stdout + result.stderr)
+        left = [path for path in ("etc/lumora", APP_DIR, "usr/bin/lumora_kvt")
+                if os.path.lexists(os.path.join(root, path))]
+        check(not left, "the purge left " + ", ".join(left))
+        print("PASS: the purge removes the configuration and the program folder")
+        return 0
+    except Exception:
+        traceback.print_exc()
+        xwindows.screenshot(os.path.join(out, "failed.png"), screen)
+        print("FAIL: the update road of the installed package; screenshots in " + out)
+        return 1
+    finally:
+        for process in reversed(processes):
+            if isinstance(process, int):
+                try:
+                    os.kill(process, 15)
+                except OSError:
+                    pass
+            elif process.poll() is None:
+                process.terminate()
+                process.wait(10)
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     mode, source_dir, package_dir, version = sys.argv[1:5]
     try:
@@ -323,6 +494,8 @@ def main():
             return contents(source_dir, package_dir, version)
         if mode == "run":
             return started(source_dir, package_dir, version, sys.argv[5])
+        if mode == "update":
+            return updated(source_dir, package_dir, version, sys.argv[5])
     except Failed as error:
         print("FAIL: %s" % error)
         return 1
