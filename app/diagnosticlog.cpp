@@ -30,6 +30,7 @@ const char *const kDroppedTexts[] = {
 // same lines each time: each is logged once, and the retries go on quietly.
 const char *const kSoundServerTexts[] = {
     "PulseAudioService: pa_context_connect() failed",
+    "PulseAudioService: Unable to create new pulseaudio context",
     "PulseAudioService: Connection failure",
     "PulseAudioService: Context terminated",
 };
