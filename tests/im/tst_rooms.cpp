@@ -5,13 +5,19 @@
 #include "im/singlechat.h"
 #include "im/soundplayer.h"
 #include "im/talkroomintface.h"
+#include "tests/support/capturedlog.h"
 #include "tests/support/prosodyserver.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
 
 #include <memory>
 
@@ -169,6 +175,20 @@ bool TestRooms::peerMakesRoom(ChatPeer &peer, const QString &room, const QString
 
 void TestRooms::createRoomInvitesAndConfigures()
 {
+    // The room's diagnostics (its creation, its configuration form) go to the log; standard
+    // output stays silent while the room is made.
+    QTemporaryFile silent;
+    QVERIFY(silent.open());
+    std::fflush(stdout);
+    const int standardOutput = ::dup(STDOUT_FILENO);
+    QVERIFY(::dup2(silent.handle(), STDOUT_FILENO) >= 0);
+    const auto restore = qScopeGuard([standardOutput]() {
+        std::fflush(stdout);
+        ::dup2(standardOutput, STDOUT_FILENO);
+        ::close(standardOutput);
+    });
+    TestSupport::installLogCapture();
+    TestSupport::clearCapturedLog();
     QSignalSpy created(TalkRoomIntface::instance(), &TalkRoomIntface::_sig_cteatGroudObj);
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     QVERIFY(
@@ -209,6 +229,11 @@ void TestRooms::createRoomInvitesAndConfigures()
         {"id='features'", "muc_membersonly", "muc_persistent", "muc_moderated", "muc_hidden"}));
     // Nobody else gets in.
     QVERIFY(!peerJoined(*m_peer37, m_room, "1001pq37"));
+
+    std::fflush(stdout);
+    QCOMPARE(silent.readAll(), QByteArray());
+    QVERIFY2(TestSupport::capturedLog().contains("didn't exist, beeing created"),
+             qPrintable(TestSupport::capturedLog()));
 }
 
 void TestRooms::groupMessageReachesScene()
