@@ -2,13 +2,14 @@
 
 #include <QFileInfo>
 #include <QStringList>
-
 #include <QTimer>
+
 #include <cstdio>
 
 namespace {
 
 QString g_pkexecPath;
+const int kKeptError = 64 * 1024;
 
 QString replacingProgram()
 {
@@ -78,8 +79,8 @@ void PackageInstaller::start(const QString &packagePath)
     connect(m_process, &QProcess::readyReadStandardError, this, [this]() {
         const QByteArray chunk = m_process->readAllStandardError();
         fwrite(chunk.constData(), 1, size_t(chunk.size()), stderr);
-        // Enough for pkexec's message; apt-get's errors do not need keeping whole.
-        m_errorOutput = (m_errorOutput + chunk).right(64 * 1024);
+        // pkexec speaks first; apt-get's errors after it need not be kept whole.
+        m_errorOutput += chunk.left(qMax(0, kKeptError - m_errorOutput.size()));
     });
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -88,7 +89,8 @@ void PackageInstaller::start(const QString &packagePath)
     connect(
         m_process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
         [this](int exitCode, QProcess::ExitStatus status) {
-            m_errorOutput += m_process->readAllStandardError();
+            m_errorOutput +=
+                m_process->readAllStandardError().left(qMax(0, kKeptError - m_errorOutput.size()));
             const QStringList lines =
                 QString::fromLocal8Bit(m_errorOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             m_errorText = lines.isEmpty() ? QString() : lines.first().trimmed();
