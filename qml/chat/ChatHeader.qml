@@ -28,8 +28,8 @@ Pane {
             elide: Text.ElideRight
             font.pixelSize: Theme.em * 0.95
             font.bold: true
+            Accessible.role: Accessible.Heading
             Accessible.name: text
-            Accessible.description: "聊天对象"
         }
         Repeater {
             model: header.isGroup ? [
