@@ -62,9 +62,11 @@ Rectangle {
             Layout.maximumWidth: Theme.em * 18
             RowLayout {
                 spacing: Theme.gap
-                Label {
+                // Text, not Label: a Label sets its own role once a screen reader is on.
+                Text {
                     text: bar.userName
                     color: "white"
+                    font.family: Theme.fontFamily
                     font.bold: true
                     font.pixelSize: Theme.em * 0.85
                     Accessible.role: Accessible.Heading
@@ -76,9 +78,10 @@ Rectangle {
                     radius: width / 2
                     color: bar.connectionState === SignIn.Online ? "#5CE08A" : bar.connectionState === SignIn.Connecting ? "#FFD166" : "#C9CED6"
                 }
-                Label {
+                Text {
                     text: bar.connectionState === SignIn.Online ? qsTr("在线") : bar.connectionState === SignIn.Connecting ? qsTr("连接中") : qsTr("离线")
                     color: "white"
+                    font.family: Theme.fontFamily
                     font.pixelSize: Theme.em * 0.65
                     Accessible.role: Accessible.StatusBar
                     Accessible.name: text

@@ -110,9 +110,11 @@ Pane {
             font.pixelSize: Theme.em * 0.7
         }
 
-        Label {
+        // Text, not Label: a Label sets its own role once a screen reader is on.
+        Text {
             id: status
             objectName: "statusLabel"
+            font: form.font
             Layout.fillWidth: true
             Layout.minimumHeight: Theme.em
             wrapMode: Text.Wrap

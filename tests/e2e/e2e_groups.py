@@ -84,8 +84,8 @@ def main():
         client = clients[name] = Client(stack, name, account)
         client.sign_in("demo123")
         client.find("frame", "Lumora", timeout=40)
-        client.wait_label("当前用户", display)
-        client.wait_label("连接状态", "在线", timeout=40)
+        client.wait_label("user", display)
+        client.wait_label("connection", "在线", timeout=40)
         return client
 
     def restart(name, display, while_stopped=None):
@@ -102,8 +102,8 @@ def main():
         clients[name] = client
         client.sign_in("demo123")
         client.find("frame", "Lumora", timeout=40)
-        client.wait_label("当前用户", display)
-        client.wait_label("连接状态", "在线", timeout=40)
+        client.wait_label("user", display)
+        client.wait_label("connection", "在线", timeout=40)
         return client
 
     def open_group(client, group=GROUP):
@@ -111,7 +111,7 @@ def main():
         client.front()
         row = client.find("list item", group, timeout=30, pred=showing)
         a11y.press(row)
-        client.wait_label("聊天对象", group)
+        client.wait_label("chat", group)
         return row
 
     def groups_file(client, node):
@@ -161,7 +161,7 @@ def main():
             client.press("会话", role="page tab")
             client.front()
             a11y.press(client.find("list item", GROUP, timeout=30, pred=showing))
-            client.wait_label("聊天对象", GROUP)
+            client.wait_label("chat", GROUP)
             client.find("list item", "欢迎大家", timeout=30, pred=showing)
         shot("group-made", a)
 
