@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.join(HERE, "support"))
 import pyatspi  # noqa: E402
 
 import a11y  # noqa: E402
-from e2e_media import choose_file, descendants, key, png, showing  # noqa: E402
+from e2e_media import click, descendants, key, png, showing  # noqa: E402
 from e2e_signin import Client, wait  # noqa: E402
 from stack import Stack  # noqa: E402
 from steps import Steps  # noqa: E402
@@ -104,7 +104,23 @@ def main():
         b.press("发送")
         b.find("list item", TEXT, timeout=30, pred=lambda n: n.description in ("已发送", "已送达"))
         # Qt's own file dialog speaks Chinese in the Chinese scene.
-        choose_file(b, PICTURE, button="发送图片")
+        b.front()
+        a11y.press(b.find("push button", "发送图片", pred=showing))
+        dialog = b.find("dialog", None, timeout=20, pred=lambda n: showing(n) and
+                        a11y._name(n).startswith("选择要发送"))
+        field = a11y.find("text", "文件名称(N)：", root=dialog, timeout=10)
+        a11y.find("push button", None, root=dialog, timeout=10,
+                  pred=lambda n: a11y._name(n).startswith("取消"))
+        shot("qt-dialog-chinese", b)
+        click(field)
+        time.sleep(0.2)
+        a11y.clear_text(field)
+        a11y.type_text(field, PICTURE)
+        time.sleep(0.3)
+        key(0xff1b)
+        time.sleep(0.3)
+        key(a11y.XK_RETURN)
+        wait(lambda: not showing(dialog), "the picker closes", timeout=10)
         b.find("list item", "图片 " + PICTURE, timeout=30,
                pred=lambda n: n.description in ("已发送", "已送达"))
         shot("sent-in-chinese", b)
