@@ -94,7 +94,7 @@ Item {
                         text: qsTr("打开文件")
                         Accessible.name: qsTr("打开文件")
                         Accessible.role: Accessible.Button
-                        enabled: row.outgoing || !row.transfer || row.transfer.state !== 0
+                        enabled: row.outgoing || !row.transfer || row.transfer.state !== TransferItem.Running
                         onClicked: row.open(false)
                     }
                     Button {

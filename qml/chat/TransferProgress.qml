@@ -9,7 +9,7 @@ import Lumora.Transfers 1.0
 ColumnLayout {
     id: progress
     property var transfer: null
-    readonly property bool running: !!transfer && transfer.state === 0
+    readonly property bool running: !!transfer && transfer.state === TransferItem.Running
     spacing: Theme.gap * 0.3
     visible: !!transfer && transfer.state !== TransferItem.Done
 
@@ -34,7 +34,7 @@ ColumnLayout {
             color: progress.transfer && progress.transfer.state === TransferItem.Failed ? Theme.danger : Theme.textSoft
             text: !progress.transfer ? ""
                   : progress.running ? progress.transfer.sizeText + (progress.transfer.speedText.length ? "  " + progress.transfer.speedText : "")
-                  : progress.transfer.state === 3 ? (progress.transfer.errorText.length ? progress.transfer.errorText : qsTr("传输失败"))
+                  : progress.transfer.state === TransferItem.Failed ? (progress.transfer.errorText.length ? progress.transfer.errorText : qsTr("传输失败"))
                   : qsTr("已取消")
         }
         Button {

@@ -18,7 +18,9 @@ ItemDelegate {
     Accessible.role: Accessible.ListItem
     Accessible.name: fileName
     // The state in the scene's language, read aloud with the row.
-    readonly property string stateWords: [qsTr("进行中"), qsTr("已完成"), qsTr("已取消"), qsTr("失败")][item.state]
+    readonly property string stateWords: item.state === TransferItem.Done ? qsTr("已完成")
+        : item.state === TransferItem.Cancelled ? qsTr("已取消")
+        : item.state === TransferItem.Failed ? qsTr("失败") : qsTr("进行中")
     Accessible.description: stateWords
     background: Rectangle { color: row.hovered ? Theme.hover : Theme.pane; Rectangle { width: parent.width; height: 1; anchors.bottom: parent.bottom; color: Theme.line } }
 
@@ -32,7 +34,7 @@ ItemDelegate {
                 Layout.fillWidth: true
                 Label { Layout.fillWidth: true; text: row.fileName; elide: Text.ElideMiddle; color: Theme.text }
                 Label {
-                    text: (row.direction === 0 ? qsTr("上传") : row.direction === 1 ? qsTr("下载") : qsTr("网页下载")) + " · " + row.stateWords
+                    text: (row.direction === TransferItem.Upload ? qsTr("上传") : row.direction === TransferItem.Download ? qsTr("下载") : qsTr("网页下载")) + " · " + row.stateWords
                     color: row.item.state === TransferItem.Failed ? Theme.danger : Theme.textSoft
                     font.pixelSize: Theme.em * 0.75
                 }

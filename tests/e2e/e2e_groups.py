@@ -26,7 +26,7 @@ sys.path.insert(0, HERE)
 import pyatspi  # noqa: E402
 
 import a11y  # noqa: E402
-from e2e_signin import Client, wait  # noqa: E402
+from e2e_signin import Client, named, wait  # noqa: E402
 from stack import Stack  # noqa: E402
 from steps import Steps  # noqa: E402
 
@@ -50,9 +50,10 @@ def showing(node):
 
 
 def shown_rows(client, name):
-    """The list items named name that are on screen (the tabs' hidden pages hold more)."""
+    """The list items named name (a chat row by its message) that are on screen (the tabs' hidden
+    pages hold more)."""
     return [n for n in descendants(client.app)
-            if a11y._role(n) == "list item" and a11y._name(n) == name and showing(n)]
+            if a11y._role(n) == "list item" and named(n, name) and showing(n)]
 
 
 def members_label(client, group_row):
