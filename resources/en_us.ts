@@ -271,6 +271,7 @@
     <message><source>发送失败，点击重新发送</source><translation>Not sent; click to send again</translation></message>
     <message><source>显示全部</source><translation>Show all</translation></message>
     <message><source>%1：%2</source><translation>%1: %2</translation></message>
+    <message><source>我</source><translation>Me</translation></message>
 </context>
 <context>
     <name>TopBar</name>

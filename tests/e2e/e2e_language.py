@@ -156,6 +156,10 @@ def main():
              "the picture has an image node named after it", timeout=30)
         text = a.find("list item", "李四: " + TEXT, timeout=10, pred=showing)
         assert text.description == "Received", "the text row reads %r" % text.description
+        a.type_into("Message", "Hello")
+        a.press("Send")
+        a.find("list item", "Me: Hello", timeout=30, pred=lambda n: showing(n) and
+               n.description in ("Sent", "Delivered"))
         day = a.find("heading", "Today", timeout=10, pred=showing)
         assert a11y._role(day.parent) == "list item", "the day separator is outside its row"
         time.sleep(0.5)
