@@ -21,7 +21,7 @@ import pyatspi  # noqa: E402
 
 import a11y  # noqa: E402
 from e2e_media import choose_file, click, descendants, key, png, showing  # noqa: E402
-from e2e_signin import Client, qt_control, wait  # noqa: E402
+from e2e_signin import Client, messages_of, named, qt_control, wait  # noqa: E402
 from stack import Stack  # noqa: E402
 from steps import Steps  # noqa: E402
 
@@ -158,7 +158,7 @@ def main():
         shot("box-grown", a)
         key(a11y.XK_RETURN)
         row = sent_row(a, "第一行\n第二行\n第三行\n第四行")
-        assert row.name == "第一行\n第二行\n第三行\n第四行", repr(row.name)
+        assert messages_of(row)[-1] == "第一行\n第二行\n第三行\n第四行", repr(row.name)
         wait_box(a, "")
         shot("sent-without-blank-lines", a)
 
@@ -229,7 +229,7 @@ def main():
         messages = client.find("list", "消息列表")
         f = messages.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         for node in descendants(messages):
-            if a11y._role(node) != "list item" or a11y._name(node) != name:
+            if a11y._role(node) != "list item" or not named(node, name):
                 continue
             e = a11y._try(lambda: node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS))
             if not e or e.height <= 0:
