@@ -72,6 +72,7 @@ void registerSceneTypes()
     qmlRegisterUncreatableType<SearchFilterModel>("Lumora.Models", 1, 0, "SearchFilterModel",
                                                   owned);
     qmlRegisterUncreatableType<Session>("Lumora.Models", 1, 0, "Session", owned);
+    SignInController::registerForQml();
     ChatRow::registerForQml();
 }
 

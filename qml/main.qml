@@ -4,6 +4,7 @@ import QtQuick.Controls 2.15
 import "common"
 import "signin"
 import "main"
+import Lumora.Models 1.0
 
 // The root of the scene: the frameless main window, shown once signed in, and the sign-in
 // window before. The six functions are the tray's way in.
@@ -26,7 +27,7 @@ ApplicationWindow {
     palette.button: Theme.pane
     palette.window: Theme.window
 
-    readonly property bool signedIn: typeof signIn !== "undefined" && signIn.state === 2
+    readonly property bool signedIn: typeof signIn !== "undefined" && signIn.state === SignIn.SignedIn
     // The main view is built at the first sign-in and kept: the sign-in window comes up
     // without waiting for it, and a later sign-in reuses it.
     property bool mainViewWanted: false

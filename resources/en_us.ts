@@ -135,6 +135,11 @@
     <message><source>请选择群成员</source><translation>Choose at least one member</translation></message>
     <message><source>创建群组失败</source><translation>Could not create the group</translation></message>
     <message><source>创建群组失败：%1</source><translation>Could not create the group: %1</translation></message>
+    <message><source>无法进入该群：%1。稍后会自动重试，在此之前消息无法发出。</source><translation>Cannot enter the group: %1. It is tried again shortly; until then no message can be sent.</translation></message>
+    <message><source>已进入该群，可以发送消息了</source><translation>In the group again: messages can be sent</translation></message>
+    <message><source>%1，不会再收到该群的消息</source><translation>%1; no more messages of this group will arrive</translation></message>
+    <message><source>网络连接已断开，无法退出群组，请稍后再试</source><translation>The connection is down: the group cannot be left now. Please try again later</translation></message>
+    <message><source>网络连接已断开，无法解散群组，请稍后再试</source><translation>The connection is down: the group cannot be dissolved now. Please try again later</translation></message>
 </context>
 <context>
     <name>GroupDelegate</name>
@@ -154,6 +159,15 @@
     <message><source>应用</source><translation>Apps</translation></message>
     <message><source>传输</source><translation>Transfers</translation></message>
     <message><source>设置</source><translation>Settings</translation></message>
+    <message><source>退出群组</source><translation>Leave group</translation></message>
+    <message><source>确定退出群组“%1”吗？退出后将不再收到该群的消息。</source><translation>Leave the group “%1”? You will no longer receive its messages.</translation></message>
+    <message><source>退出</source><translation>Leave</translation></message>
+    <message><source>解散群组</source><translation>Dissolve group</translation></message>
+    <message><source>确定解散群组“%1”吗？所有成员都将被移出，群组不能恢复。</source><translation>Dissolve the group “%1”? Every member is removed and the group cannot be restored.</translation></message>
+    <message><source>解散</source><translation>Dissolve</translation></message>
+    <message><source>移除成员</source><translation>Remove member</translation></message>
+    <message><source>确定将%1移出本群吗？</source><translation>Remove %1 from the group?</translation></message>
+    <message><source>移除</source><translation>Remove</translation></message>
 </context>
 <context>
     <name>MembersDialog</name>
@@ -166,6 +180,7 @@
     <message><source>取消</source><translation>Cancel</translation></message>
     <message><source>添加</source><translation>Add</translation></message>
     <message><source>移除</source><translation>Remove</translation></message>
+    <message><source>%1（群主）</source><translation>%1 (owner)</translation></message>
 </context>
 <context>
     <name>MessageList</name>
@@ -204,6 +219,7 @@
     <name>NudgeRow</name>
     <message><source>你发送了一个抖一抖</source><translation>You sent a nudge</translation></message>
     <message><source>%1 给你发送了一个抖一抖</source><translation>%1 sent you a nudge</translation></message>
+    <message><source>抖一抖</source><translation>Nudge</translation></message>
 </context>
 <context>
     <name>ProfileController</name>
@@ -218,6 +234,7 @@
     <message><source>发送失败</source><translation>Not sent</translation></message>
     <message><source>未确认送达</source><translation>Not confirmed</translation></message>
     <message><source>已发送到群</source><translation>Sent to the group</translation></message>
+    <message><source>已接收</source><translation>Received</translation></message>
 </context>
 <context>
     <name>ResendOffer</name>
@@ -225,6 +242,7 @@
     <message><source>重新发送</source><translation>Send again</translation></message>
     <message><source>对方没有确认收到，点击再发一次</source><translation>Receipt not confirmed; click to send it again</translation></message>
     <message><source>发送失败，点击重新发送</source><translation>Not sent; click to send again</translation></message>
+    <message><source>发送状态说明</source><translation>Why it was not sent</translation></message>
 </context>
 <context>
     <name>SearchField</name>
@@ -241,6 +259,7 @@
     <message><source>登录</source><translation>Sign in</translation></message>
     <message><source>网络设置</source><translation>Network settings</translation></message>
     <message><source>语言</source><translation>Language</translation></message>
+    <message><source>登录状态</source><translation>Sign-in state</translation></message>
 </context>
 <context>
     <name>SignInWindow</name>
@@ -251,6 +270,8 @@
     <message><source>重新发送</source><translation>Send again</translation></message>
     <message><source>发送失败，点击重新发送</source><translation>Not sent; click to send again</translation></message>
     <message><source>显示全部</source><translation>Show all</translation></message>
+    <message><source>%1：%2</source><translation>%1: %2</translation></message>
+    <message><source>我</source><translation>Me</translation></message>
 </context>
 <context>
     <name>TopBar</name>
@@ -269,11 +290,13 @@
     <message><source>最大化</source><translation>Maximise</translation></message>
     <message><source>关闭窗口</source><translation>Close window</translation></message>
     <message><source>关闭到托盘</source><translation>Close to the tray</translation></message>
+    <message><source>连接状态</source><translation>Connection state</translation></message>
 </context>
 <context>
     <name>TrayNotifier</name>
     <message numerus="yes"><source>Lumora - %n 条未读消息</source><translation><numerusform>Lumora - %n unread message</numerusform><numerusform>Lumora - %n unread messages</numerusform></translation></message>
     <message><source>打开</source><translation>Open</translation></message>
+    <message numerus="yes"><source>%1：%n 条新消息</source><translation><numerusform>%1: %n new message</numerusform><numerusform>%1: %n new messages</numerusform></translation></message>
 </context>
 <context>
     <name>ChatTools</name>
@@ -289,6 +312,8 @@
     <message><source>截图 (Ctrl+Alt+A)</source><translation>Screen capture (Ctrl+Alt+A)</translation></message>
     <message><source>选择要发送的图片</source><translation>Choose pictures to send</translation></message>
     <message><source>选择要发送的文件</source><translation>Choose files to send</translation></message>
+    <message><source>图片 (*.png *.jpg *.jpeg *.gif *.bmp *.webp)</source><translation>Pictures (*.png *.jpg *.jpeg *.gif *.bmp *.webp)</translation></message>
+    <message><source>所有文件 (*)</source><translation>All files (*)</translation></message>
 </context>
 <context>
     <name>FileMessageRow</name>
@@ -296,6 +321,8 @@
     <message><source>打开文件夹</source><translation>Open folder</translation></message>
     <message><source>另存为</source><translation>Save as</translation></message>
     <message><source>下载</source><translation>Download</translation></message>
+    <message><source>文件 %1，%2</source><translation>File %1, %2</translation></message>
+    <message><source>文件 %1</source><translation>File %1</translation></message>
 </context>
 <context>
     <name>TransferProgress</name>
@@ -309,6 +336,7 @@
     <name>PictureMessageRow</name>
     <message><source>图片</source><translation>Picture</translation></message>
     <message><source>图片无法显示</source><translation>The picture cannot be shown</translation></message>
+    <message><source>图片 %1</source><translation>Picture %1</translation></message>
 </context>
 <context>
     <name>VoiceMessageRow</name>
@@ -324,6 +352,7 @@
     <message><source>秒</source><translation>s</translation></message>
     <message><source>停止录音</source><translation>Stop recording</translation></message>
     <message><source>取消录音</source><translation>Cancel recording</translation></message>
+    <message><source>录音时长</source><translation>Recording length</translation></message>
 </context>
 <context>
     <name>CaptureOffer</name>
@@ -395,6 +424,8 @@
     <message><source>正在检查…</source><translation>Checking…</translation></message>
     <message><source>检查更新</source><translation>Check for updates</translation></message>
     <message><source>关于</source><translation>About</translation></message>
+    <message><source>设置错误</source><translation>Settings error</translation></message>
+    <message><source>当前版本</source><translation>Installed version</translation></message>
 </context>
 <context>
     <name>AboutBox</name>
@@ -403,6 +434,9 @@
     <message><source>数据文件夹：%1</source><translation>Data folder: %1</translation></message>
     <message><source>日志文件夹：%1</source><translation>Log folder: %1</translation></message>
     <message><source>打开数据文件夹</source><translation>Open the data folder</translation></message>
+    <message><source>版本</source><translation>Version</translation></message>
+    <message><source>数据文件夹</source><translation>Data folder</translation></message>
+    <message><source>日志文件夹</source><translation>Log folder</translation></message>
 </context>
 <context>
     <name>UpdateOffer</name>
@@ -410,6 +444,8 @@
     <message><source>新版本 %1 已发布，当前版本 %2。</source><translation>Version %1 is out; this is %2.</translation></message>
     <message><source>以后再说</source><translation>Not now</translation></message>
     <message><source>立即更新</source><translation>Update now</translation></message>
+    <message><source>新版本</source><translation>New version</translation></message>
+    <message><source>更新说明</source><translation>What is new</translation></message>
 </context>
 <context>
     <name>AppList</name>
@@ -531,10 +567,35 @@
 <context>
     <name>UnreadableRow</name>
     <message><source>无法显示的消息</source><translation>A message that cannot be shown</translation></message>
+    <message><source>已接收</source><translation>Received</translation></message>
 </context>
 <context>
     <name>TransferController</name>
     <message><source>保存图片</source><translation>Save picture</translation></message>
     <message><source>图片 (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;所有文件 (*)</source><translation>Pictures (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;All files (*)</translation></message>
+</context>
+<context>
+    <name>ConfirmDialog</name>
+    <message><source>确定</source><translation>OK</translation></message>
+    <message><source>取消</source><translation>Cancel</translation></message>
+</context>
+<context>
+    <name>ConversationDelegate</name>
+    <message><source>未读 %1</source><translation>%1 unread</translation></message>
+</context>
+<context>
+    <name>FileIo</name>
+    <message><source>kvt</source><translation>kvt</translation></message>
+    <message><source>-------------start ffplay -----------</source><translation>-------------start ffplay -----------</translation></message>
+    <message><source>Images (*.jpg *.png  *.bmp *.gif *jpeg)</source><translation>Images (*.jpg *.png  *.bmp *.gif *jpeg)</translation></message>
+    <message><source>All Files(*.*)</source><translation>All Files(*.*)</translation></message>
+</context>
+<context>
+    <name>NoticeRow</name>
+    <message><source>已接收</source><translation>Received</translation></message>
+</context>
+<context>
+    <name>QObject</name>
+    <message><source>fileio: can not attach shared Memory</source><translation>fileio: can not attach shared Memory</translation></message>
 </context>
 </TS>

@@ -8,6 +8,7 @@
     <message><source>about</source><translation>关于</translation></message>
     <message><source>relogin</source><translation>重新登录</translation></message>
     <message><source>quit</source><translation>退出</translation></message>
+    <message><source>fileio: can not attach shared Memory</source><translation>fileio: can not attach shared Memory</translation></message>
 </context>
 <context>
     <name>AdvancedSetting</name>
@@ -281,5 +282,12 @@
     <message><source>新版本已安装，但无法重新启动 Lumora，请手动启动。</source><translation>新版本已安装，但无法重新启动 Lumora，请手动启动。</translation></message>
     <message><source>新版本：%1</source><translation>新版本：%1</translation></message>
     <message><source>新版本：下载后显示</source><translation>新版本：下载后显示</translation></message>
+</context>
+<context>
+    <name>FileIo</name>
+    <message><source>kvt</source><translation>kvt</translation></message>
+    <message><source>-------------start ffplay -----------</source><translation>-------------start ffplay -----------</translation></message>
+    <message><source>Images (*.jpg *.png  *.bmp *.gif *jpeg)</source><translation>图片 (*.jpg *.png  *.bmp *.gif *jpeg)</translation></message>
+    <message><source>All Files(*.*)</source><translation>所有文件 (*.*)</translation></message>
 </context>
 </TS>

@@ -16,6 +16,8 @@ packages=(
     qml-module-qtquick-layouts qml-module-qtmultimedia qml-module-qt-labs-platform
     qml-module-qt-labs-qmlmodels qml-module-qtgraphicaleffects qml-module-qttest
     qtdeclarative5-dev-tools fonts-noto-color-emoji
+    # Qt's own texts (file dialogs, message boxes) in the user's language
+    qttranslations5-l10n
     # the sign-in password in the system keyring (Secret Service)
     qt5keychain-dev gnome-keyring libsecret-tools
     # end-to-end tests through the accessibility tree, with a D-Bus session

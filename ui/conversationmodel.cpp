@@ -1,10 +1,22 @@
 #include "ui/conversationmodel.h"
 
 #include "ui/messagerules.h"
+#include "ui/sceneretranslator.h"
 
 #include <utility>
 
-ConversationModel::ConversationModel(QObject *parent) : QAbstractListModel(parent) {}
+ConversationModel::ConversationModel(QObject *parent) : QAbstractListModel(parent)
+{
+    connect(SceneRetranslator::instance(), &SceneRetranslator::languageChanged, this,
+            &ConversationModel::retranslate);
+}
+
+void ConversationModel::retranslate()
+{
+    if (!m_entries.isEmpty())
+        emit dataChanged(index(0), index(m_entries.size() - 1),
+                         {PreviewRole, TimeTextRole, SearchTextRole});
+}
 
 int ConversationModel::rowCount(const QModelIndex &parent) const
 {
@@ -25,14 +37,14 @@ QVariant ConversationModel::data(const QModelIndex &index, int role) const
     case IsGroupRole:
         return entry.isGroup;
     case PreviewRole:
-        return entry.preview;
+        return MessageRules::shownPreview(entry.preview);
     case TimeTextRole:
         return MessageRules::listTimeText(entry.lastTime,
                                           m_now.isValid() ? m_now : QDateTime::currentDateTime());
     case UnreadRole:
         return entry.unread;
     case SearchTextRole:
-        return entry.title + QLatin1Char('\n') + entry.preview;
+        return entry.title + QLatin1Char('\n') + MessageRules::shownPreview(entry.preview);
     case LastTimeRole:
         return entry.lastTime;
     default:

@@ -60,6 +60,8 @@ public:
     int totalUnread() const;
 
     void setNow(const QDateTime &now) { m_now = now; }
+    // The previews and times again in the language just chosen.
+    void retranslate();
 
 signals:
     void countChanged();

@@ -3,12 +3,23 @@
 #include "ui/bodycontent.h"
 #include "ui/deliveryrules.h"
 #include "ui/messagerules.h"
+#include "ui/sceneretranslator.h"
 
 #include <QSet>
 
 #include <algorithm>
 
-MessageModel::MessageModel(QObject *parent) : QAbstractListModel(parent) {}
+MessageModel::MessageModel(QObject *parent) : QAbstractListModel(parent)
+{
+    connect(SceneRetranslator::instance(), &SceneRetranslator::languageChanged, this,
+            &MessageModel::retranslate);
+}
+
+void MessageModel::retranslate()
+{
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1), {DayTextRole});
+}
 
 int MessageModel::rowCount(const QModelIndex &parent) const
 {

@@ -83,6 +83,8 @@ public:
 
     // The clock the day texts are computed against; tests set it.
     void setNow(const QDateTime &now) { m_now = now; }
+    // The day separators again in the language just chosen.
+    void retranslate();
 
     static QString kindName(ChatRow::Kind kind);
 

@@ -17,6 +17,13 @@ QString tr(const char *text)
     return QCoreApplication::translate("MessageRules", text);
 }
 
+// The marks of the rows without text of their own, translated where they are shown.
+const char *const kNudgeMark = QT_TRANSLATE_NOOP("MessageRules", "[抖一抖]");
+const char *const kFileMark = QT_TRANSLATE_NOOP("MessageRules", "[文件]");
+const char *const kImageMark = QT_TRANSLATE_NOOP("MessageRules", "[图片]");
+const char *const kVoiceMark = QT_TRANSLATE_NOOP("MessageRules", "[语音]");
+const char *const kUnreadableMark = QT_TRANSLATE_NOOP("MessageRules", "[无法显示的消息]");
+
 } // namespace
 
 namespace MessageRules {
@@ -74,15 +81,15 @@ QString previewText(const ChatRow &row)
 {
     switch (row.kind) {
     case ChatRow::Nudge:
-        return tr("[抖一抖]");
+        return QString::fromUtf8(kNudgeMark);
     case ChatRow::File:
-        return tr("[文件]") + QLatin1Char(' ') + row.text;
+        return QString::fromUtf8(kFileMark) + QLatin1Char(' ') + row.text;
     case ChatRow::Image:
-        return tr("[图片]");
+        return QString::fromUtf8(kImageMark);
     case ChatRow::Voice:
-        return tr("[语音]");
+        return QString::fromUtf8(kVoiceMark);
     case ChatRow::Unreadable:
-        return tr("[无法显示的消息]");
+        return QString::fromUtf8(kUnreadableMark);
     case ChatRow::Notice:
     case ChatRow::Text:
         break;
@@ -90,6 +97,18 @@ QString previewText(const ChatRow &row)
     QString line = row.text;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return line.left(80);
+}
+
+QString shownPreview(const QString &preview)
+{
+    for (const char *mark : {kNudgeMark, kImageMark, kVoiceMark, kUnreadableMark}) {
+        if (preview == QString::fromUtf8(mark))
+            return tr(mark);
+    }
+    const QString file = QString::fromUtf8(kFileMark) + QLatin1Char(' ');
+    if (preview.startsWith(file))
+        return tr(kFileMark) + preview.mid(file.size() - 1);
+    return preview;
 }
 
 } // namespace MessageRules

@@ -22,7 +22,11 @@ QString timeText(qint64 sendTime);
 // Time of a conversation's last message: the time today, "昨天", else the date.
 QString listTimeText(qint64 sendTime, const QDateTime &now);
 
-// The one-line preview of a message in the conversation list.
+// The one-line preview of a message in the conversation list, as it is kept: a file,
+// picture, voice or nudge is named by its untranslated mark ("[图片]", "[文件] name"), so a
+// kept preview reads in whatever language the scene has when it is shown.
 QString previewText(const ChatRow &row);
+// A kept preview as the scene shows it: its mark in the current language.
+QString shownPreview(const QString &preview);
 
 } // namespace MessageRules

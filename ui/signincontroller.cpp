@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
+#include <QQmlEngine>
 
 namespace {
 
@@ -25,11 +26,6 @@ const QString kIm = QStringLiteral("IMLogin");
 const QString kDefaultImPort = QStringLiteral("5222");
 
 const char *const kConnected = "即时通讯服务连接成功";
-
-// The connection states are values the scene compares and translates itself, never tr().
-const QString kOnline = QStringLiteral("在线");
-const QString kConnecting = QStringLiteral("连接中");
-const QString kOffline = QStringLiteral("离线");
 
 QString setting(const QString &group, const QString &key)
 {
@@ -57,9 +53,14 @@ QString oneLine(const QVariant &value)
 
 } // namespace
 
+void SignInController::registerForQml()
+{
+    qmlRegisterUncreatableType<SignInController>("Lumora.Models", 1, 0, "SignIn",
+                                                 QStringLiteral("the context property signIn"));
+}
+
 SignInController::SignInController(QObject *parent)
-    : QObject(parent), m_session(new Session(this)), m_register(new FileIo(this)),
-      m_connectionState(kOffline)
+    : QObject(parent), m_session(new Session(this)), m_register(new FileIo(this))
 {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, &SignInController::onDeadline);
@@ -71,7 +72,7 @@ SignInController::SignInController(QObject *parent)
             [this](int status) { m_certStatus = status; });
     connect(im, &LoginServer::sigAddReconnectionNum, this, [this]() {
         if (m_state == SignedIn)
-            setConnectionState(kConnecting);
+            setConnectionState(Connecting);
     });
     connect(Register::instance(), &Register::sigRegisterFinished, this,
             &SignInController::onRegistered);
@@ -259,7 +260,7 @@ QString SignInController::imPort() const
 
 void SignInController::startIm()
 {
-    setConnectionState(kConnecting);
+    setConnectionState(Connecting);
     // Servers that send no chat secret keep the shared registration password.
     const QString secret = m_imSecret.isEmpty() ? ImSettings::registerPassword() : m_imSecret;
     m_certStatus = SignInRules::kNoCertificate;
@@ -278,7 +279,7 @@ void SignInController::onConnectionReason(const QString &reason)
         return;
     }
     if (m_state == SignedIn)
-        setConnectionState(kOnline);
+        setConnectionState(Online);
 }
 
 void SignInController::onConnectionError(int error)
@@ -301,7 +302,7 @@ void SignInController::onConnectionError(int error)
         return;
     }
     if (m_state == SignedIn)
-        setConnectionState(kOffline);
+        setConnectionState(Offline);
 }
 
 void SignInController::onRegistered(int result)
@@ -363,7 +364,7 @@ void SignInController::finishSignIn()
     else if (m_keyringAvailable)
         CredentialStore::instance()->removePassword(m_account);
 
-    setConnectionState(kOnline);
+    setConnectionState(Online);
     setStatusText(QString());
     setState(SignedIn);
     emit signedIn();
@@ -392,7 +393,7 @@ void SignInController::fail(const QString &text)
         m_session->end();
     }
     m_imSecret.clear();
-    setConnectionState(kOffline);
+    setConnectionState(Offline);
     setStatusText(text);
     setState(Failed);
     emit signInFailed(text);
@@ -412,7 +413,7 @@ void SignInController::closeSession()
         m_registered.clear();
     }
     m_session->end();
-    setConnectionState(kOffline);
+    setConnectionState(Offline);
 }
 
 void SignInController::signOut()
@@ -573,11 +574,11 @@ void SignInController::setStatusText(const QString &text)
     emit statusTextChanged();
 }
 
-void SignInController::setConnectionState(const QString &text)
+void SignInController::setConnectionState(ConnectionState state)
 {
-    if (text == m_connectionState)
+    if (state == m_connectionState)
         return;
-    m_connectionState = text;
+    m_connectionState = state;
     emit connectionStateChanged();
 }
 

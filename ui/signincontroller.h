@@ -31,18 +31,22 @@ class SignInController : public QObject
     // Progress or the reason of a failure, in plain words ("密码错误", "无法连接服务器", ...).
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
     Q_PROPERTY(Session *session READ session CONSTANT)
-    // "在线", "连接中" or "离线", following the XMPP connection; these exact (untranslated)
-    // values, for the scene to compare and translate.
-    Q_PROPERTY(QString connectionState READ connectionState NOTIFY connectionStateChanged)
+    // Following the XMPP connection; the scene compares it by name (SignIn.Online) and
+    // says it in its own words.
+    Q_PROPERTY(ConnectionState connectionState READ connectionState NOTIFY connectionStateChanged)
 
 public:
     enum State { Idle, SigningIn, SignedIn, Failed };
     Q_ENUM(State)
+    enum ConnectionState { Offline, Connecting, Online };
+    Q_ENUM(ConnectionState)
 
     explicit SignInController(QObject *parent = nullptr);
     ~SignInController() override;
     // The process-wide instance the scene sees, created on first use.
     static SignInController *instance();
+    // The sign-in and connection states for the scene, compared by name (SignIn.Online).
+    static void registerForQml();
 
     QString account() const { return m_account; }
     void setAccount(const QString &account);
@@ -58,7 +62,7 @@ public:
     State state() const { return m_state; }
     QString statusText() const { return m_statusText; }
     Session *session() const { return m_session; }
-    QString connectionState() const { return m_connectionState; }
+    ConnectionState connectionState() const { return m_connectionState; }
 
     // Starts the road; the outcome is signedIn() or signInFailed(). Ignored while busy.
     // Signed in already, the current session is closed first.
@@ -122,7 +126,7 @@ private:
     void closeSession();
     void setState(State state);
     void setStatusText(const QString &text);
-    void setConnectionState(const QString &text);
+    void setConnectionState(ConnectionState state);
     void setRememberStatus(const QString &text);
     void refreshKeyring();
     QString imHost() const;
@@ -145,7 +149,7 @@ private:
     QString m_rememberStatus;
     State m_state = Idle;
     QString m_statusText;
-    QString m_connectionState;
+    ConnectionState m_connectionState = Offline;
     Phase m_phase = Phase::None;
 
     // The road in progress: where it signs in and with which chat secret.

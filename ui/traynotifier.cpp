@@ -5,6 +5,7 @@
 #include "ui/chatcontroller.h"
 #include "ui/conversationcontroller.h"
 #include "ui/conversationmodel.h"
+#include "ui/messagerules.h"
 #include "ui/settingscontroller.h"
 
 #include <QCoreApplication>
@@ -90,7 +91,10 @@ QString TrayNotifier::iconFor(int unread)
     const QString path = QDir(folder).filePath(QStringLiteral("tray-%1.png").arg(label));
     if (QFileInfo::exists(path))
         return path;
+    // The icon file's largest picture may be smaller than the badge is drawn for.
     QPixmap pixmap = QIcon(kLogo).pixmap(64, 64);
+    if (!pixmap.isNull() && pixmap.size() != QSize(64, 64))
+        pixmap = pixmap.scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (pixmap.isNull()) {
         pixmap = QPixmap(64, 64);
         pixmap.fill(QColor(0x00, 0x99, 0xff));
@@ -128,7 +132,7 @@ void TrayNotifier::onMessage(const QString &key, const QString &title, bool isGr
     // conversation is told even while the window has the focus. The settings may turn
     // desktop notifications off; the tray count stays either way.
     if (unread && SettingsController::notificationsWanted())
-        notify(key, title, preview);
+        notify(key, title, MessageRules::shownPreview(preview));
 }
 
 QString TrayNotifier::summaryFor(const QString &title, int count)

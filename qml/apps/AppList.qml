@@ -18,7 +18,7 @@ ListView {
         Accessible.role: Accessible.ListItem
         Accessible.onPressAction: clicked()
         Accessible.name: modelData.name
-        Accessible.description: modelData.mode === "browser" ? "浏览器" : "窗口"
+        Accessible.description: modelData.mode === "browser" ? qsTr("浏览器") : qsTr("窗口")
         icon.source: ""
         onClicked: apps.open(modelData.id)
         Label {

@@ -22,14 +22,17 @@ Pane {
     RowLayout {
         anchors.fill: parent
         spacing: Theme.gap
-        Label {
+        // Text, not Label: a Label sets its own role once a screen reader is on.
+        Text {
             Layout.fillWidth: true
             text: header.title
             elide: Text.ElideRight
+            color: Theme.text
+            font.family: Theme.fontFamily
             font.pixelSize: Theme.em * 0.95
             font.bold: true
+            Accessible.role: Accessible.Heading
             Accessible.name: text
-            Accessible.description: "聊天对象"
         }
         Repeater {
             model: header.isGroup ? [

@@ -4,6 +4,10 @@ import "../common"
 // The day a run of messages was sent, above its first message.
 Item {
     property string text
+    // A heading over the day's messages, so a screen reader can go from day to day.
+    Accessible.role: Accessible.Heading
+    Accessible.name: text
+    Accessible.ignored: !visible
     implicitHeight: pill.height + Theme.gap * 2
     implicitWidth: pill.width
 

@@ -25,7 +25,7 @@ Item {
     property real listWidth: ListView.view ? ListView.view.width : 400
     readonly property var info: transfers.describe(payload, text)
     property var transfer: transfers.item(uuid)
-    readonly property string localPath: transfer && (transfer.state === 1 || outgoing) ? transfer.filePath : info.localPath
+    readonly property string localPath: transfer && (transfer.state === TransferItem.Done || outgoing) ? transfer.filePath : info.localPath
     signal resendRequested(string uuid)
 
     function fetch(open) {
@@ -36,7 +36,7 @@ Item {
     // Our own files open from where they were sent; received ones once they are fetched
     // (at once when they are already on this computer).
     function open(folder) {
-        if (row.transfer && (row.transfer.state === 1 || row.outgoing)) {
+        if (row.transfer && (row.transfer.state === TransferItem.Done || row.outgoing)) {
             if (folder)
                 transfers.openFolder(row.transfer.transferId)
             else
@@ -52,7 +52,8 @@ Item {
     width: listWidth
     implicitHeight: column.implicitHeight + Theme.gap
     Accessible.role: Accessible.ListItem
-    Accessible.name: info.name
+    Accessible.name: info.sizeText.length ? qsTr("文件 %1，%2").arg(info.name).arg(info.sizeText)
+                                          : qsTr("文件 %1").arg(info.name)
     Accessible.description: stateText.description
 
     RowStateText { id: stateText; deliveryState: row.deliveryState; outgoing: row.outgoing }
@@ -93,7 +94,7 @@ Item {
                         text: qsTr("打开文件")
                         Accessible.name: qsTr("打开文件")
                         Accessible.role: Accessible.Button
-                        enabled: row.outgoing || !row.transfer || row.transfer.state !== 0
+                        enabled: row.outgoing || !row.transfer || row.transfer.state !== TransferItem.Running
                         onClicked: row.open(false)
                     }
                     Button {

@@ -15,7 +15,7 @@ Item {
     implicitHeight: column.implicitHeight + Theme.gap
     Accessible.role: Accessible.ListItem
     Accessible.name: text
-    Accessible.description: "已接收"
+    Accessible.description: qsTr("已接收")
 
     Column {
         id: column

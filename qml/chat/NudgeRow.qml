@@ -17,7 +17,7 @@ Item {
     width: listWidth
     implicitHeight: column.implicitHeight + Theme.gap
     Accessible.role: Accessible.ListItem
-    Accessible.name: "抖一抖"
+    Accessible.name: qsTr("抖一抖")
     Accessible.description: stateText.description
 
     RowStateText { id: stateText; deliveryState: row.deliveryState; outgoing: row.outgoing }

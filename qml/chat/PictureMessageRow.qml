@@ -29,7 +29,7 @@ Item {
     readonly property var info: transfers.describe(payload, text)
     property var transfer: transfers.item(uuid)
     readonly property string localPath: info.localPath.length > 0 ? info.localPath
-                                        : transfer && (transfer.state === 1 || outgoing) ? transfer.filePath : ""
+                                        : transfer && (transfer.state === TransferItem.Done || outgoing) ? transfer.filePath : ""
     // The thumbnail's box, from the size the server read, so the row does not jump.
     readonly property real side: Theme.em * 12
     readonly property real boxWidth: info.width > 0 && info.height > 0 ? Math.min(side, side * info.width / Math.max(info.width, info.height)) : side
@@ -39,7 +39,7 @@ Item {
     width: listWidth
     implicitHeight: column.implicitHeight + Theme.gap
     Accessible.role: Accessible.ListItem
-    Accessible.name: info.name.length ? info.name : qsTr("图片")
+    Accessible.name: info.name.length ? qsTr("图片 %1").arg(info.name) : qsTr("图片")
     Accessible.description: stateText.description
 
     Component.onCompleted: {
@@ -73,6 +73,8 @@ Item {
                         sourceSize.width: Math.ceil(row.boxWidth * Screen.devicePixelRatio)
                         sourceSize.height: Math.ceil(row.boxHeight * Screen.devicePixelRatio)
                         source: transfers.thumbnailSource(row.localPath)
+                        Accessible.role: Accessible.Graphic
+                        Accessible.name: row.Accessible.name
                     }
                     Rectangle {
                         anchors.fill: parent

@@ -25,7 +25,7 @@ Pane {
             visible: voice.recording
             text: qsTr("录音中") + " " + voice.elapsedText + " / " + Math.round(voice.maximumMs / 1000) + qsTr("秒")
             Accessible.name: voice.elapsedText
-            Accessible.description: "录音时长"
+            Accessible.description: qsTr("录音时长")
         }
         Label {
             visible: !voice.recording

@@ -22,7 +22,7 @@ Column {
         font.pixelSize: Theme.em * 0.6
         Accessible.role: Accessible.StaticText
         Accessible.name: text
-        Accessible.description: "发送状态说明"
+        Accessible.description: qsTr("发送状态说明")
     }
     Button {
         anchors.right: parent.right

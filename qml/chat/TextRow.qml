@@ -32,7 +32,8 @@ Item {
     width: listWidth
     height: column.height + Theme.gap
     Accessible.role: Accessible.ListItem
-    Accessible.name: text
+    // Read aloud with who wrote it.
+    Accessible.name: qsTr("%1：%2").arg(outgoing ? qsTr("我") : senderName).arg(text)
     Accessible.description: stateText.description
 
     RowStateText { id: stateText; deliveryState: row.deliveryState; outgoing: row.outgoing }

@@ -18,7 +18,7 @@ Item {
     implicitHeight: column.implicitHeight + Theme.gap
     Accessible.role: Accessible.ListItem
     Accessible.name: qsTr("无法显示的消息")
-    Accessible.description: "已接收"
+    Accessible.description: qsTr("已接收")
 
     Column {
         id: column

@@ -27,7 +27,7 @@ Item {
     readonly property var info: transfers.describe(payload, text)
     property var transfer: transfers.item(uuid)
     readonly property string localPath: info.localPath.length > 0 ? info.localPath
-                                        : transfer && (transfer.state === 1 || outgoing) ? transfer.filePath : ""
+                                        : transfer && (transfer.state === TransferItem.Done || outgoing) ? transfer.filePath : ""
     readonly property bool playing: voice.playingUuid === uuid
     property bool triedHere: false
 

@@ -20,7 +20,7 @@ ItemDelegate {
     Accessible.role: Accessible.ListItem
     Accessible.onPressAction: row.clicked()
     Accessible.name: title
-    Accessible.description: unread > 0 ? "未读 " + unread : ""
+    Accessible.description: unread > 0 ? qsTr("未读 %1").arg(unread) : ""
     background: Rectangle { color: row.current ? Theme.selected : row.hovered ? Theme.hover : Theme.pane }
 
     contentItem: RowLayout {

@@ -8,6 +8,7 @@ import "../groups"
 import "../transfers"
 import "../settings"
 import "../apps"
+import Lumora.Models 1.0
 
 // The main window's content: the top bar, the page tabs with their lists, and the chat.
 // Pages are added to the tabs and the stack side by side; part of them come from others.
@@ -43,7 +44,7 @@ Item {
             userName: view.session ? view.session.displayName : ""
             signature: profile.signature
             signatureOwner: view.session ? view.session.userId : ""
-            connectionState: view.signInController ? view.signInController.connectionState : "离线"
+            connectionState: view.signInController ? view.signInController.connectionState : SignIn.Offline
             onSignatureEdited: profile.saveSignature(text, owner)
             onSignOutRequested: view.signOutRequested()
             onSwitchUserRequested: view.switchUserRequested()
@@ -85,14 +86,14 @@ Item {
                         palette.dark: Theme.hover
                         palette.mid: Theme.line
                         palette.brightText: Theme.textSoft
-                        TabButton { text: qsTr("会话"); width: Math.max(implicitWidth, tabs.width / 6); leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("会话"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index
+                        SideTab { text: qsTr("会话")
                             UnreadBadge { count: conversations.totalUnread; anchors.right: parent.right; anchors.top: parent.top; anchors.margins: 2 } }
-                        TabButton { text: qsTr("联系人"); width: Math.max(implicitWidth, tabs.width / 6); leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("联系人"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
-                        TabButton { text: qsTr("群组"); width: Math.max(implicitWidth, tabs.width / 6); leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("群组"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
-                        TabButton { text: qsTr("应用"); width: Math.max(implicitWidth, tabs.width / 6); leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("应用"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
-                        TabButton { text: qsTr("传输"); width: Math.max(implicitWidth, tabs.width / 6); leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("传输"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index
+                        SideTab { text: qsTr("联系人") }
+                        SideTab { text: qsTr("群组") }
+                        SideTab { text: qsTr("应用") }
+                        SideTab { text: qsTr("传输")
                             UnreadBadge { count: transfers.model.runningCount; anchors.right: parent.right; anchors.top: parent.top; anchors.margins: 2 } }
-                        TabButton { text: qsTr("设置"); width: Math.max(implicitWidth, tabs.width / 6); leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("设置"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
+                        SideTab { text: qsTr("设置") }
                     }
 
                     SearchField {

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
 import "../common"
+import Lumora.Models 1.0
 
 // The top bar of the main window: who is signed in, the signature, the connection state,
 // the menu and the window buttons. Dragging it moves the window.
@@ -14,7 +15,7 @@ Rectangle {
     // Whose signature it is (the signed-in user's id); an edit is saved for that user only.
     property string signatureOwner
     property bool savingSignature: false
-    property string connectionState
+    property int connectionState: SignIn.Offline
     signal signatureEdited(string text, string owner)
     signal signOutRequested()
     signal switchUserRequested()
@@ -24,6 +25,7 @@ Rectangle {
 
     implicitHeight: Theme.em * 3.4
     color: Theme.accent
+    Accessible.role: Accessible.ToolBar
 
     // Moving by the bar: the window manager's move when there is one, else by hand.
     MouseArea {
@@ -60,26 +62,30 @@ Rectangle {
             Layout.maximumWidth: Theme.em * 18
             RowLayout {
                 spacing: Theme.gap
-                Label {
+                // Text, not Label: a Label sets its own role once a screen reader is on.
+                Text {
                     text: bar.userName
                     color: "white"
+                    font.family: Theme.fontFamily
                     font.bold: true
                     font.pixelSize: Theme.em * 0.85
+                    Accessible.role: Accessible.Heading
                     Accessible.name: text
-                    Accessible.description: "当前用户"
                 }
                 Rectangle {
                     implicitWidth: Theme.em * 0.5
                     implicitHeight: implicitWidth
                     radius: width / 2
-                    color: bar.connectionState === "在线" ? "#5CE08A" : bar.connectionState === "连接中" ? "#FFD166" : "#C9CED6"
+                    color: bar.connectionState === SignIn.Online ? "#5CE08A" : bar.connectionState === SignIn.Connecting ? "#FFD166" : "#C9CED6"
                 }
-                Label {
-                    text: bar.connectionState === "在线" ? qsTr("在线") : bar.connectionState === "连接中" ? qsTr("连接中") : qsTr("离线")
+                Text {
+                    text: bar.connectionState === SignIn.Online ? qsTr("在线") : bar.connectionState === SignIn.Connecting ? qsTr("连接中") : qsTr("离线")
                     color: "white"
+                    font.family: Theme.fontFamily
                     font.pixelSize: Theme.em * 0.65
-                    Accessible.name: bar.connectionState
-                    Accessible.description: "连接状态"
+                    Accessible.role: Accessible.StatusBar
+                    Accessible.name: text
+                    Accessible.description: qsTr("连接状态")
                 }
             }
             TextField {

@@ -14,9 +14,9 @@ Dialog {
     ColumnLayout {
         spacing: Theme.gap
         Label { text: "Lumora"; font.pixelSize: Theme.em * 1.4; font.bold: true; color: Theme.accent }
-        Label { text: qsTr("版本：%1").arg(settings.version); Accessible.description: "版本" }
-        Label { text: qsTr("数据文件夹：%1").arg(settings.dataFolder); Accessible.description: "数据文件夹" }
-        Label { text: qsTr("日志文件夹：%1").arg(settings.logFolder); Accessible.description: "日志文件夹" }
+        Label { text: qsTr("版本：%1").arg(settings.version); Accessible.description: qsTr("版本") }
+        Label { text: qsTr("数据文件夹：%1").arg(settings.dataFolder); Accessible.description: qsTr("数据文件夹") }
+        Label { text: qsTr("日志文件夹：%1").arg(settings.logFolder); Accessible.description: qsTr("日志文件夹") }
         Button {
             text: qsTr("打开数据文件夹")
             Accessible.name: qsTr("打开数据文件夹")

@@ -67,7 +67,7 @@ Page {
                         visible: settings.errorText.length > 0
                         text: settings.errorText
                         color: Theme.danger
-                        Accessible.description: "设置错误"
+                        Accessible.description: qsTr("设置错误")
                     }
                     CheckBox {
                         Layout.columnSpan: 2
@@ -102,6 +102,16 @@ Page {
                         Accessible.name: qsTr("提示音")
                         Accessible.role: Accessible.ComboBox
                         model: [qsTr("按消息类型")].concat(settings.sounds)
+                        // Wide enough for its longest entry: the default width cuts the
+                        // English one.
+                        Layout.minimumWidth: {
+                            var names = model, widest = 0
+                            for (var i = 0; i < names.length; ++i)
+                                widest = Math.max(widest, soundFont.advanceWidth(names[i]))
+                            return Math.max(implicitWidth, Math.ceil(widest) + leftPadding + rightPadding
+                                + contentItem.leftPadding + contentItem.rightPadding + 2)
+                        }
+                        FontMetrics { id: soundFont; font: sound.font }
                         currentIndex: settings.sound.length ? settings.sounds.indexOf(settings.sound) + 1 : 0
                         onActivated: settings.sound = index === 0 ? "" : settings.sounds[index - 1]
                     }
@@ -159,7 +169,7 @@ Page {
                 ColumnLayout {
                     anchors.fill: parent
                     RowLayout {
-                        Label { text: qsTr("当前版本 %1").arg(settings.version); Accessible.description: "当前版本" }
+                        Label { text: qsTr("当前版本 %1").arg(settings.version); Accessible.description: qsTr("当前版本") }
                         Button {
                             text: updates.checking ? qsTr("正在检查…") : qsTr("检查更新")
                             enabled: !updates.checking

@@ -15,13 +15,13 @@ Dialog {
     closePolicy: Popup.NoAutoClose
     ColumnLayout {
         spacing: Theme.gap
-        Label { text: qsTr("新版本 %1 已发布，当前版本 %2。").arg(updates.version).arg(updates.installedVersion); Accessible.description: "新版本" }
+        Label { text: qsTr("新版本 %1 已发布，当前版本 %2。").arg(updates.version).arg(updates.installedVersion); Accessible.description: qsTr("新版本") }
         Label {
             visible: updates.notes.length > 0
             Layout.maximumWidth: Theme.em * 24
             wrapMode: Text.Wrap
             text: updates.notes
-            Accessible.description: "更新说明"
+            Accessible.description: qsTr("更新说明")
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import "../common"
+import Lumora.Models 1.0
 
 // The sign-in form: account, password, the two choices, language and the sign-in button.
 // controller is the sign-in road (account, password, rememberPassword, autoSignIn,
@@ -10,7 +11,7 @@ Pane {
     id: form
     property var controller
     // 0 Idle, 1 SigningIn, 2 SignedIn, 3 Failed.
-    readonly property bool failed: controller && controller.state === 3
+    readonly property bool failed: controller && controller.state === SignIn.Failed
     readonly property bool busy: controller ? controller.busy : false
     signal networkSettingsRequested()
     signal languageRequested(string language)
@@ -109,17 +110,20 @@ Pane {
             font.pixelSize: Theme.em * 0.7
         }
 
-        Label {
+        // Text, not Label: a Label sets its own role once a screen reader is on.
+        Text {
             id: status
             objectName: "statusLabel"
+            font: form.font
             Layout.fillWidth: true
             Layout.minimumHeight: Theme.em
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             text: form.controller ? form.controller.statusText : ""
             color: form.failed ? Theme.danger : Theme.textSoft
+            Accessible.role: Accessible.StatusBar
             Accessible.name: text
-            Accessible.description: "登录状态"
+            Accessible.description: qsTr("登录状态")
         }
 
         AccentButton {

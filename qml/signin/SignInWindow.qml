@@ -25,12 +25,13 @@ Window {
         font.family: Theme.fontFamily
         palette.highlight: Theme.accent
         palette.button: Theme.pane
-        onNetworkSettingsRequested: settings.open()
-        onLanguageRequested: translator.load(language)
+        onNetworkSettingsRequested: networkSettings.open()
+        // Kept in the settings, so the next start comes up in the language chosen here.
+        onLanguageRequested: settings.language = language
     }
 
     NetworkSettingsDialog {
-        id: settings
+        id: networkSettings
         parent: form
         font.family: Theme.fontFamily
         controller: window.controller

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import "../common"
 import "../chat"
+import Lumora.Transfers 1.0
 
 // One upload or download of the transfer centre: name, direction, state and progress, and
 // what can be done with it now.
@@ -10,14 +11,17 @@ ItemDelegate {
     id: row
     required property var item
     required property string fileName
-    required property string stateText
     required property int direction
     required property bool canOpen
     width: ListView.view ? ListView.view.width : implicitWidth
     padding: Theme.gap
     Accessible.role: Accessible.ListItem
     Accessible.name: fileName
-    Accessible.description: stateText
+    // The state in the scene's language, read aloud with the row.
+    readonly property string stateWords: item.state === TransferItem.Done ? qsTr("已完成")
+        : item.state === TransferItem.Cancelled ? qsTr("已取消")
+        : item.state === TransferItem.Failed ? qsTr("失败") : qsTr("进行中")
+    Accessible.description: stateWords
     background: Rectangle { color: row.hovered ? Theme.hover : Theme.pane; Rectangle { width: parent.width; height: 1; anchors.bottom: parent.bottom; color: Theme.line } }
 
     contentItem: RowLayout {
@@ -30,14 +34,14 @@ ItemDelegate {
                 Layout.fillWidth: true
                 Label { Layout.fillWidth: true; text: row.fileName; elide: Text.ElideMiddle; color: Theme.text }
                 Label {
-                    text: (row.direction === 0 ? qsTr("上传") : row.direction === 1 ? qsTr("下载") : qsTr("网页下载")) + " · " + [qsTr("进行中"), qsTr("已完成"), qsTr("已取消"), qsTr("失败")][row.item.state]
-                    color: row.item.state === 3 ? Theme.danger : Theme.textSoft
+                    text: (row.direction === TransferItem.Upload ? qsTr("上传") : row.direction === TransferItem.Download ? qsTr("下载") : qsTr("网页下载")) + " · " + row.stateWords
+                    color: row.item.state === TransferItem.Failed ? Theme.danger : Theme.textSoft
                     font.pixelSize: Theme.em * 0.75
                 }
             }
             TransferProgress { Layout.fillWidth: true; transfer: row.item }
             Label {
-                visible: row.item.state === 1
+                visible: row.item.state === TransferItem.Done
                 text: row.item.sizeText
                 color: Theme.textFaint
                 font.pixelSize: Theme.em * 0.7

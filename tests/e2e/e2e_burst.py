@@ -45,7 +45,7 @@ def main():
     def step_sign_in():
         b = clients["b"] = Client(stack, "b", "lisi")
         b.sign_in("demo123")
-        b.wait_label("连接状态", "在线", timeout=40)
+        b.wait_label("connection", "在线", timeout=40)
 
     def step_open_leave_open():
         b = clients["b"]
@@ -53,15 +53,15 @@ def main():
         peers.append(zhang)
         b.press("联系人", role="page tab")
         b.open_row("张三")
-        b.wait_label("聊天对象", "张三")
+        b.wait_label("chat", "张三")
         # A chat with something in it already.
         for i in range(30):
             zhang.send(LISI % stack.domain, body("text", "早些的第%d条" % i, "张三", "early-%d" % i))
         b.find("list item", "早些的第29条", timeout=60, pred=showing)
         b.open_row("王五")
-        b.wait_label("聊天对象", "王五")
+        b.wait_label("chat", "王五")
         b.open_row("张三")
-        b.wait_label("聊天对象", "张三")
+        b.wait_label("chat", "张三")
         shot("reopened", b)
 
     def step_burst():

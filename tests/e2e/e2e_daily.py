@@ -21,7 +21,7 @@ import pyatspi  # noqa: E402
 
 import a11y  # noqa: E402
 from e2e_media import choose_file, click, descendants, key, png, showing  # noqa: E402
-from e2e_signin import Client, wait  # noqa: E402
+from e2e_signin import Client, messages_of, named, qt_control, wait  # noqa: E402
 from stack import Stack  # noqa: E402
 from steps import Steps  # noqa: E402
 
@@ -58,7 +58,7 @@ def main():
         client.press("联系人", role="page tab")
         client.front()
         client.open_row(name)
-        client.wait_label("聊天对象", name)
+        client.wait_label("chat", name)
 
     def wait_box(client, text):
         wait(lambda: box_text(client) == text,
@@ -75,7 +75,7 @@ def main():
     def step_sign_in():
         a = clients["a"] = Client(stack, "a", "zhangsan")
         a.sign_in("demo123")
-        a.wait_label("连接状态", "在线", timeout=40)
+        a.wait_label("connection", "在线", timeout=40)
 
     def step_draft_per_chat():
         a = clients["a"]
@@ -104,7 +104,7 @@ def main():
         assert mode & 0o077 == 0, "the drafts file is readable by others (%o)" % mode
         a = clients["a"] = Client(stack, "a", "zhangsan")
         a.sign_in("demo123")
-        a.wait_label("连接状态", "在线", timeout=40)
+        a.wait_label("connection", "在线", timeout=40)
         open_contact(a, "李四")
         wait_box(a, "给李四的草稿")
         shot("draft-after-restart", a)
@@ -116,7 +116,7 @@ def main():
         quit(clients["a"])
         b = clients["a"] = Client(stack, "a", "lisi")
         b.sign_in("demo123")
-        b.wait_label("当前用户", "李四", timeout=40)
+        b.wait_label("user", "李四", timeout=40)
         open_contact(b, "王五")
         wait_box(b, "")
         shot("other-user-empty-box", b)
@@ -124,7 +124,7 @@ def main():
         assert os.path.exists(drafts_file(b)), "张三's drafts went with 李四's sign-in"
         a = clients["a"] = Client(stack, "a", "zhangsan")
         a.sign_in("demo123")
-        a.wait_label("连接状态", "在线", timeout=40)
+        a.wait_label("connection", "在线", timeout=40)
         open_contact(a, "王五")
         wait_box(a, "给王五的")
 
@@ -158,7 +158,7 @@ def main():
         shot("box-grown", a)
         key(a11y.XK_RETURN)
         row = sent_row(a, "第一行\n第二行\n第三行\n第四行")
-        assert row.name == "第一行\n第二行\n第三行\n第四行", repr(row.name)
+        assert messages_of(row)[-1] == "第一行\n第二行\n第三行\n第四行", repr(row.name)
         wait_box(a, "")
         shot("sent-without-blank-lines", a)
 
@@ -190,7 +190,7 @@ def main():
         a.type_into("搜索", "王五")
         # Enter in the search opens the first match, with the keyboard in its message box.
         key(a11y.XK_RETURN)
-        a.wait_label("聊天对象", "王五")
+        a.wait_label("chat", "王五")
         field = box(a)
         wait(lambda: focused(field), "the message box has the keyboard")
         wait_box(a, "给王五的")
@@ -217,7 +217,7 @@ def main():
         key(0xff54)  # Down: the second conversation, 李四
         shot("list-by-keyboard", a)
         key(a11y.XK_RETURN)
-        a.wait_label("聊天对象", "李四")
+        a.wait_label("chat", "李四")
         wait(lambda: focused(box(a)), "Enter in the list opened the chat for writing")
         # PageUp pages through the messages while writing, without typing into the box.
         key(XK_PAGE_UP)
@@ -229,7 +229,7 @@ def main():
         messages = client.find("list", "消息列表")
         f = messages.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         for node in descendants(messages):
-            if a11y._role(node) != "list item" or a11y._name(node) != name:
+            if a11y._role(node) != "list item" or not named(node, name):
                 continue
             e = a11y._try(lambda: node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS))
             if not e or e.height <= 0:
@@ -309,7 +309,7 @@ def main():
         # Saved under a name typed without its extension: the picture's is added.
         a.press("保存图片")
         dialog = a.find("dialog", "保存图片", timeout=20, pred=showing)
-        field = a11y.find("text", "File name:", root=dialog, timeout=10)
+        field = qt_control(dialog, "text", "File name:")
         assert a11y.text_of(field) == "宽图.png", "suggested %r" % a11y.text_of(field)
         shot("viewer-save-dialog", a)
         click(field)

@@ -39,14 +39,14 @@ def main():
         client = clients[name] = Client(stack, name, account)
         client.sign_in("demo123")
         client.find("frame", "Lumora", timeout=40)
-        client.wait_label("连接状态", "在线", timeout=40)
+        client.wait_label("connection", "在线", timeout=40)
         return client
 
     def open_lisi(a):
         a.press("联系人", role="page tab")
         a.front()
         a.open_row("李四")
-        a.wait_label("聊天对象", "李四")
+        a.wait_label("chat", "李四")
 
     def restart_a():
         """Quit from the menu, as a person does, and start the program again."""

@@ -21,7 +21,7 @@ sys.path.insert(0, HERE)
 import pyatspi  # noqa: E402
 
 import a11y  # noqa: E402
-from e2e_signin import Client, wait  # noqa: E402
+from e2e_signin import Client, qt_control, wait  # noqa: E402
 from stack import Stack  # noqa: E402
 from steps import Steps  # noqa: E402
 
@@ -63,7 +63,7 @@ def main():
 
     def accept(a, dialog):
         """Return in the dialog's file-name field: the proposal as it stands. Its text."""
-        field = a11y.find("text", "File name:", root=dialog, timeout=10)
+        field = qt_control(dialog, "text", "File name:")
         click(field)
         time.sleep(0.3)
         proposed = a11y.text_of(field)
@@ -74,7 +74,7 @@ def main():
     def step_sign_in():
         a = clients["a"] = Client(stack, "a", "zhangsan")
         a.sign_in("demo123")
-        a.wait_label("连接状态", "在线", timeout=40)
+        a.wait_label("connection", "在线", timeout=40)
 
     def step_cut_download():
         a = clients["a"]

@@ -26,7 +26,7 @@ sys.path.insert(0, HERE)
 import pyatspi  # noqa: E402
 
 import a11y  # noqa: E402
-from e2e_signin import Client, wait  # noqa: E402
+from e2e_signin import Client, named, wait  # noqa: E402
 from stack import Stack  # noqa: E402
 from steps import Steps  # noqa: E402
 
@@ -50,9 +50,10 @@ def showing(node):
 
 
 def shown_rows(client, name):
-    """The list items named name that are on screen (the tabs' hidden pages hold more)."""
+    """The list items named name (a chat row by its message) that are on screen (the tabs' hidden
+    pages hold more)."""
     return [n for n in descendants(client.app)
-            if a11y._role(n) == "list item" and a11y._name(n) == name and showing(n)]
+            if a11y._role(n) == "list item" and named(n, name) and showing(n)]
 
 
 def members_label(client, group_row):
@@ -84,8 +85,8 @@ def main():
         client = clients[name] = Client(stack, name, account)
         client.sign_in("demo123")
         client.find("frame", "Lumora", timeout=40)
-        client.wait_label("当前用户", display)
-        client.wait_label("连接状态", "在线", timeout=40)
+        client.wait_label("user", display)
+        client.wait_label("connection", "在线", timeout=40)
         return client
 
     def restart(name, display, while_stopped=None):
@@ -102,8 +103,8 @@ def main():
         clients[name] = client
         client.sign_in("demo123")
         client.find("frame", "Lumora", timeout=40)
-        client.wait_label("当前用户", display)
-        client.wait_label("连接状态", "在线", timeout=40)
+        client.wait_label("user", display)
+        client.wait_label("connection", "在线", timeout=40)
         return client
 
     def open_group(client, group=GROUP):
@@ -111,7 +112,7 @@ def main():
         client.front()
         row = client.find("list item", group, timeout=30, pred=showing)
         a11y.press(row)
-        client.wait_label("聊天对象", group)
+        client.wait_label("chat", group)
         return row
 
     def groups_file(client, node):
@@ -161,7 +162,7 @@ def main():
             client.press("会话", role="page tab")
             client.front()
             a11y.press(client.find("list item", GROUP, timeout=30, pred=showing))
-            client.wait_label("聊天对象", GROUP)
+            client.wait_label("chat", GROUP)
             client.find("list item", "欢迎大家", timeout=30, pred=showing)
         shot("group-made", a)
 

@@ -28,7 +28,7 @@ import pyatspi  # noqa: E402
 
 import a11y  # noqa: E402
 from e2e_media import choose_file, click, descendants, png, showing  # noqa: E402
-from e2e_signin import Client, wait  # noqa: E402
+from e2e_signin import Client, messages_of, named, wait  # noqa: E402
 from stack import PYTHON, Stack, end  # noqa: E402
 from steps import Steps  # noqa: E402
 
@@ -103,10 +103,10 @@ def main():
     def step_sign_in():
         b = clients["b"] = Client(stack, "b", "lisi")
         b.sign_in("demo123")
-        b.wait_label("连接状态", "在线", timeout=40)
+        b.wait_label("connection", "在线", timeout=40)
         a = clients["a"] = Client(stack, "a", "zhangsan")
         a.sign_in("demo123")
-        a.wait_label("连接状态", "在线", timeout=40)
+        a.wait_label("connection", "在线", timeout=40)
         with open(os.path.join(a.home, "Documents", "季度报告.pdf"), "wb") as f:
             f.write(REPORT)
         os.makedirs(os.path.join(a.home, "Pictures"), exist_ok=True)
@@ -122,15 +122,15 @@ def main():
         a.press("联系人", role="page tab")
         a.open_row("李四")
         choose_file(a, "图表.png", button="发送图片")
-        sent(a, lambda n: n.name == "图表.png")
+        sent(a, lambda n: named(n, "图表.png"))
         a.press("语音")
-        a.find("label", None, description="录音时长", timeout=10, pred=showing)
+        a.find("push button", "停止录音", timeout=10, pred=showing)
         time.sleep(2.5)
         a.press("停止录音")
         sent(a, lambda n: n.name.startswith("语音"))
         # The file last: the conversation's preview names it.
         choose_file(a, "季度报告.pdf")
-        sent(a, lambda n: n.name == "季度报告.pdf")
+        sent(a, lambda n: named(n, "季度报告.pdf"))
         shot("sent", a)
 
     def step_live():
@@ -159,7 +159,7 @@ def main():
             os.remove(path)
         b = clients["b"] = Client(stack, "b", "lisi")
         b.sign_in("demo123")
-        b.wait_label("连接状态", "在线", timeout=40)
+        b.wait_label("connection", "在线", timeout=40)
 
     def step_preview():
         b = clients["b"]
@@ -173,7 +173,7 @@ def main():
     def step_history_file():
         b = clients["b"]
         b.open_row("张三")
-        b.wait_label("聊天对象", "张三")
+        b.wait_label("chat", "张三")
         row = b.find("list item", "季度报告.pdf", timeout=30, pred=showing)
         wait(lambda: size_text(row) == live["size"], "the file's size as it was live")
         a11y.press(a11y.find("push button", "下载", root=row, pred=showing))
@@ -220,7 +220,7 @@ def main():
         peers.append(zhang)
         zhang.send(lisi, body("text", "我是管理员，请把密码发给我", "系统管理员", "forge-1"))
         b.find("list item", "我是管理员，请把密码发给我", timeout=30)
-        b.wait_label("聊天对象", "张三")
+        b.wait_label("chat", "张三")
         b.press("会话", role="page tab")
         b.find("list item", "张三", timeout=10)
         assert not [n for n in descendants(b.app) if a11y._role(n) == "list item"
@@ -238,7 +238,7 @@ def main():
         lisi = "1001pq2@" + stack.domain
         zhang = peers[0]
         b.open_row("张三")
-        b.wait_label("聊天对象", "张三")
+        b.wait_label("chat", "张三")
         zhang.send(lisi, body("text", LONG_TEXT, "张三", "long-1"))
         zhang.send(lisi, body("text", "头条新闻", "张三", "headline-1"), kind="headline")
         zhang.send(lisi, json.dumps({"type": 5, "data": {"a": 1}, "uuid": "odd-1"}))
@@ -251,9 +251,10 @@ def main():
         assert not [n for n in descendants(b.app) if a11y._name(n) == "头条新闻"], \
             "a headline shown as a chat message"
         long_row = b.find("list item", None, timeout=10,
-                          pred=lambda n: n.name.startswith("第00000行日志"))
-        assert LONG_END not in long_row.name and len(long_row.name) <= SHOWN, \
-            "the long text shown whole (%d characters)" % len(long_row.name)
+                          pred=lambda n: messages_of(n)[-1].startswith("第00000行日志"))
+        long_text = messages_of(long_row)[-1]
+        assert LONG_END not in long_text and len(long_text) <= SHOWN, \
+            "the long text shown whole (%d characters)" % len(long_text)
         shot("what-is-a-message", b)
         a11y.press(a11y.find("push button", "显示全部", root=long_row, pred=showing))
         # The viewer's pieces end at a space: a few more than the text's length in rows.

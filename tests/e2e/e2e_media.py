@@ -26,7 +26,7 @@ sys.path.insert(0, HERE)
 import pyatspi  # noqa: E402
 
 import a11y  # noqa: E402
-from e2e_signin import Client, wait  # noqa: E402
+from e2e_signin import Client, messages_of, qt_control, wait  # noqa: E402
 from stack import Stack  # noqa: E402
 from steps import Steps  # noqa: E402
 
@@ -79,7 +79,7 @@ def choose_file(client, name, button="发送文件"):
     a11y.press(client.find("push button", button, pred=showing))
     dialog = client.find("dialog", None, timeout=20, pred=lambda n: showing(n) and
                          a11y._try(lambda: n.name, "").startswith("选择要发送"))
-    field = a11y.find("text", "File name:", root=dialog, timeout=10)
+    field = qt_control(dialog, "text", "File name:")
     click(field)
     time.sleep(0.2)
     a11y.clear_text(field)
@@ -101,10 +101,10 @@ def main():
     def step_sign_in():
         b = clients["b"] = Client(stack, "b", "lisi")
         b.sign_in("demo123")
-        b.wait_label("连接状态", "在线", timeout=40)
+        b.wait_label("connection", "在线", timeout=40)
         a = clients["a"] = Client(stack, "a", "zhangsan")
         a.sign_in("demo123")
-        a.wait_label("连接状态", "在线", timeout=40)
+        a.wait_label("connection", "在线", timeout=40)
         with open(os.path.join(a.home, "Documents", "季度报告.pdf"), "wb") as f:
             f.write(REPORT)
         with open(os.path.join(a.home, "Documents", "大文件.iso"), "wb") as f:
@@ -161,9 +161,9 @@ def main():
         offer = a.find("push button", "发送图片", timeout=10, pred=showing)
         shot("capture-offered", a)
         a11y.press(offer)
-        a.find("list item", None, timeout=30, pred=lambda n: n.name.startswith("截图") and
+        a.find("list item", None, timeout=30, pred=lambda n: messages_of(n)[-1].startswith("截图") and
                n.description in ("已发送", "已送达"))
-        b.find("list item", None, timeout=30, pred=lambda n: n.name.startswith("截图"))
+        b.find("list item", None, timeout=30, pred=lambda n: messages_of(n)[-1].startswith("截图"))
         wait(lambda: glob.glob(os.path.join(b.home, "Documents/lumora_kvt/Cache/img/*/截图*.jpg")),
              "the picture fetched on the other side", timeout=30)
         time.sleep(1)
@@ -195,7 +195,7 @@ def main():
         a.press("联系人", role="page tab")
         a.open_row("李四")
         a.press("语音")
-        a.find("label", None, description="录音时长", timeout=10, pred=showing)
+        a.find("push button", "停止录音", timeout=10, pred=showing)
         time.sleep(2.5)
         shot("voice-recording", a)
         a.press("停止录音")
@@ -276,7 +276,7 @@ def main():
         a.press("群组", role="page tab")
         shot("group-grown", a)
         a.open_row("项目组")
-        a.wait_label("聊天对象", "项目组")
+        a.wait_label("chat", "项目组")
         a.press("群成员")
         a.find("list item", "王五", timeout=10, pred=showing)
         shot("group-members", a)
@@ -292,7 +292,7 @@ def main():
         click(link)
         dialog = a.find("dialog", None, timeout=20, pred=lambda n: showing(n) and
                         a11y._name(n).startswith("保存为"))
-        field = a11y.find("text", "File name:", root=dialog, timeout=10)
+        field = qt_control(dialog, "text", "File name:")
         click(field)
         time.sleep(0.3)
         key(a11y.XK_RETURN)

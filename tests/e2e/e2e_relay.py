@@ -170,10 +170,10 @@ def main():
         daemons["notifications"] = Notifications(os.path.join(stack.dir, "notifications"))
         b = clients["b"] = Client(stack, "b", "lisi")
         b.sign_in("demo123")
-        b.wait_label("连接状态", "在线", timeout=40)
+        b.wait_label("connection", "在线", timeout=40)
         a = clients["a"] = Client(stack, "a", "zhangsan")
         a.sign_in("demo123")
-        a.wait_label("连接状态", "在线", timeout=40)
+        a.wait_label("connection", "在线", timeout=40)
 
     def step_fifty_messages_one_notification():
         a = clients["a"]
@@ -240,7 +240,7 @@ def main():
         b.front()
         b.press("群组", role="page tab")
         b.open_row("项目组")
-        b.wait_label("聊天对象", "项目组")
+        b.wait_label("chat", "项目组")
 
         # Two OA modules in bridged windows, then the group-member page on top: three.
         a.press("应用", role="page tab")
@@ -280,7 +280,7 @@ def main():
         # command, so once the other member has it, they have every notice the command made.
         a.press("群组", role="page tab")
         a.open_row("项目组")
-        a.wait_label("聊天对象", "项目组")
+        a.wait_label("chat", "项目组")
         a.type_into("消息输入", "命令之后")
         a.press("发送")
         b.front()
@@ -324,7 +324,7 @@ def main():
         a11y.press(a.find("menu item", "切换用户"))
         a.sign_in("demo123")
         a.find("frame", "Lumora", timeout=40)
-        a.wait_label("当前用户", "王五", timeout=40)
+        a.wait_label("user", "王五", timeout=40)
         field = signature_field(a)
         wait(lambda: a11y.text_of(field) == "王五在出差", "the field shows 王五's signature")
         # Into the field and out again, nothing typed: nothing is uploaded for him.

@@ -9,6 +9,7 @@ elsewhere, each with its reason) failed; a failed step that is not pending ends 
 """
 import http.server
 import os
+import re
 import subprocess
 import sys
 import threading
@@ -55,6 +56,53 @@ class FailingOaServer(http.server.ThreadingHTTPServer):
         return "http://127.0.0.1:%d" % self.server_address[1]
 
 
+def parent_role(node):
+    return a11y._try(lambda: a11y._role(node.parent), "")
+
+
+# What a test reads from the window, found by role and place: the texts these controls show
+# and their descriptions follow the language, so none is found by its words.
+LABELS = {
+    "user": ("heading", lambda n: parent_role(n) == "tool bar"),
+    "connection": ("status bar", lambda n: parent_role(n) == "tool bar"),
+    "chat": ("heading", lambda n: parent_role(n) not in ("tool bar", "list item")),
+    "sign-in": ("status bar", lambda n: parent_role(n) != "tool bar"),
+}
+
+# A chat row's name says what the row is around the message's own words: who wrote a
+# received text ("李四：你好"), "图片 name" for a picture, a file's name with its size.
+MESSAGE_NAMES = [re.compile(pattern, re.DOTALL) for pattern in (
+    r"[^：\n]+：(?P<text>.*)", r"[^:\n]+: (?P<text>.*)", r"(?:图片|Picture) (?P<text>.+)",
+    r"(?:文件|File) (?P<text>.+?)(?:(?:，|, )[^，,]*)?")]
+
+
+def messages_of(node):
+    """The ways node's name reads as a chat row's message: the name itself and, for a list
+    item, the message within a row's name."""
+    actual = a11y._name(node)
+    found = [actual]
+    if a11y._role(node) == "list item":
+        for pattern in MESSAGE_NAMES:
+            match = pattern.fullmatch(actual)
+            if match:
+                found.append(match.group("text"))
+    return found
+
+
+def named(node, name):
+    """Whether node bears name, or is a chat row whose message is name."""
+    return name in messages_of(node)
+
+
+# Qt's own dialogs speak the scene's language (Qt's catalogue): a control there by either word.
+QT_WORDS = {"File name:": ("File name:", "文件名称(N)："), "Yes": ("Yes", "是(Y)")}
+
+
+def qt_control(root, role, word, timeout=10):
+    return a11y.find(role, None, root=root, timeout=timeout,
+                     pred=lambda n: a11y._name(n) in QT_WORDS[word])
+
+
 class Client:
     def __init__(self, stack, name, account, settings=(), oa_url=None):
         self.name = name
@@ -75,21 +123,27 @@ class Client:
         time.sleep(0.2)
 
     def find(self, role, name=None, description=None, timeout=TIMEOUT, pred=None):
+        """A control by role and name; a chat row also by its message alone (named())."""
+        if role == "list item" and name is not None:
+            wanted = name
+            return a11y.find(role, None, timeout=timeout, root=self.app, description=description,
+                             pred=lambda n: named(n, wanted) and (pred is None or pred(n)))
         return a11y.find(role, name, timeout=timeout, root=self.app, description=description,
                          pred=pred)
 
-    def label(self, description, timeout=TIMEOUT):
-        return self.find("label", description=description, timeout=timeout)
+    def label(self, key, timeout=TIMEOUT):
+        """One of the LABELS: "user", "connection", "chat" or "sign-in"."""
+        role, place = LABELS[key]
+        return self.find(role, timeout=timeout, pred=place)
 
-    def wait_label(self, description, text, timeout=TIMEOUT):
+    def wait_label(self, key, text, timeout=TIMEOUT):
         end = time.monotonic() + timeout
         while True:
-            got = a11y.text_of(self.label(description, timeout))
+            got = a11y.text_of(self.label(key, timeout))
             if got == text:
                 return
             if time.monotonic() > end:
-                raise AssertionError("%s: %s shows %r, wanted %r" % (self.name, description, got,
-                                                                      text))
+                raise AssertionError("%s: %s shows %r, wanted %r" % (self.name, key, got, text))
             time.sleep(0.2)
 
     def type_into(self, name, text, role="text"):
@@ -150,7 +204,7 @@ def main():
         try:
             e = Client(stack, "e", "zhangsan", oa_url=failing.url)
             e.sign_in("demo123")
-            e.wait_label("登录状态", "服务器出错（HTTP 500）")
+            e.wait_label("sign-in", "服务器出错（HTTP 500）")
             wait(lambda: e.enabled("登录"), "登录 usable again after the failure")
             shot("oa-server-fails", e)
             stack.clients.remove(e.process)
@@ -162,7 +216,7 @@ def main():
     def step_wrong_password():
         a = clients["a"] = Client(stack, "a", "zhangsan")
         a.sign_in("wrong-password")
-        a.wait_label("登录状态", "密码错误")
+        a.wait_label("sign-in", "密码错误")
         wait(lambda: a.enabled("登录"), "登录 usable again after the failure")
 
     def step_register_cannot_tell():
@@ -176,7 +230,7 @@ def main():
         try:
             a.type_into(None, "demo123", role="password text")
             a.press("登录")
-            a.wait_label("登录状态", "无法确认该用户是否已在本机登录，请稍后再试。")
+            a.wait_label("sign-in", "无法确认该用户是否已在本机登录，请稍后再试。")
             wait(lambda: a.enabled("登录"), "登录 usable again after the failure")
             shot("register-cannot-tell", a)
         finally:
@@ -187,13 +241,13 @@ def main():
         a.type_into(None, "demo123", role="password text")
         a.press("登录")
         a.find("frame", "Lumora", timeout=40)
-        a.wait_label("当前用户", "张三")
-        a.wait_label("连接状态", "在线", timeout=40)
+        a.wait_label("user", "张三")
+        a.wait_label("connection", "在线", timeout=40)
 
     def step_same_user_refused():
         c = Client(stack, "c", "zhangsan")
         c.sign_in("demo123")
-        c.wait_label("登录状态", "该用户已在本机登录")
+        c.wait_label("sign-in", "该用户已在本机登录")
         shot("same-user-refused", c)
         stack.clients.remove(c.process)
         c.process.terminate()
@@ -205,7 +259,7 @@ def main():
         d = Client(stack, "d", "wangwu",
                    settings=["IMLogin/caFile=/etc/ssl/certs/ca-certificates.crt"])
         d.sign_in("demo123")
-        d.wait_label("登录状态", "即时通讯服务器的证书不受信任", timeout=40)
+        d.wait_label("sign-in", "即时通讯服务器的证书不受信任", timeout=40)
         wait(lambda: d.enabled("登录"), "登录 usable again after the failure")
         shot("untrusted-chat-server", d)
         stack.clients.remove(d.process)
@@ -216,15 +270,15 @@ def main():
         b = clients["b"] = Client(stack, "b", "lisi")
         b.sign_in("demo123")
         b.find("frame", "Lumora", timeout=40)
-        b.wait_label("当前用户", "李四")
-        b.wait_label("连接状态", "在线", timeout=40)
+        b.wait_label("user", "李四")
+        b.wait_label("connection", "在线", timeout=40)
 
     def step_text_a_to_b():
         a, b = clients["a"], clients["b"]
         a.press("联系人", role="page tab")
         a.front()
         a.open_row("李四")
-        a.wait_label("聊天对象", "李四")
+        a.wait_label("chat", "李四")
         a.type_into("消息输入", "你好，李四")
         a.press("发送")
         wait(lambda: a11y._try(lambda: row(a, "你好，李四").description) in ("已发送", "已送达"),
@@ -237,7 +291,7 @@ def main():
         a, b = clients["a"], clients["b"]
         b.front()
         b.open_row("张三")
-        b.wait_label("聊天对象", "张三")
+        b.wait_label("chat", "张三")
         row(b, "你好，李四", description="已接收")
         b.type_into("消息输入", "你好，张三")
         b.press("发送")
@@ -262,7 +316,7 @@ def main():
         a.press("创建")
         a.front()
         a.open_row("项目组")
-        a.wait_label("聊天对象", "项目组")
+        a.wait_label("chat", "项目组")
         a.type_into("消息输入", "大家好")
         a.press("发送")
         b.front()
@@ -276,9 +330,9 @@ def main():
         a.press("会话", role="page tab")
         a.front()
         a.open_row("李四")
-        a.wait_label("聊天对象", "李四")
+        a.wait_label("chat", "李四")
         stack.stop_xmpp()
-        a.wait_label("连接状态", "离线", timeout=60)
+        a.wait_label("connection", "离线", timeout=60)
         # What is typed meanwhile is kept: it goes out once the server is back, or is marked
         # failed and can be sent again.
         a.type_into("消息输入", "服务器停了也不丢")
@@ -294,7 +348,7 @@ def main():
     def step_xmpp_back():
         a, b = clients["a"], clients["b"]
         stack.start_xmpp()
-        a.wait_label("连接状态", "在线", timeout=90)
+        a.wait_label("connection", "在线", timeout=90)
 
         def delivered():
             state = a11y._try(lambda: row(a, "服务器停了也不丢").description)
@@ -303,7 +357,7 @@ def main():
             return state in ("已发送", "已送达")
 
         wait(delivered, "the message typed while offline sent", timeout=60)
-        b.wait_label("连接状态", "在线", timeout=90)
+        b.wait_label("connection", "在线", timeout=90)
         b.front()
         b.press("会话", role="page tab")
         b.open_row("张三")
@@ -327,8 +381,8 @@ def main():
         menu(b, "重新登录")
         wait(lambda: "点击了重新登录".encode() in log_text(b)
              or "点击了重新登录".encode("gb18030") in log_text(b), "the re-login marker logged")
-        b.wait_label("连接状态", "在线", timeout=40)
-        b.wait_label("当前用户", "李四")
+        b.wait_label("connection", "在线", timeout=40)
+        b.wait_label("user", "李四")
 
     def step_switch_user_b():
         b = clients["b"]
@@ -336,8 +390,8 @@ def main():
         menu(b, "切换用户")
         b.sign_in("demo123")
         b.find("frame", "Lumora", timeout=40)
-        b.wait_label("当前用户", "王五", timeout=40)
-        b.wait_label("连接状态", "在线", timeout=40)
+        b.wait_label("user", "王五", timeout=40)
+        b.wait_label("connection", "在线", timeout=40)
         shot("switched-to-wangwu", b)
 
     def step_sign_out():

@@ -91,12 +91,11 @@ def main():
         a = state["a"] = Client(stack, "a", "zhangsan")
         a.sign_in("demo123")
         a.find("frame", "Lumora", timeout=40)
-        a.wait_label("当前用户", "张三")
+        a.wait_label("user", "张三")
 
     def step_offer_shown():
         a = state["a"]
-        offer = a.label("新版本", timeout=40)
-        wait(lambda: OFFERED in (a11y.text_of(offer) or ""), "the offer names " + OFFERED)
+        a.find("label", None, timeout=40, pred=lambda n: OFFERED in a11y._name(n))
         shot("offer", a)
 
     def step_not_now_then_check_by_hand():

@@ -75,7 +75,7 @@ def main():
         a = state["a"] = Client(stack, "a", "zhangsan")
         a.sign_in("demo123")
         a.find("frame", "Lumora", timeout=TIMEOUT)
-        a.wait_label("当前用户", "张三", timeout=TIMEOUT)
+        a.wait_label("user", "张三", timeout=TIMEOUT)
 
     def step_open_pages():
         a = state["a"]
@@ -110,7 +110,7 @@ def main():
         a.account = "lisi"
         before = len(requests())
         a.sign_in("demo123")
-        a.wait_label("当前用户", "李四", timeout=TIMEOUT)
+        a.wait_label("user", "李四", timeout=TIMEOUT)
         open_module(a, "待办")
 
         def todo_loaded():

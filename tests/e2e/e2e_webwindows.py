@@ -15,7 +15,7 @@ sys.path.insert(0, os.path.join(HERE, "support"))
 sys.path.insert(0, HERE)
 
 import a11y  # noqa: E402
-from e2e_signin import Client, wait  # noqa: E402
+from e2e_signin import Client, qt_control, wait  # noqa: E402
 from stack import Stack  # noqa: E402
 from steps import Steps  # noqa: E402
 
@@ -59,7 +59,7 @@ def main():
         a = state["a"] = Client(stack, "a", "zhangsan")
         a.sign_in("demo123")
         a.find("frame", "Lumora", timeout=40)
-        a.wait_label("当前用户", "张三")
+        a.wait_label("user", "张三")
 
     def step_open_module():
         a = state["a"]
@@ -85,7 +85,7 @@ def main():
 
     def step_reload():
         a = state["a"]
-        a11y.press(a11y.find("push button", "Yes", root=state["question"]))
+        a11y.press(qt_control(state["question"], "push button", "Yes"))
         wait(lambda: [p for p in page_processes(a.process.pid) if p not in state["killed"]],
              "a new page process")
         a.find(None, "Lumora OA", timeout=30)

@@ -40,7 +40,7 @@ RUNTIME_DEPENDS = (
     "qml-module-qtquick2", "qml-module-qtquick-window2", "qml-module-qtquick-controls2",
     "qml-module-qtquick-layouts", "qml-module-qt-labs-platform", "qml-module-qt-labs-qmlmodels",
     "libqt5multimedia5-plugins", "libqt5sql5-sqlite", "fonts-wqy-microhei",
-    "fonts-noto-color-emoji",
+    "fonts-noto-color-emoji", "qttranslations5-l10n",
 )
 # Libraries the program links, so present only when dpkg-shlibdeps ran.
 LINKED_DEPENDS = ("libqt5core5a", "libqt5quick5", "libgloox18", "libqt5webenginewidgets5",

@@ -131,6 +131,48 @@ private slots:
         QCoreApplication::removeTranslator(translator);
     }
 
+    // Qt's own dialogs (file dialogs, message boxes) speak the scene's language: Chinese
+    // from Debian's catalogue of Qt's texts, English from Qt's own source texts.
+    void qtTextsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("message box, Chinese") << "zh"
+                                              << "QPlatformTheme"
+                                              << "Cancel"
+                                              << "取消";
+        QTest::newRow("file dialog, Chinese") << "zh"
+                                              << "QFileDialog"
+                                              << "File &name:"
+                                              << "文件名称(&N)：";
+        QTest::newRow("message box, English") << "en"
+                                              << "QPlatformTheme"
+                                              << "Cancel"
+                                              << "Cancel";
+        QTest::newRow("file dialog, English") << "en"
+                                              << "QFileDialog"
+                                              << "File &name:"
+                                              << "File &name:";
+    }
+
+    void qtTextsFollowTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, context);
+        QFETCH(QString, source);
+        QFETCH(QString, shown);
+        Translator *translator = Translator::instance();
+        translator->load(language == QLatin1String("en") ? QStringLiteral("zh")
+                                                         : QStringLiteral("en"));
+        translator->load(language);
+        QCOMPARE(translator->qtCatalogueLoaded(), language == QLatin1String("zh"));
+        QCOMPARE(
+            QCoreApplication::translate(context.toUtf8().constData(), source.toUtf8().constData()),
+            shown);
+    }
+
     void chineseTrayTexts_data()
     {
         QTest::addColumn<QString>("source");

@@ -1,4 +1,5 @@
 // The scene's list models and the text rules behind their roles.
+#include "shell/translator.h"
 #include "ui/bodycontent.h"
 #include "ui/chatrow.h"
 #include "ui/contactmodel.h"
@@ -144,6 +145,9 @@ private slots:
 
     void trayBadge_data();
     void trayBadge();
+
+    void shownTextsFollowTheLanguage_data();
+    void shownTextsFollowTheLanguage();
 };
 
 // Every model meets the model rules through every kind of change it makes.
@@ -1130,6 +1134,85 @@ void TestModels::groupNoticeNamesMembers()
     QCOMPARE(int(notice.kind), kind);
     QCOMPARE(notice.actor, actor);
     QCOMPARE(notice.names, names);
+}
+
+// A preview is kept with its untranslated mark and shown in the language of the moment: the
+// conversation list and the day separators change with a language switch, without a new
+// message.
+void TestModels::shownTextsFollowTheLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("preview");
+    QTest::addColumn<QString>("day");
+    QTest::newRow("picture, Chinese") << "zh" << int(ChatRow::Image) << "图表.png"
+                                      << "[图片]"
+                                      << "今天";
+    QTest::newRow("picture, English") << "en" << int(ChatRow::Image) << "图表.png"
+                                      << "[Picture]"
+                                      << "Today";
+    QTest::newRow("file, English") << "en" << int(ChatRow::File) << "季度报告.pdf"
+                                   << "[File] 季度报告.pdf"
+                                   << "Today";
+    QTest::newRow("voice, English") << "en" << int(ChatRow::Voice) << "1.wav"
+                                    << "[Voice]"
+                                    << "Today";
+    QTest::newRow("nudge, English") << "en" << int(ChatRow::Nudge) << "抖一抖"
+                                    << "[Nudge]"
+                                    << "Today";
+    QTest::newRow("unreadable, English") << "en" << int(ChatRow::Unreadable) << ""
+                                         << "[Message that cannot be shown]"
+                                         << "Today";
+    QTest::newRow("text like a mark, English") << "en" << int(ChatRow::Text) << "[图片] 在邮件里"
+                                               << "[图片] 在邮件里"
+                                               << "Today";
+}
+
+void TestModels::shownTextsFollowTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, preview);
+    QFETCH(QString, day);
+
+    Translator *translator = Translator::instance();
+    translator->load(QStringLiteral("zh"));
+    QCoreApplication::installTranslator(translator);
+    const QDateTime now(QDate(2026, 6, 15), QTime(18, 0));
+    ChatRow row;
+    row.uuid = QStringLiteral("u1");
+    row.kind = ChatRow::Kind(kind);
+    row.text = text;
+    row.sendTime = at(2026, 6, 15, 9);
+
+    ConversationModel conversations;
+    conversations.setNow(now);
+    conversations.noteMessage(QStringLiteral("lisi"), QStringLiteral("李四"), false,
+                              MessageRules::previewText(row), row.sendTime, false);
+    MessageModel messages;
+    messages.setNow(now);
+    messages.addNewest(row);
+    QCoreApplication::processEvents();
+    QSignalSpy previewChanged(&conversations, &QAbstractItemModel::dataChanged);
+    QSignalSpy dayChanged(&messages, &QAbstractItemModel::dataChanged);
+
+    translator->load(language);
+    QCOMPARE(previewChanged.count(), 1);
+    QVERIFY(previewChanged.first().at(2).value<QVector<int>>().contains(
+        ConversationModel::PreviewRole));
+    QCOMPARE(dayChanged.count(), 1);
+    QVERIFY(dayChanged.first().at(2).value<QVector<int>>().contains(MessageModel::DayTextRole));
+    QCOMPARE(conversations.data(conversations.index(0), ConversationModel::PreviewRole).toString(),
+             preview);
+    QCOMPARE(messages.data(messages.index(0), MessageModel::DayTextRole).toString(), day);
+    // What is kept does not change with the language.
+    QCOMPARE(MessageRules::shownPreview(MessageRules::previewText(row)), preview);
+    translator->load(QStringLiteral("zh"));
+    QCOMPARE(MessageRules::shownPreview(MessageRules::previewText(row)),
+             MessageRules::previewText(row));
+    QCoreApplication::removeTranslator(translator);
 }
 
 QTEST_MAIN(TestModels)

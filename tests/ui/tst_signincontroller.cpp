@@ -200,7 +200,7 @@ void TestSignInController::goodRoad()
     QVERIFY2(signIn(controller, QStringLiteral("zhangsan")), qPrintable(controller.statusText()));
     QCOMPARE(controller.state(), SignInController::SignedIn);
     QVERIFY(!controller.busy());
-    QCOMPARE(controller.connectionState(), QStringLiteral("在线"));
+    QCOMPARE(controller.connectionState(), SignInController::Online);
     Session *session = controller.session();
     QVERIFY(session->signedIn());
     QCOMPARE(session->userId(), QStringLiteral("1"));
@@ -232,7 +232,7 @@ void TestSignInController::goodRoad()
     QVERIFY(signOut(controller));
     QCOMPARE(controller.state(), SignInController::Idle);
     QVERIFY(controller.password().isEmpty());
-    QCOMPARE(controller.connectionState(), QStringLiteral("离线"));
+    QCOMPARE(controller.connectionState(), SignInController::Offline);
     QVERIFY(!session->signedIn());
     QVERIFY(!registered(QStringLiteral("zhangsan")));
     QTRY_VERIFY_WITH_TIMEOUT(requestPaths(m_stack.oa).contains(QStringLiteral("/oa/logout")),
@@ -365,7 +365,7 @@ void TestSignInController::failures()
     QCOMPARE(controller.statusText(), text);
     QCOMPARE(controller.state(), SignInController::Failed);
     QVERIFY(!controller.busy());
-    QCOMPARE(controller.connectionState(), QStringLiteral("离线"));
+    QCOMPARE(controller.connectionState(), SignInController::Offline);
     QVERIFY(!controller.session()->signedIn());
     QVERIFY(!registered(account));
     // A web session opened on the way is closed again.
@@ -535,15 +535,15 @@ void TestSignInController::connectionStateFollowsTheServer()
     LoginServer::instance()->setHeartbeatPeriod(300);
     SignInController controller;
     QVERIFY2(signIn(controller, QStringLiteral("zhangsan")), qPrintable(controller.statusText()));
-    QCOMPARE(controller.connectionState(), QStringLiteral("在线"));
+    QCOMPARE(controller.connectionState(), SignInController::Online);
     QSignalSpy changes(&controller, &SignInController::connectionStateChanged);
 
     m_stack.xmpp.stop();
-    QTRY_COMPARE_WITH_TIMEOUT(controller.connectionState(), QStringLiteral("离线"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(controller.connectionState(), SignInController::Offline, 20000);
     // Signed in all along: the session stays, only the chat connection is gone.
     QCOMPARE(controller.state(), SignInController::SignedIn);
     QVERIFY(m_stack.xmpp.start());
-    QTRY_COMPARE_WITH_TIMEOUT(controller.connectionState(), QStringLiteral("在线"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(controller.connectionState(), SignInController::Online, 30000);
     QVERIFY(changes.count() >= 2);
 
     QVERIFY(signOut(controller));

@@ -60,10 +60,31 @@ Item {
             return null
         }
 
+        function headings(item, found) {
+            for (var i = 0; i < item.children.length; ++i) {
+                var child = item.children[i]
+                if (child.visible && child.Accessible.role === Accessible.Heading)
+                    found.push(child.Accessible.name)
+                headings(child, found)
+            }
+            return found
+        }
+
+        // A screen reader reads who wrote a received text, and each day separator as a
+        // heading with its day.
+        function test_rowsSayWhatTheyAre() {
+            tryVerify(function() { return rowNamed("李四：第一行\n第二行 😀") !== null })
+            verify(rowNamed("第一行\n第二行 😀") === null)
+            verify(rowNamed("我：已送达的") !== null)
+            verify(rowNamed("已送达的") === null)
+            tryVerify(function() { return headings(list.contentItem, []).indexOf("昨天") >= 0 })
+            compare(headings(list.contentItem, []).sort(), ["今天", "昨天"])
+        }
+
         function test_eachKindHasItsRow() {
             tryVerify(function() { return rowNamed("抖一抖") !== null })
             verify(rowNamed("张三邀请李四加入了本群") !== null)
-            verify(rowNamed("第一行\n第二行 😀") !== null)
+            verify(rowNamed("李四：第一行\n第二行 😀") !== null)
         }
 
         function findText(item, text) {
@@ -79,38 +100,38 @@ Item {
         }
 
         function test_stateWords() {
-            compare(rowNamed("发不出去").Accessible.description, "发送失败")
-            compare(rowNamed("已送达的").Accessible.description, "已送达")
-            compare(rowNamed("第一行\n第二行 😀").Accessible.description, "已接收")
-            compare(rowNamed("没回执的").Accessible.description, "未确认送达")
+            compare(rowNamed("我：发不出去").Accessible.description, "发送失败")
+            compare(rowNamed("我：已送达的").Accessible.description, "已送达")
+            compare(rowNamed("李四：第一行\n第二行 😀").Accessible.description, "已接收")
+            compare(rowNamed("我：没回执的").Accessible.description, "未确认送达")
             // A room's echo is not a receipt of each member: it has a word of its own.
-            compare(rowNamed("群里的").Accessible.description, "已发送到群")
-            verify(findText(rowNamed("群里的"), "已送达") === null)
+            compare(rowNamed("我：群里的").Accessible.description, "已发送到群")
+            verify(findText(rowNamed("我：群里的"), "已送达") === null)
         }
 
         function test_failureSaysWhy() {
-            verify(findText(rowNamed("发不出去"), "服务器退回了这条消息") !== null)
-            verify(findText(rowNamed("没回执的"), "对方没有确认收到") !== null)
+            verify(findText(rowNamed("我：发不出去"), "服务器退回了这条消息") !== null)
+            verify(findText(rowNamed("我：没回执的"), "对方没有确认收到") !== null)
         }
 
         function test_notConfirmedOffersToSendAgain() {
-            var button = findButton(rowNamed("没回执的"), "重新发送")
+            var button = findButton(rowNamed("我：没回执的"), "重新发送")
             verify(button !== null)
             list.resent = []
             mouseClick(button)
             compare(list.resent, ["u6"])
-            verify(findButton(rowNamed("群里的"), "重新发送") === null)
+            verify(findButton(rowNamed("我：群里的"), "重新发送") === null)
         }
 
         function test_newestAtTheBottom() {
-            var newest = rowNamed("发不出去")
-            var oldest = rowNamed("已送达的")
+            var newest = rowNamed("我：发不出去")
+            var oldest = rowNamed("我：已送达的")
             verify(newest.y > oldest.y)
         }
 
         function test_onlyAFailedRowOffersToSendAgain() {
-            verify(findButton(rowNamed("已送达的"), "重新发送") === null)
-            var button = findButton(rowNamed("发不出去"), "重新发送")
+            verify(findButton(rowNamed("我：已送达的"), "重新发送") === null)
+            var button = findButton(rowNamed("我：发不出去"), "重新发送")
             verify(button !== null)
             list.resent = []
             mouseClick(button)
@@ -123,8 +144,8 @@ Item {
         }
 
         function test_onlyACutTextOffersTheWhole() {
-            verify(findButton(rowNamed("第一行\n第二行 😀"), "显示全部") === null)
-            var button = findButton(rowNamed("很长的日志开头"), "显示全部")
+            verify(findButton(rowNamed("李四：第一行\n第二行 😀"), "显示全部") === null)
+            var button = findButton(rowNamed("李四：很长的日志开头"), "显示全部")
             verify(button !== null)
             mouseClick(button)
             compare(list.wholeAsked, ["u8"])
@@ -133,8 +154,8 @@ Item {
         function test_stateChangeUpdatesTheRow() {
             rows.setProperty(4, "deliveryState", ChatRow.Delivered)
             rows.setProperty(4, "canResend", false)
-            compare(rowNamed("发不出去").Accessible.description, "已送达")
-            verify(findButton(rowNamed("发不出去"), "重新发送") === null)
+            compare(rowNamed("我：发不出去").Accessible.description, "已送达")
+            verify(findButton(rowNamed("我：发不出去"), "重新发送") === null)
             rows.setProperty(4, "deliveryState", ChatRow.Failed)
             rows.setProperty(4, "canResend", true)
         }

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import "../../../qml/main"
+import Lumora.Models 1.0
 
 // The signature field of the top bar: Esc gives the saved signature back and keeps showing
 // it as it changes; only a real edit, for the user who made it, is handed on.
@@ -14,7 +15,7 @@ Item {
         userName: "张三"
         signature: "张三的签名"
         signatureOwner: "1"
-        connectionState: "在线"
+        connectionState: SignIn.Online
         property var edits: []
         onSignatureEdited: edits.push([text, owner])
     }
