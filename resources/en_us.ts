@@ -598,4 +598,42 @@
     <name>QObject</name>
     <message><source>fileio: can not attach shared Memory</source><translation>fileio: can not attach shared Memory</translation></message>
 </context>
+<context>
+    <name>NetworkSettingsDialog</name>
+    <message><source>OA 服务器</source><translation>OA server</translation></message>
+    <message><source>即时通讯</source><translation>Chat</translation></message>
+    <message><source>即时通讯域名</source><translation>Chat domain</translation></message>
+    <message><source>群聊服务</source><translation>Group chat service</translation></message>
+    <message><source>证书颁发机构</source><translation>Certificate authorities</translation></message>
+</context>
+<context>
+    <name>SignInController</name>
+    <message><source>域名“%1”无效：只能含字母、数字、“.”和“-”</source><translation>The domain "%1" is not valid: use only letters, digits, "." and "-"</translation></message>
+    <message><source>证书文件不存在：%1</source><translation>The certificate file does not exist: %1</translation></message>
+</context>
+<context>
+    <name>UpdateController</name>
+    <message><source>登录后才能检查更新</source><translation>Sign in to check for updates</translation></message>
+    <message><source>服务器没有给出版本信息，请稍后再试</source><translation>The server gave no version information. Please try again later</translation></message>
+    <message><source>服务器没有提供新版本 %1 的安装包</source><translation>The server offers no package for the new version %1</translation></message>
+    <message><source>已是最新版本</source><translation>This is the latest version</translation></message>
+    <message><source>无法获取最新版本信息</source><translation>Could not get the latest version information</translation></message>
+</context>
+<context>
+    <name>UpdateJob</name>
+    <message><source>下载的安装包是为 %1 构建的，不能用于本机（%2），未安装。</source><translation>The downloaded package is built for %1 and cannot be used on this computer (%2). It was not installed.</translation></message>
+    <message><source>未知架构</source><translation>unknown architecture</translation></message>
+    <message><source>下载的安装包中没有 Lumora 程序 %1，安装它会删除 Lumora，未安装。</source><translation>The downloaded package does not contain the Lumora program %1; installing it would remove Lumora. It was not installed.</translation></message>
+    <message><source>没有可用的身份验证程序（polkit 认证代理），无法询问管理员密码，未安装。请在终端中手动安装：
+%1</source><translation>No authentication agent (polkit) is available to ask for the administrator password. It was not installed. Install it by hand in a terminal:
+%1</translation></message>
+    <message><source>pkexec 未能取得管理员权限（%1），未安装。请在终端中手动安装：
+%2</source><translation>pkexec could not get administrator rights (%1). It was not installed. Install it by hand in a terminal:
+%2</translation></message>
+    <message><source>退出码 %1</source><translation>exit code %1</translation></message>
+</context>
+<context>
+    <name>UpdateOffer</name>
+    <message><source>跳过此版本</source><translation>Skip this version</translation></message>
+</context>
 </TS>
