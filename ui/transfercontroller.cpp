@@ -3,11 +3,13 @@
 #include "media/chattransferfile.h"
 #include "media/chattransferfilethread.h"
 #include "media/downloadmanager.h"
+#include "platform/desktopopen.h"
 #include "shell/chatfilename.h"
 #include "shell/dialogs.h"
 #include "shell/fileio.h"
 #include "ui/attachmentinfo.h"
 #include "ui/browserdownloadwatcher.h"
+#include "ui/transferformat.h"
 #include "ui/transferitem.h"
 #include "ui/transfermodel.h"
 
@@ -220,10 +222,14 @@ void TransferController::startUpload(TransferItem *item)
     }
     QPointer<TransferItem> guard(item);
     m_uploads.insert(item, worker);
+    // The worker counts the whole request body (the form around the file); the item shows
+    // the file's own size, with the progress scaled onto it.
+    const qint64 fileSize = QFileInfo(item->filePath()).size();
     connect(worker, &ChatTransferFileThread::sigSendFileData, this,
-            [this, guard](qlonglong sent, qlonglong total) {
+            [this, guard, fileSize](qlonglong sent, qlonglong total) {
                 if (guard)
-                    guard->setProgress(sent, total, now());
+                    guard->setProgress(TransferFormat::scaled(sent, total, fileSize), fileSize,
+                                       now());
             });
     connect(worker, &ChatTransferFileThread::sigReplyMessage, this,
             [this, guard](int msgType, int, const QString &answer) {
@@ -565,7 +571,7 @@ bool TransferController::openFile(int transferId)
     TransferItem *item = m_items.value(transferId);
     if (!item || !QFileInfo(item->filePath()).isFile())
         return false;
-    DownLoadManager::instance()->startSendfileExe(item->filePath(), false);
+    openPath(item, item->filePath(), false);
     return true;
 }
 
@@ -574,8 +580,37 @@ bool TransferController::openFolder(int transferId)
     TransferItem *item = m_items.value(transferId);
     if (!item || item->filePath().isEmpty() || !QFileInfo(item->filePath()).exists())
         return false;
-    DownLoadManager::instance()->startSendfileExe(item->filePath(), true);
+    openPath(item, item->filePath(), true);
     return true;
+}
+
+bool TransferController::openLocal(const QString &path, bool folder)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        emit openFailed(path, tr("文件已不在这台电脑上"));
+        return false;
+    }
+    openPath(nullptr, path, folder);
+    return true;
+}
+
+QString TransferController::noProgramText(bool folder)
+{
+    return folder ? tr("没有可以打开这个文件夹的程序") : tr("没有可以打开这个文件的程序");
+}
+
+void TransferController::openPath(TransferItem *item, const QString &path, bool folder)
+{
+    const QString target = folder ? QFileInfo(path).absolutePath() : path;
+    QPointer<TransferItem> guard(item);
+    if (item)
+        item->setOpenError(QString());
+    Platform::DesktopOpen::open(target, this, [this, guard, path, folder]() {
+        const QString text = noProgramText(folder);
+        if (guard)
+            guard->setOpenError(text);
+        emit openFailed(path, text);
+    });
 }
 
 bool TransferController::saveAs(int transferId)

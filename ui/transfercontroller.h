@@ -79,6 +79,11 @@ public:
     Q_INVOKABLE bool remove(int transferId);
     Q_INVOKABLE bool openFile(int transferId);
     Q_INVOKABLE bool openFolder(int transferId);
+    // Opens a file on this computer that no transfer of this session holds (a received file
+    // known from the record), or its folder.
+    Q_INVOKABLE bool openLocal(const QString &path, bool folder);
+    // What a row says when no program could open a file or a folder.
+    static QString noProgramText(bool folder);
     // Copies the file where the user chooses (the save dialog asks before replacing).
     Q_INVOKABLE bool saveAs(int transferId);
 
@@ -106,6 +111,9 @@ signals:
     void cancelRequested(TransferItem *item);
     // The user retried a browser download.
     void retryRequested(TransferItem *item);
+    // Opening path (or its folder) did nothing: text says why, in plain words. The item of
+    // the transfer, when there is one, has the text as its openError too.
+    void openFailed(const QString &path, const QString &text);
 
 private:
     TransferItem *newItem(int direction, int kind, const QString &uuid, const QString &fileName,
@@ -113,6 +121,7 @@ private:
                           const QString &sendTime);
     void list(TransferItem *item);
     void startUpload(TransferItem *item);
+    void openPath(TransferItem *item, const QString &path, bool folder);
     void queueDownload(TransferItem *item);
     void pumpDownloads();
     void onDownloadProgress(qlonglong done, qlonglong total);

@@ -42,11 +42,17 @@ Item {
             else
                 transfers.openFile(row.transfer.transferId)
         } else if (row.info.localPath.length > 0) {
-            var path = row.info.localPath
-            Qt.openUrlExternally(transfers.fileUrl(folder ? path.substring(0, path.lastIndexOf("/")) : path))
+            transfers.openLocal(row.info.localPath, folder)
         } else {
             row.fetch(!folder)
         }
+    }
+
+    // Why opening it did nothing, when no program could open it.
+    property string openError: ""
+    Connections {
+        target: transfers
+        function onOpenFailed(path, text) { if (path === row.localPath) row.openError = text }
     }
 
     width: listWidth
@@ -85,6 +91,16 @@ Item {
                     }
                 }
                 TransferProgress { Layout.fillWidth: true; transfer: row.transfer }
+                Label {
+                    Layout.fillWidth: true
+                    visible: row.openError.length > 0
+                    text: row.openError
+                    wrapMode: Text.Wrap
+                    color: Theme.danger
+                    font.pixelSize: Theme.em * 0.7
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: text
+                }
                 Flow {
                     Layout.fillWidth: true
                     spacing: Theme.gap * 0.5
@@ -94,7 +110,7 @@ Item {
                         Accessible.name: qsTr("打开文件")
                         Accessible.role: Accessible.Button
                         enabled: row.outgoing || !row.transfer || row.transfer.state !== 0
-                        onClicked: row.open(false)
+                        onClicked: { row.openError = ""; row.open(false) }
                     }
                     Button {
                         flat: true
@@ -102,7 +118,7 @@ Item {
                         text: qsTr("打开文件夹")
                         Accessible.name: qsTr("打开文件夹")
                         Accessible.role: Accessible.Button
-                        onClicked: row.open(true)
+                        onClicked: { row.openError = ""; row.open(true) }
                     }
                     Button {
                         flat: true
