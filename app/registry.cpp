@@ -32,6 +32,7 @@
 #include "ui/groupcontroller.h"
 #include "ui/groupmodel.h"
 #include "ui/messagemodel.h"
+#include "ui/presencewatch.h"
 #include "ui/profilecontroller.h"
 #include "ui/sceneretranslator.h"
 #include "ui/searchfiltermodel.h"
@@ -72,6 +73,7 @@ void registerSceneTypes()
     qmlRegisterUncreatableType<SearchFilterModel>("Lumora.Models", 1, 0, "SearchFilterModel",
                                                   owned);
     qmlRegisterUncreatableType<Session>("Lumora.Models", 1, 0, "Session", owned);
+    qmlRegisterType<PresenceWatch>("Lumora.Models", 1, 0, "PresenceWatch");
     ChatRow::registerForQml();
 }
 

@@ -1,9 +1,11 @@
 #include "ui/contactcontroller.h"
 
+#include "im/contactpresence.h"
 #include "oaclient/lazynetworkmanager.h"
 #include "oaclient/sessioncookie.h"
 #include "ui/chatcontroller.h"
 #include "ui/contactmodel.h"
+#include "ui/presencebook.h"
 #include "ui/searchfiltermodel.h"
 #include "ui/session.h"
 
@@ -23,12 +25,15 @@ ContactController::ContactController(QObject *parent)
     connect(chats, &ChatController::signedInUserChanged, this,
             &ContactController::onSignedInUserChanged);
     chats->setContacts(m_model);
+    m_model->setPresence(PresenceBook::instance());
 }
 
 void ContactController::onSignedInUserChanged(const QString &node)
 {
     m_node = node;
     m_model->clear();
+    ContactPresence::instance()->setNodes({});
+    PresenceBook::instance()->reset();
     if (!node.isEmpty())
         refresh();
 }
@@ -62,6 +67,11 @@ void ContactController::onAnswer(const QString &answer, bool transportError)
     } else if (ContactModel::readOrgUsers(answer, session ? session->userId() : QString(),
                                           &contacts)) {
         m_model->setContacts(contacts);
+        // Presence is asked of and told to these colleagues.
+        QStringList nodes;
+        for (const ContactModel::Contact &contact : qAsConst(contacts))
+            nodes << contact.node;
+        ContactPresence::instance()->setNodes(nodes);
         setErrorText(QString());
     } else {
         setErrorText(tr("联系人列表读取失败"));

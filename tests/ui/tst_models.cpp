@@ -10,6 +10,7 @@
 #include "ui/messagemodel.h"
 #include "ui/messagerules.h"
 #include "ui/oaquery.h"
+#include "ui/presencebook.h"
 #include "ui/searchfiltermodel.h"
 #include "ui/sendername.h"
 #include "ui/traynotifier.h"
@@ -124,6 +125,7 @@ private slots:
     void readServerList();
 
     void orgUsersGroupedByDepartment();
+    void contactPresence();
     void orgUsersRefused_data();
     void orgUsersRefused();
 
@@ -188,6 +190,19 @@ void TestModels::modelsUnderTester_data()
         model->setContacts(list.mid(1));
         model->setContacts(list);
         model->clear();
+    });
+    QTest::newRow("contacts: presence") << contacts << Feed([](QAbstractItemModel *m) {
+        auto *model = static_cast<ContactModel *>(m);
+        QVector<ContactModel::Contact> list;
+        QVERIFY(ContactModel::readOrgUsers(kOrgUsers, QStringLiteral("1"), &list));
+        PresenceBook book;
+        model->setPresence(&book);
+        model->setContacts(list);
+        book.setConnected(true);
+        book.setOnline(QStringLiteral("1001pq2"), true);
+        book.setOnline(QStringLiteral("unknown"), true);
+        book.setConnected(false);
+        model->setPresence(nullptr);
     });
 
     const Make groups = [](QObject *parent) { return new GroupModel(parent); };
@@ -915,6 +930,49 @@ void TestModels::orgUsersGroupedByDepartment()
     // without a name shows the login name and gets the node from the organisation.
     QCOMPARE(seen, QStringList({"行政部/王五", "研发部/李四", "研发部/zhaoliu"}));
     QCOMPARE(list.at(2).node, QStringLiteral("1001pq4"));
+}
+
+// A colleague's row follows their presence with one dataChanged of its own; when the
+// connection ends nobody is known online, and the loss is told until it is back.
+void TestModels::contactPresence()
+{
+    QVector<ContactModel::Contact> list;
+    QVERIFY(ContactModel::readOrgUsers(kOrgUsers, QStringLiteral("1"), &list));
+    PresenceBook book;
+    ContactModel model;
+    model.setContacts(list);
+    model.setPresence(&book);
+    const auto onlineOf = [&model]() {
+        QStringList online;
+        for (int row = 0; row < model.rowCount(); ++row)
+            if (model.index(row).data(ContactModel::OnlineRole).toBool())
+                online << model.index(row).data(ContactModel::NameRole).toString();
+        return online;
+    };
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy lost(&book, &PresenceBook::connectionLostChanged);
+    QVERIFY(!book.connectionLost());
+    book.setConnected(true);
+    book.setOnline(QStringLiteral("1001pq2"), true);
+    QCOMPARE(onlineOf(), QStringList{QStringLiteral("李四")});
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.first().at(0).toModelIndex().row(), 1);
+    QCOMPARE(changes.first().at(2).value<QVector<int>>(), QVector<int>{ContactModel::OnlineRole});
+    book.setOnline(QStringLiteral("1001pq2"), true);
+    QCOMPARE(changes.count(), 1);
+
+    book.setConnected(false);
+    QVERIFY(book.connectionLost());
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(onlineOf(), QStringList());
+    book.setConnected(true);
+    QVERIFY(!book.connectionLost());
+    QCOMPARE(lost.count(), 2);
+
+    // Signed out: the next sign-in is not lost before it was ever connected.
+    book.setConnected(false);
+    book.reset();
+    QVERIFY(!book.connectionLost());
 }
 
 void TestModels::orgUsersRefused_data()
