@@ -248,6 +248,7 @@ MessageModel *ChatController::model(const QString &key)
             }
             requestHistory(key, history + kHistoryPage);
         });
+        emit modelMade(key, model);
     }
     return model;
 }

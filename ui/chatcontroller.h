@@ -98,6 +98,8 @@ signals:
     void peerNamed(const QString &key, const QString &title);
     // The current chat was opened (or new messages came while it is seen): it is read.
     void chatRead(const QString &key);
+    // The model of conversation key was made (its attachments get their transfers).
+    void modelMade(const QString &key, MessageModel *model);
 
 private slots:
     void onSendFailed(const QString &uuid, const QString &reason);

@@ -9,6 +9,7 @@
 #include "shell/fileio.h"
 #include "ui/attachmentinfo.h"
 #include "ui/browserdownloadwatcher.h"
+#include "ui/chatrow.h"
 #include "ui/transferformat.h"
 #include "ui/transferitem.h"
 #include "ui/transfermodel.h"
@@ -24,6 +25,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
+
+#include <memory>
 
 namespace {
 
@@ -127,8 +130,20 @@ TransferItem *TransferController::newItem(int direction, int kind, const QString
     origin.sendTime = sendTime;
     auto *item = new TransferItem(m_nextId++, origin, now(), this);
     m_items.insert(item->transferId(), item);
-    if (!uuid.isEmpty())
+    if (!uuid.isEmpty()) {
         m_byUuid.insert(uuid, item);
+        // A chat's row follows the steps of its transfer, not every byte of it.
+        auto seen = std::make_shared<QPair<int, QString>>(item->state(), item->filePath());
+        connect(item, &TransferItem::changed, this, [this, item, seen]() {
+            const QPair<int, QString> now(item->state(), item->filePath());
+            if (now == *seen)
+                return;
+            *seen = now;
+            if (m_byUuid.value(item->uuid()) == item)
+                emit transferChanged(item->uuid());
+        });
+        emit transferChanged(uuid);
+    }
     return item;
 }
 
@@ -582,6 +597,29 @@ bool TransferController::openFolder(int transferId)
         return false;
     openPath(item, item->filePath(), true);
     return true;
+}
+
+void TransferController::fetchAttachment(const ChatRow &row, const QVariantMap &info, bool open)
+{
+    const QString type = row.kind == ChatRow::Image   ? QStringLiteral("2")
+                         : row.kind == ChatRow::Voice ? QStringLiteral("3")
+                                                      : QStringLiteral("1");
+    const QString url = info.value(QStringLiteral("url")).toString();
+    const QString name = info.value(QStringLiteral("name")).toString();
+    const QString sendTime = QString::number(row.sendTime);
+    if (open)
+        openReceived(url, name, type, sendTime, QString(), row.uuid);
+    else
+        receive(url, name, type, sendTime, QString(), row.uuid);
+}
+
+void TransferController::openAttachment(const ChatRow &row, const QString &localPath, bool folder)
+{
+    TransferItem *transfer = item(row.uuid);
+    if (transfer && !localPath.isEmpty() && transfer->filePath() == localPath)
+        openPath(transfer, localPath, folder);
+    else
+        openLocal(localPath, folder);
 }
 
 bool TransferController::openLocal(const QString &path, bool folder)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "ui/attachmentsource.h"
 #include "ui/session.h"
 
 class TransferItem;
@@ -17,7 +18,7 @@ class TransferModel;
 // through ChatTransferFile, received ones fetched through DownLoadManager one at a time, and
 // browser downloads the web part reports. Each is a TransferItem, listed in the transfer
 // centre's model and found by the chat message's uuid for its bubble.
-class TransferController : public QObject
+class TransferController : public QObject, public AttachmentSource
 {
     Q_OBJECT
     Q_PROPERTY(Session *session READ session WRITE setSession NOTIFY sessionChanged)
@@ -99,6 +100,11 @@ public:
     // The upload address of the session's OA server.
     QString uploadUrl() const;
 
+    // For the chats' message models.
+    TransferItem *transferOf(const QString &uuid) const override { return item(uuid); }
+    void fetchAttachment(const ChatRow &row, const QVariantMap &info, bool open) override;
+    void openAttachment(const ChatRow &row, const QString &localPath, bool folder) override;
+
 signals:
     void sessionChanged();
     // An upload began (a chat's file, picture, capture or voice message).
@@ -114,6 +120,9 @@ signals:
     // Opening path (or its folder) did nothing: text says why, in plain words. The item of
     // the transfer, when there is one, has the text as its openError too.
     void openFailed(const QString &path, const QString &text);
+    // The transfer of chat message uuid began, ended, or has its file somewhere else now
+    // (not every progress report).
+    void transferChanged(const QString &uuid);
 
 private:
     TransferItem *newItem(int direction, int kind, const QString &uuid, const QString &fileName,

@@ -22,31 +22,17 @@ Item {
     required property string dayText
     required property bool showSender
     required property var sendTime
+    // The attachment, where it is and its transfer: roles that change with the data.
+    required property var attachment
+    required property string localPath
+    required property var transfer
     property real listWidth: ListView.view ? ListView.view.width : 400
-    readonly property var info: transfers.describe(payload, text)
-    property var transfer: transfers.item(uuid)
-    readonly property string localPath: transfer && (transfer.state === 1 || outgoing) ? transfer.filePath : info.localPath
+    readonly property var info: attachment
     signal resendRequested(string uuid)
-
-    function fetch(open) {
-        var call = open ? transfers.openReceived : transfers.receive
-        row.transfer = call(info.url, info.name, "1", String(sendTime), "", uuid)
-    }
 
     // Our own files open from where they were sent; received ones once they are fetched
     // (at once when they are already on this computer).
-    function open(folder) {
-        if (row.transfer && (row.transfer.state === 1 || row.outgoing)) {
-            if (folder)
-                transfers.openFolder(row.transfer.transferId)
-            else
-                transfers.openFile(row.transfer.transferId)
-        } else if (row.info.localPath.length > 0) {
-            transfers.openLocal(row.info.localPath, folder)
-        } else {
-            row.fetch(!folder)
-        }
-    }
+    function open(folder) { ListView.view.model.openAttachment(uuid, folder) }
 
     // Why opening it did nothing, when no program could open it.
     property string openError: ""
@@ -134,7 +120,7 @@ Item {
                         text: qsTr("下载")
                         Accessible.name: qsTr("下载")
                         Accessible.role: Accessible.Button
-                        onClicked: row.fetch(false)
+                        onClicked: row.ListView.view.model.fetchAttachment(row.uuid)
                     }
                 }
             }
