@@ -377,7 +377,7 @@ QString DownLoadManager::getDownloadPath(QString strfileSendtime)
 void DownLoadManager::open(const QString &strPath, bool bFolder)
 {
     const QString target = bFolder ? QFileInfo(strPath).absolutePath() : strPath;
-    Platform::DesktopOpen::open(target, instance(), nullptr);
+    Platform::DesktopOpen::open(target, QCoreApplication::instance(), nullptr);
 }
 
 void DownLoadManager::startExe(QString strExe, QString strFilePath, QString strfileSendtime,
