@@ -310,6 +310,11 @@ void ChatController::close()
     emit currentChanged();
 }
 
+bool ChatController::canSend(const QString &text) const
+{
+    return !ComposerRules::sendableText(text).isEmpty();
+}
+
 bool ChatController::send(const QString &written)
 {
     const QString text = ComposerRules::sendableText(written);

@@ -135,6 +135,7 @@ Page {
                 messages.positionViewAtBeginning()
                 return true
             }
+            sendable: function(text) { return !!pane.controller && pane.controller.canSend(text) }
             onNudgeRequested: pane.controller.nudge()
             onPageRequested: pane.scrollMessages(pages)
             toolsExtra: ChatTools { peer: pane.peer }
