@@ -17,12 +17,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
