@@ -7,7 +7,6 @@
 #include "shell/chatfilename.h"
 #include "shell/dialogs.h"
 #include "shell/fileio.h"
-#include "ui/attachmentinfo.h"
 #include "ui/browserdownloadwatcher.h"
 #include "ui/chatrow.h"
 #include "ui/transferformat.h"
@@ -315,11 +314,6 @@ TransferItem *TransferController::openReceived(const QString &url, const QString
     else if (item->state() == TransferItem::Running)
         m_openWhenDone.insert(item, true);
     return item;
-}
-
-QVariantMap TransferController::describe(const QString &payload, const QString &fallbackName) const
-{
-    return AttachmentInfo::describe(payload, fallbackName);
 }
 
 QString TransferController::thumbnailSource(const QString &path) const

@@ -50,8 +50,6 @@ public:
     Q_INVOKABLE TransferItem *openReceived(const QString &url, const QString &fileName,
                                            const QString &fileType, const QString &sendTime,
                                            const QString &jid, const QString &uuid);
-    // What a file, picture or voice bubble shows, from the message's data (see AttachmentInfo).
-    Q_INVOKABLE QVariantMap describe(const QString &payload, const QString &fallbackName) const;
     // A local file as an image source of the thumbnail provider, or as a file URL.
     Q_INVOKABLE QString thumbnailSource(const QString &path) const;
     Q_INVOKABLE QString fileUrl(const QString &path) const;
@@ -70,8 +68,8 @@ public:
     Q_INVOKABLE QVariantMap savePictureAs(const QString &path) const;
     // name with the extension of an image format ("png", "jpeg") unless it has one already.
     static QString withPictureSuffix(const QString &name, const QByteArray &format);
-    // The item of a chat message, or null.
-    Q_INVOKABLE TransferItem *item(const QString &uuid) const;
+    // The item of a chat message, or null (a chat's row has it as its transfer role).
+    TransferItem *item(const QString &uuid) const;
     Q_INVOKABLE TransferItem *itemById(int transferId) const;
 
     Q_INVOKABLE bool cancel(int transferId);
