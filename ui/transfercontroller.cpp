@@ -580,7 +580,7 @@ bool TransferController::openFile(int transferId)
     TransferItem *item = m_items.value(transferId);
     if (!item || !QFileInfo(item->filePath()).isFile())
         return false;
-    openPath(item, item->filePath(), false);
+    openPath(item, item->filePath(), false, item->uuid());
     return true;
 }
 
@@ -589,7 +589,7 @@ bool TransferController::openFolder(int transferId)
     TransferItem *item = m_items.value(transferId);
     if (!item || item->filePath().isEmpty() || !QFileInfo(item->filePath()).exists())
         return false;
-    openPath(item, item->filePath(), true);
+    openPath(item, item->filePath(), true, item->uuid());
     return true;
 }
 
@@ -611,18 +611,18 @@ void TransferController::openAttachment(const ChatRow &row, const QString &local
 {
     TransferItem *transfer = item(row.uuid);
     if (transfer && !localPath.isEmpty() && transfer->filePath() == localPath)
-        openPath(transfer, localPath, folder);
+        openPath(transfer, localPath, folder, row.uuid);
     else
-        openLocal(localPath, folder);
+        openLocal(localPath, folder, row.uuid);
 }
 
-bool TransferController::openLocal(const QString &path, bool folder)
+bool TransferController::openLocal(const QString &path, bool folder, const QString &uuid)
 {
     if (path.isEmpty() || !QFileInfo::exists(path)) {
-        emit openFailed(path, tr("文件已不在这台电脑上"));
+        emit openFailed(path, uuid, tr("文件已不在这台电脑上"));
         return false;
     }
-    openPath(nullptr, path, folder);
+    openPath(nullptr, path, folder, uuid);
     return true;
 }
 
@@ -631,17 +631,18 @@ QString TransferController::noProgramText(bool folder)
     return folder ? tr("没有可以打开这个文件夹的程序") : tr("没有可以打开这个文件的程序");
 }
 
-void TransferController::openPath(TransferItem *item, const QString &path, bool folder)
+void TransferController::openPath(TransferItem *item, const QString &path, bool folder,
+                                  const QString &uuid)
 {
     const QString target = folder ? QFileInfo(path).absolutePath() : path;
     QPointer<TransferItem> guard(item);
     if (item)
         item->setOpenError(QString());
-    Platform::DesktopOpen::open(target, this, [this, guard, path, folder]() {
+    Platform::DesktopOpen::open(target, this, [this, guard, path, folder, uuid]() {
         const QString text = noProgramText(folder);
         if (guard)
             guard->setOpenError(text);
-        emit openFailed(path, text);
+        emit openFailed(path, uuid, text);
     });
 }
 

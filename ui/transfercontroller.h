@@ -80,7 +80,8 @@ public:
     Q_INVOKABLE bool openFolder(int transferId);
     // Opens a file on this computer that no transfer of this session holds (a received file
     // known from the record), or its folder.
-    Q_INVOKABLE bool openLocal(const QString &path, bool folder);
+    // A failure names uuid, the chat message the file belongs to, when it is given.
+    Q_INVOKABLE bool openLocal(const QString &path, bool folder, const QString &uuid = QString());
     // What a row says when no program could open a file or a folder.
     static QString noProgramText(bool folder);
     // Copies the file where the user chooses (the save dialog asks before replacing).
@@ -115,9 +116,10 @@ signals:
     void cancelRequested(TransferItem *item);
     // The user retried a browser download.
     void retryRequested(TransferItem *item);
-    // Opening path (or its folder) did nothing: text says why, in plain words. The item of
-    // the transfer, when there is one, has the text as its openError too.
-    void openFailed(const QString &path, const QString &text);
+    // Opening path (or its folder) did nothing: text says why, in plain words. uuid is the
+    // chat message of the file ("" when not known); the item of the transfer, when there is
+    // one, has the text as its openError too.
+    void openFailed(const QString &path, const QString &uuid, const QString &text);
     // The transfer of chat message uuid began, ended, or has its file somewhere else now
     // (not every progress report).
     void transferChanged(const QString &uuid);
@@ -128,7 +130,7 @@ private:
                           const QString &sendTime);
     void list(TransferItem *item);
     void startUpload(TransferItem *item);
-    void openPath(TransferItem *item, const QString &path, bool folder);
+    void openPath(TransferItem *item, const QString &path, bool folder, const QString &uuid);
     void queueDownload(TransferItem *item);
     void pumpDownloads();
     void onDownloadProgress(qlonglong done, qlonglong total);

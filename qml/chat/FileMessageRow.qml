@@ -38,7 +38,7 @@ Item {
     property string openError: ""
     Connections {
         target: transfers
-        function onOpenFailed(path, text) { if (path === row.localPath) row.openError = text }
+        function onOpenFailed(path, uuid, text) { if (uuid === row.uuid) row.openError = text }
     }
 
     width: listWidth

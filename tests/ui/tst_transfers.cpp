@@ -361,13 +361,19 @@ void TestTransfers::openWithoutProgramIsSaid()
     QVERIFY(m_transfers->openFile(item->transferId()));
     QVERIFY(failed.wait(10000));
     QCOMPARE(failed.first().at(0).toString(), item->filePath());
+    QCOMPARE(failed.first().at(1).toString(), item->uuid());
     QCOMPARE(item->openError(), TransferController::noProgramText(false));
     QVERIFY(m_transfers->openFolder(item->transferId()));
     QVERIFY(failed.wait(10000));
     QCOMPARE(item->openError(), TransferController::noProgramText(true));
-    QVERIFY(m_transfers->openLocal(path, false));
+    QVERIFY(m_transfers->openLocal(path, false, QStringLiteral("m-1")));
     QVERIFY(failed.wait(10000));
     QCOMPARE(failed.count(), 3);
+    QCOMPARE(failed.last().at(1).toString(), QStringLiteral("m-1"));
+    // A file gone from this computer is said at once.
+    QVERIFY(!m_transfers->openLocal(QDir::temp().filePath("gone.txt"), false, "m-2"));
+    QCOMPARE(failed.count(), 4);
+    QCOMPARE(failed.last().at(2).toString(), QStringLiteral("文件已不在这台电脑上"));
     qputenv("PATH", path0);
     Platform::DesktopOpen::setThroughDesktopServices(true);
     QVERIFY(m_transfers->openFile(item->transferId()));
