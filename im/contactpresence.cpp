@@ -110,6 +110,7 @@ void ContactPresence::online(gloox::Client *client)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_client = client;
+        m_clientThread = std::this_thread::get_id();
         for (auto it = m_resources.cbegin(); it != m_resources.cend(); ++it)
             if (!it.value().isEmpty())
                 wereOnline << it.key();
@@ -131,6 +132,7 @@ void ContactPresence::releasing(gloox::Client *client)
         if (client != m_client)
             return;
         m_client = nullptr;
+        m_clientThread = std::thread::id();
         for (auto it = m_resources.cbegin(); it != m_resources.cend(); ++it)
             if (!it.value().isEmpty())
                 wereOnline << it.key();
@@ -157,7 +159,8 @@ void ContactPresence::handlePresence(const gloox::Presence &presence)
         std::lock_guard<std::mutex> lock(m_mutex);
         client = m_client;
         // Only colleagues of the own domain, as this connection's server names them.
-        if (!client || from.server() != client->jid().server() ||
+        if (!client || std::this_thread::get_id() != m_clientThread ||
+            from.server() != client->jid().server() ||
             from.username() == client->jid().username() || !m_nodes.contains(node))
             return;
         QSet<QString> &resources = m_resources[node];

@@ -9,6 +9,7 @@
 #include <gloox/presencehandler.h>
 
 #include <mutex>
+#include <thread>
 
 namespace gloox {
 class Client;
@@ -49,6 +50,8 @@ private:
     std::mutex m_mutex;
     QSet<QString> m_nodes;
     gloox::Client *m_client = nullptr; // the client online now
+    // Its receive thread: presence another (older) client hears as it ends is not this one's.
+    std::thread::id m_clientThread;
     // The available connections (resources) of each colleague, as this client heard them.
     QHash<QString, QSet<QString>> m_resources;
 };
