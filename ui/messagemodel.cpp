@@ -186,8 +186,12 @@ void MessageModel::fetchOnSight(const ChatRow &row) const
         const_cast<MessageModel *>(this),
         [this, uuid]() {
             const ChatRow *found = find(uuid);
-            if (found && m_attachments && !m_attachments->transferOf(uuid))
-                m_attachments->fetchAttachment(*found, attachmentOf(*found), false);
+            if (!found || !m_attachments || m_attachments->transferOf(uuid))
+                return;
+            // A message without an address has nothing to fetch.
+            const QVariantMap info = attachmentOf(*found);
+            if (!info.value(QStringLiteral("url")).toString().isEmpty())
+                m_attachments->fetchAttachment(*found, info, false);
         },
         Qt::QueuedConnection);
 }

@@ -1040,6 +1040,7 @@ void TestModels::attachmentRoles()
     model.addNewest(attachmentRow(
         "mine", ChatRow::File, true,
         QStringLiteral(R"({"file_name": "ours.pdf", "local_path": "%1"})").arg(ours)));
+    model.addNewest(attachmentRow("nourl", ChatRow::Voice, false, R"({"voice_time": 3})"));
     model.addNewest(row("text", 1700000100));
 
     const auto roleOf = [&model](const QString &uuid, int role) {
