@@ -32,6 +32,7 @@
 #include "ui/groupcontroller.h"
 #include "ui/groupmodel.h"
 #include "ui/messagemodel.h"
+#include "ui/presencewatch.h"
 #include "ui/profilecontroller.h"
 #include "ui/sceneretranslator.h"
 #include "ui/searchfiltermodel.h"
@@ -73,6 +74,7 @@ void registerSceneTypes()
                                                   owned);
     qmlRegisterUncreatableType<Session>("Lumora.Models", 1, 0, "Session", owned);
     SignInController::registerForQml();
+    qmlRegisterType<PresenceWatch>("Lumora.Models", 1, 0, "PresenceWatch");
     ChatRow::registerForQml();
 }
 

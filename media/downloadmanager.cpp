@@ -1,5 +1,7 @@
 #include "media/downloadmanager.h"
 
+#include "platform/desktopopen.h"
+
 #include "oaclient/sessioncookie.h"
 #include "oaclient/streamedget.h"
 #include "platform/folderbrowser.h"
@@ -375,7 +377,7 @@ QString DownLoadManager::getDownloadPath(QString strfileSendtime)
 void DownLoadManager::open(const QString &strPath, bool bFolder)
 {
     const QString target = bFolder ? QFileInfo(strPath).absolutePath() : strPath;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+    Platform::DesktopOpen::open(target, QCoreApplication::instance(), nullptr);
 }
 
 void DownLoadManager::startExe(QString strExe, QString strFilePath, QString strfileSendtime,

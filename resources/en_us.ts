@@ -636,4 +636,25 @@
     <name>UpdateOffer</name>
     <message><source>跳过此版本</source><translation>Skip this version</translation></message>
 </context>
+<context>
+    <name>PresenceMark</name>
+    <message><source>%1 在线</source><translation>%1 online</translation></message>
+    <message><source>%1 离线</source><translation>%1 offline</translation></message>
+    <message><source>在线</source><translation>Online</translation></message>
+    <message><source>离线</source><translation>Offline</translation></message>
+</context>
+<context>
+    <name>ChatPane</name>
+    <message><source>连接已断开，消息将在恢复后发送</source><translation>Disconnected; messages will be sent once the connection is back</translation></message>
+</context>
+<context>
+    <name>SettingsPage</name>
+    <message><source>收到的文件、图片和语音保存在这里的 lumora_kvt/Cache 文件夹中；网页下载和“另存为”从这里开始。</source><translation>Received files, pictures and voice messages are kept in its lumora_kvt/Cache folder; web downloads and “Save as” start here.</translation></message>
+</context>
+<context>
+    <name>TransferController</name>
+    <message><source>没有可以打开这个文件的程序</source><translation>No program can open this file</translation></message>
+    <message><source>没有可以打开这个文件夹的程序</source><translation>No program can open this folder</translation></message>
+    <message><source>文件已不在这台电脑上</source><translation>The file is no longer on this computer</translation></message>
+</context>
 </TS>

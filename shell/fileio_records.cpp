@@ -134,12 +134,19 @@ QString FileIo::readinifilepath()
     const QString stored =
         readIniFile(QStringLiteral("openfiledialog"), QStringLiteral("filepath"));
     const QString folder = QFileInfo(stored).path();
-    // Nothing stored is not found: the folder of an empty path is the working directory.
-    if (!stored.isEmpty() && QDir(folder).exists()) {
+    // Nothing stored is not found: the folder of an empty path is the working directory. A
+    // place inside the client's own data folder (its settings, logs and cache, where earlier
+    // versions started) is no place the user chose for files.
+    const QString data = QDir::cleanPath(dataFolder());
+    const QString cleanFolder = QDir::cleanPath(folder);
+    const bool inData = cleanFolder == data || cleanFolder.startsWith(data + QLatin1Char('/'));
+    if (!stored.isEmpty() && QDir(folder).exists() && !inData) {
         qDebug() << "上次打开文件对话框选择目录，读取ini文件记录1" << folder << stored;
         return QLatin1String(kUrlPrefix) + stored;
     }
-    const QString fallback = documentsLocation() + QStringLiteral("/lumora_kvt/file");
+    // The folder of the "file save location" setting, with a trailing "/" so the proposal
+    // is that folder and the file's name.
+    const QString fallback = fileRoot() + QLatin1Char('/');
     qDebug() << "上次打开文件对话框选择目录，读取ini文件记录2" << fallback;
     return QLatin1String(kUrlPrefix) + fallback;
 }

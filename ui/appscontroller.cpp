@@ -1,7 +1,6 @@
 #include "ui/appscontroller.h"
 
-#include "oaclient/oanetworkmanager.h"
-#include "oaclient/sessioncookie.h"
+#include "oaclient/oaget.h"
 #include "ui/chatcontroller.h"
 #include "ui/contactcontroller.h"
 #include "ui/contactmodel.h"
@@ -15,9 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -101,26 +97,24 @@ void AppsController::refresh()
 {
     if (!m_session || !m_session->signedIn())
         return;
-    if (!m_manager)
-        m_manager = new OaNetworkManager(this);
     // An id that is not a cookie value sends nothing: the request fails as a failed one does.
-    QNetworkReply *reply = m_manager->get(
-        SessionCookie::request(m_session->url(QStringLiteral("/oa/apps")), m_session->sessionId()));
+    OaGet *request =
+        OaGet::start(m_session->url(QStringLiteral("/oa/apps")), m_session->sessionId(), this);
     m_loading = true;
     emit loadingChanged();
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() {
-        reply->deleteLater();
-        m_loading = false;
-        emit loadingChanged();
-        const QByteArray answer = reply->readAll();
-        if (reply->error() != QNetworkReply::NoError) {
-            setError(QStringLiteral("无法获取应用列表"));
-            return;
-        }
-        setError(QString());
-        m_modules = modulesOf(answer);
-        emit modulesChanged();
-    });
+    connect(request, &OaGet::finished, this,
+            [this](const QByteArray &answer, bool transportError, bool failed) {
+                Q_UNUSED(transportError)
+                m_loading = false;
+                emit loadingChanged();
+                if (failed) {
+                    setError(QStringLiteral("无法获取应用列表"));
+                    return;
+                }
+                setError(QString());
+                m_modules = modulesOf(answer);
+                emit modulesChanged();
+            });
 }
 
 QString AppsController::pageUrl(const QString &path) const

@@ -7,7 +7,6 @@
 #include "ui/pagecommand.h"
 #include "ui/session.h"
 
-class QNetworkAccessManager;
 class WebIEPlatform;
 class WebRunPlatform;
 
@@ -61,7 +60,6 @@ private:
     void execute(const PageCommand &command);
 
     QPointer<Session> m_session;
-    QNetworkAccessManager *m_manager = nullptr;
     WebRunPlatform *m_launcher = nullptr;
     WebIEPlatform *m_browser = nullptr;
     QVariantList m_modules;

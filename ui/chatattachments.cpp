@@ -17,6 +17,12 @@ ChatAttachments::ChatAttachments(TransferController *transfers, ChatController *
                                  QObject *parent)
     : QObject(parent), m_transfers(transfers), m_chats(chats)
 {
+    connect(m_chats, &ChatController::modelMade, this,
+            [this](const QString &, MessageModel *model) {
+                model->setAttachmentSource(m_transfers);
+                connect(m_transfers, &TransferController::transferChanged, model,
+                        &MessageModel::transferChanged);
+            });
     connect(m_transfers, &TransferController::uploadStarted, this, &ChatAttachments::onStarted);
     connect(m_transfers, &TransferController::uploadFinished, this, &ChatAttachments::onFinished);
 }

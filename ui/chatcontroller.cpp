@@ -248,6 +248,7 @@ MessageModel *ChatController::model(const QString &key)
             }
             requestHistory(key, history + kHistoryPage);
         });
+        emit modelMade(key, model);
     }
     return model;
 }
@@ -307,6 +308,11 @@ void ChatController::close()
     m_currentTitle.clear();
     m_currentIsGroup = false;
     emit currentChanged();
+}
+
+bool ChatController::canSend(const QString &text) const
+{
+    return !ComposerRules::sendableText(text).isEmpty();
 }
 
 bool ChatController::send(const QString &written)

@@ -56,6 +56,8 @@ public:
     // Sends text to the current chat without its leading and trailing blank lines; false
     // when there is nothing to send or no chat.
     Q_INVOKABLE bool send(const QString &text);
+    // Whether send would send something of text (it is not all blank).
+    Q_INVOKABLE bool canSend(const QString &text) const;
     // Nudges the peer of the current one-to-one chat; false in a room or while resting.
     Q_INVOKABLE bool nudge();
     // Sends a failed or not confirmed message again, with the same uuid (the peer shows a
@@ -98,6 +100,8 @@ signals:
     void peerNamed(const QString &key, const QString &title);
     // The current chat was opened (or new messages came while it is seen): it is read.
     void chatRead(const QString &key);
+    // The model of conversation key was made (its attachments get their transfers).
+    void modelMade(const QString &key, MessageModel *model);
 
 private slots:
     void onSendFailed(const QString &uuid, const QString &reason);

@@ -1,13 +1,12 @@
 #include "ui/contactcontroller.h"
 
-#include "oaclient/lazynetworkmanager.h"
-#include "oaclient/sessioncookie.h"
+#include "im/contactpresence.h"
+#include "oaclient/oaget.h"
 #include "ui/chatcontroller.h"
 #include "ui/contactmodel.h"
+#include "ui/presencebook.h"
 #include "ui/searchfiltermodel.h"
 #include "ui/session.h"
-
-#include <QNetworkReply>
 
 ContactController *ContactController::instance()
 {
@@ -23,12 +22,15 @@ ContactController::ContactController(QObject *parent)
     connect(chats, &ChatController::signedInUserChanged, this,
             &ContactController::onSignedInUserChanged);
     chats->setContacts(m_model);
+    m_model->setPresence(PresenceBook::instance());
 }
 
 void ContactController::onSignedInUserChanged(const QString &node)
 {
     m_node = node;
     m_model->clear();
+    ContactPresence::instance()->setNodes({});
+    PresenceBook::instance()->reset();
     if (!node.isEmpty())
         refresh();
 }
@@ -36,20 +38,16 @@ void ContactController::onSignedInUserChanged(const QString &node)
 void ContactController::refresh()
 {
     Session *session = ChatController::instance()->session();
-    if (!session || !session->signedIn() || m_reply)
+    if (!session || !session->signedIn() || m_request)
         return;
-    QNetworkAccessManager *manager = lazyNetworkManager(m_manager, this);
-    m_reply = manager->get(SessionCookie::request(session->url(QStringLiteral("/oa/org/users")),
-                                                  session->sessionId()));
-    QNetworkReply *reply = m_reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() {
-        reply->deleteLater();
-        m_reply = nullptr;
-        emit loadingChanged();
-        onAnswer(QString::fromUtf8(reply->readAll()),
-                 reply->error() != QNetworkReply::NoError &&
-                     reply->error() < QNetworkReply::ContentAccessDenied);
-    });
+    m_request =
+        OaGet::start(session->url(QStringLiteral("/oa/org/users")), session->sessionId(), this);
+    connect(m_request, &OaGet::finished, this,
+            [this](const QByteArray &answer, bool transportError) {
+                m_request = nullptr;
+                emit loadingChanged();
+                onAnswer(QString::fromUtf8(answer), transportError);
+            });
     emit loadingChanged();
 }
 
@@ -62,6 +60,11 @@ void ContactController::onAnswer(const QString &answer, bool transportError)
     } else if (ContactModel::readOrgUsers(answer, session ? session->userId() : QString(),
                                           &contacts)) {
         m_model->setContacts(contacts);
+        // Presence is asked of and told to these colleagues.
+        QStringList nodes;
+        for (const ContactModel::Contact &contact : qAsConst(contacts))
+            nodes << contact.node;
+        ContactPresence::instance()->setNodes(nodes);
         setErrorText(QString());
     } else {
         setErrorText(tr("联系人列表读取失败"));

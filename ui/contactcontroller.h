@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QVariantList>
 
 class ContactModel;
-class QNetworkAccessManager;
-class QNetworkReply;
+class OaGet;
 class SearchFilterModel;
 
 // The organisation's users from the OA server, asked when a session starts.
@@ -23,7 +23,7 @@ public:
 
     SearchFilterModel *model() const { return m_filter; }
     ContactModel *source() const { return m_model; }
-    bool loading() const { return m_reply != nullptr; }
+    bool loading() const { return !m_request.isNull(); }
     QString errorText() const { return m_errorText; }
 
     Q_INVOKABLE void refresh();
@@ -41,8 +41,7 @@ private:
 
     ContactModel *m_model;
     SearchFilterModel *m_filter;
-    QNetworkAccessManager *m_manager = nullptr;
-    QNetworkReply *m_reply = nullptr;
+    QPointer<OaGet> m_request;
     QString m_node;
     QString m_errorText;
 };

@@ -1,5 +1,7 @@
 #include "ui/contactmodel.h"
 
+#include "ui/presencebook.h"
+
 #include <QCollator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,6 +36,8 @@ QVariant ContactModel::data(const QModelIndex &index, int role) const
     case SearchTextRole:
         return contact.name + QLatin1Char('\n') + contact.loginName + QLatin1Char('\n') +
                contact.dept;
+    case OnlineRole:
+        return m_presence && m_presence->isOnline(contact.node);
     default:
         return QVariant();
     }
@@ -42,7 +46,27 @@ QVariant ContactModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> ContactModel::roleNames() const
 {
     return {{UserIdRole, "userId"}, {NodeRole, "node"},           {NameRole, "name"},
-            {DeptRole, "dept"},     {SignatureRole, "signature"}, {SearchTextRole, "searchText"}};
+            {DeptRole, "dept"},     {SignatureRole, "signature"}, {SearchTextRole, "searchText"},
+            {OnlineRole, "online"}};
+}
+
+void ContactModel::setPresence(PresenceBook *presence)
+{
+    if (m_presence)
+        disconnect(m_presence, nullptr, this, nullptr);
+    m_presence = presence;
+    if (presence)
+        connect(presence, &PresenceBook::onlineChanged, this, &ContactModel::onlineChanged);
+    if (!m_contacts.isEmpty())
+        emit dataChanged(index(0), index(m_contacts.size() - 1), {OnlineRole});
+}
+
+void ContactModel::onlineChanged(const QString &node)
+{
+    for (int row = 0; row < m_contacts.size(); ++row) {
+        if (m_contacts.at(row).node == node)
+            emit dataChanged(index(row), index(row), {OnlineRole});
+    }
 }
 
 bool ContactModel::readOrgUsers(const QString &answer, const QString &ownUserId,

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QVector>
+
+class PresenceBook;
 
 // The organisation's users, grouped by department (sorted by department, then name, so a
 // list shows one section per department).
@@ -18,6 +21,8 @@ public:
         DeptRole,
         SignatureRole,
         SearchTextRole,
+        // Whether the colleague is online now (changes with their presence).
+        OnlineRole,
     };
     Q_ENUM(Role)
 
@@ -44,6 +49,8 @@ public:
     // Replaces the list: rows that stay are updated in place, others removed or inserted.
     void setContacts(QVector<Contact> contacts);
     void clear();
+    // Where OnlineRole comes from; its changes are dataChanged of the rows concerned.
+    void setPresence(PresenceBook *presence);
 
     Q_INVOKABLE QString nameOf(const QString &userId) const;
     Q_INVOKABLE QString nodeOf(const QString &userId) const;
@@ -55,5 +62,8 @@ signals:
     void countChanged();
 
 private:
+    void onlineChanged(const QString &node);
+
     QVector<Contact> m_contacts;
+    QPointer<PresenceBook> m_presence;
 };

@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSet>
 #include <QTimer>
 #include <QUuid>
 
@@ -449,6 +450,27 @@ QVariantList GroupController::members(const QString &jid) const
         else
             list.append(member);
     }
+    return list;
+}
+
+QVariantList GroupController::addable(const QString &jid) const
+{
+    QSet<QString> in;
+    for (const QVariant &member : members(jid))
+        in.insert(member.toMap().value(QStringLiteral("userId")).toString());
+    QVariantList list;
+    for (const QVariant &person : ContactController::instance()->people())
+        if (!in.contains(person.toMap().value(QStringLiteral("userId")).toString()))
+            list << person;
+    return list;
+}
+
+QVariantList GroupController::removable(const QString &jid) const
+{
+    QVariantList list;
+    for (const QVariant &member : members(jid))
+        if (!member.toMap().value(QStringLiteral("self")).toBool())
+            list << member;
     return list;
 }
 

@@ -46,6 +46,10 @@ public:
     // [{userId, name, owner, self}] of the members this client knows of, the owner and the
     // user included, the owner first.
     Q_INVOKABLE QVariantList members(const QString &jid) const;
+    // [{userId, name}] of the colleagues who may be added to the group: those not in it.
+    Q_INVOKABLE QVariantList addable(const QString &jid) const;
+    // The members who may be removed: every one but the user.
+    Q_INVOKABLE QVariantList removable(const QString &jid) const;
     Q_INVOKABLE bool isOwned(const QString &jid) const;
 
     void onRoomCreated(const QString &idList, const QString &jid, const QString &name,

@@ -1,10 +1,16 @@
 #include "ui/messagemodel.h"
 
+#include "ui/attachmentinfo.h"
+#include "ui/attachmentsource.h"
 #include "ui/bodycontent.h"
 #include "ui/deliveryrules.h"
 #include "ui/messagerules.h"
 #include "ui/sceneretranslator.h"
+#include "ui/transferitem.h"
 
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 
 #include <algorithm>
@@ -122,9 +128,112 @@ QVariant MessageModel::data(const QModelIndex &index, int role) const
         return row.state == ChatRow::Failed ? row.reason : QString();
     case CanResendRole:
         return row.outgoing && DeliveryRules::canResend(row.state);
+    case AttachmentRole:
+        return attachmentOf(row);
+    case LocalPathRole:
+        return localPathOf(row);
+    case TransferRole:
+        fetchOnSight(row);
+        return QVariant::fromValue(m_attachments ? m_attachments->transferOf(row.uuid) : nullptr);
     default:
         return QVariant();
     }
+}
+
+namespace {
+
+bool isAttachment(const ChatRow &row)
+{
+    return row.kind == ChatRow::File || row.kind == ChatRow::Image || row.kind == ChatRow::Voice;
+}
+
+} // namespace
+
+QVariantMap MessageModel::attachmentOf(const ChatRow &row) const
+{
+    if (!isAttachment(row))
+        return {};
+    QVariantMap info = AttachmentInfo::describe(row.payload, row.text);
+    info.remove(QStringLiteral("localPath"));
+    return info;
+}
+
+QString MessageModel::localPathOf(const ChatRow &row) const
+{
+    if (!isAttachment(row))
+        return QString();
+    const TransferItem *transfer = m_attachments ? m_attachments->transferOf(row.uuid) : nullptr;
+    if (row.outgoing) {
+        // Our own file, where we sent it from. A peer's data never names a path here: what
+        // it says of this computer's disk is not believed.
+        const QString sent = QJsonDocument::fromJson(row.payload.toUtf8())
+                                 .object()
+                                 .value(QStringLiteral("local_path"))
+                                 .toString();
+        if (QFileInfo(sent).isAbsolute() && QFileInfo(sent).isFile())
+            return sent;
+        return transfer && QFileInfo(transfer->filePath()).isFile() ? transfer->filePath()
+                                                                    : QString();
+    }
+    // A received one is where its download put it, once that is done.
+    if (transfer && transfer->state() == TransferItem::Done &&
+        QFileInfo(transfer->filePath()).isFile())
+        return transfer->filePath();
+    return QString();
+}
+
+void MessageModel::fetchOnSight(const ChatRow &row) const
+{
+    if (!m_attachments || row.outgoing ||
+        (row.kind != ChatRow::Image && row.kind != ChatRow::Voice) || row.uuid.isEmpty() ||
+        m_sighted.contains(row.uuid))
+        return;
+    m_sighted.insert(row.uuid);
+    if (m_attachments->transferOf(row.uuid))
+        return;
+    // Not from inside data(): the fetch adds a transfer, which changes this row.
+    const QString uuid = row.uuid;
+    QMetaObject::invokeMethod(
+        const_cast<MessageModel *>(this),
+        [this, uuid]() {
+            const ChatRow *found = find(uuid);
+            if (!found || !m_attachments || m_attachments->transferOf(uuid))
+                return;
+            // A message without an address has nothing to fetch.
+            const QVariantMap info = attachmentOf(*found);
+            if (!info.value(QStringLiteral("url")).toString().isEmpty())
+                m_attachments->fetchAttachment(*found, info, false);
+        },
+        Qt::QueuedConnection);
+}
+
+void MessageModel::transferChanged(const QString &uuid)
+{
+    const int row = indexOf(uuid);
+    if (row < 0)
+        return;
+    const QModelIndex at = index(row);
+    emit dataChanged(at, at, {LocalPathRole, TransferRole});
+}
+
+void MessageModel::openAttachment(const QString &uuid, bool folder)
+{
+    const ChatRow *row = find(uuid);
+    if (!row || !isAttachment(*row) || !m_attachments)
+        return;
+    const QString path = localPathOf(*row);
+    // Our own file gone from where it was sent: opening it says so.
+    if (!path.isEmpty() || row->outgoing)
+        m_attachments->openAttachment(*row, path, folder);
+    else if (!row->outgoing)
+        m_attachments->fetchAttachment(*row, attachmentOf(*row), !folder);
+}
+
+void MessageModel::fetchAttachment(const QString &uuid)
+{
+    const ChatRow *row = find(uuid);
+    if (row && isAttachment(*row) && !row->outgoing && m_attachments)
+        m_attachments->fetchAttachment(*row, attachmentOf(*row), false);
 }
 
 QHash<int, QByteArray> MessageModel::roleNames() const
@@ -145,6 +254,9 @@ QHash<int, QByteArray> MessageModel::roleNames() const
         {TextCutRole, "textCut"},
         {ReasonRole, "failReason"},
         {CanResendRole, "canResend"},
+        {AttachmentRole, "attachment"},
+        {LocalPathRole, "localPath"},
+        {TransferRole, "transfer"},
     };
 }
 

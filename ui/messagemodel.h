@@ -5,10 +5,13 @@
 #include <QAbstractListModel>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 
 #include <functional>
+
+class AttachmentSource;
 
 // The messages of one chat, newest first: row 0 is the newest, so a list laid out bottom to
 // top shows it at the bottom and older history added at the end does not move the view.
@@ -45,6 +48,15 @@ public:
         ReasonRole,
         // Whether the user may send the message again (ours, failed or not confirmed).
         CanResendRole,
+        // A file, picture or voice row: what the message's data says of it (AttachmentInfo:
+        // url, name, size, sizeText, width, height, seconds); empty for other rows.
+        AttachmentRole,
+        // Where the attachment is on this computer ("" when it is not): our own file, or a
+        // received one once fetched. Changes with its transfer.
+        LocalPathRole,
+        // The TransferItem of the attachment's upload or download, or null; set when one
+        // starts.
+        TransferRole,
     };
     Q_ENUM(Role)
 
@@ -73,6 +85,16 @@ public:
     // The whole text of a row cut for showing, in pieces of about the length a row shows (at
     // line ends where there are any), for a viewer that makes only the pieces it shows.
     Q_INVOKABLE QStringList wholeTextParts(const QString &uuid) const;
+
+    // Where attachments' transfers come from. A received picture or voice message is fetched
+    // the first time its row is shown (its transfer asked for), once per row.
+    void setAttachmentSource(AttachmentSource *source) { m_attachments = source; }
+    // The transfer of message uuid started or moved on: its row's transfer roles change.
+    void transferChanged(const QString &uuid);
+    // Opens the attachment of row uuid, or its folder: a received one is fetched first.
+    Q_INVOKABLE void openAttachment(const QString &uuid, bool folder);
+    // Fetches the received attachment of row uuid into the cache.
+    Q_INVOKABLE void fetchAttachment(const QString &uuid);
 
     // Asks the chat's controller for older history (when the list's top is reached).
     Q_INVOKABLE void fetchOlder();
@@ -126,7 +148,14 @@ private:
     // The place of each row with a uuid: its index in m_rows is the value minus m_firstSeq.
     QHash<QString, qint64> m_seqOf;
     qint64 m_firstSeq = 0;
+    QVariantMap attachmentOf(const ChatRow &row) const;
+    QString localPathOf(const ChatRow &row) const;
+    // A received picture or voice row shown for the first time is fetched, later.
+    void fetchOnSight(const ChatRow &row) const;
+
     QDateTime m_now;
+    AttachmentSource *m_attachments = nullptr;
+    mutable QSet<QString> m_sighted;
     bool m_loadingOlder = false;
     bool m_historyComplete = false;
 };

@@ -3,11 +3,13 @@
 #include "media/chattransferfile.h"
 #include "media/chattransferfilethread.h"
 #include "media/downloadmanager.h"
+#include "platform/desktopopen.h"
 #include "shell/chatfilename.h"
 #include "shell/dialogs.h"
 #include "shell/fileio.h"
-#include "ui/attachmentinfo.h"
 #include "ui/browserdownloadwatcher.h"
+#include "ui/chatrow.h"
+#include "ui/transferformat.h"
 #include "ui/transferitem.h"
 #include "ui/transfermodel.h"
 
@@ -22,6 +24,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
+
+#include <memory>
 
 namespace {
 
@@ -125,8 +129,20 @@ TransferItem *TransferController::newItem(int direction, int kind, const QString
     origin.sendTime = sendTime;
     auto *item = new TransferItem(m_nextId++, origin, now(), this);
     m_items.insert(item->transferId(), item);
-    if (!uuid.isEmpty())
+    if (!uuid.isEmpty()) {
         m_byUuid.insert(uuid, item);
+        // A chat's row follows the steps of its transfer, not every byte of it.
+        auto seen = std::make_shared<QPair<int, QString>>(item->state(), item->filePath());
+        connect(item, &TransferItem::changed, this, [this, item, seen]() {
+            const QPair<int, QString> now(item->state(), item->filePath());
+            if (now == *seen)
+                return;
+            *seen = now;
+            if (m_byUuid.value(item->uuid()) == item)
+                emit transferChanged(item->uuid());
+        });
+        emit transferChanged(uuid);
+    }
     return item;
 }
 
@@ -220,10 +236,14 @@ void TransferController::startUpload(TransferItem *item)
     }
     QPointer<TransferItem> guard(item);
     m_uploads.insert(item, worker);
+    // The worker counts the whole request body (the form around the file); the item shows
+    // the file's own size, with the progress scaled onto it.
+    const qint64 fileSize = QFileInfo(item->filePath()).size();
     connect(worker, &ChatTransferFileThread::sigSendFileData, this,
-            [this, guard](qlonglong sent, qlonglong total) {
+            [this, guard, fileSize](qlonglong sent, qlonglong total) {
                 if (guard)
-                    guard->setProgress(sent, total, now());
+                    guard->setProgress(TransferFormat::scaled(sent, total, fileSize), fileSize,
+                                       now());
             });
     connect(worker, &ChatTransferFileThread::sigReplyMessage, this,
             [this, guard](int msgType, int, const QString &answer) {
@@ -294,11 +314,6 @@ TransferItem *TransferController::openReceived(const QString &url, const QString
     else if (item->state() == TransferItem::Running)
         m_openWhenDone.insert(item, true);
     return item;
-}
-
-QVariantMap TransferController::describe(const QString &payload, const QString &fallbackName) const
-{
-    return AttachmentInfo::describe(payload, fallbackName);
 }
 
 QString TransferController::thumbnailSource(const QString &path) const
@@ -565,7 +580,7 @@ bool TransferController::openFile(int transferId)
     TransferItem *item = m_items.value(transferId);
     if (!item || !QFileInfo(item->filePath()).isFile())
         return false;
-    DownLoadManager::instance()->startSendfileExe(item->filePath(), false);
+    openPath(item, item->filePath(), false, item->uuid());
     return true;
 }
 
@@ -574,8 +589,61 @@ bool TransferController::openFolder(int transferId)
     TransferItem *item = m_items.value(transferId);
     if (!item || item->filePath().isEmpty() || !QFileInfo(item->filePath()).exists())
         return false;
-    DownLoadManager::instance()->startSendfileExe(item->filePath(), true);
+    openPath(item, item->filePath(), true, item->uuid());
     return true;
+}
+
+void TransferController::fetchAttachment(const ChatRow &row, const QVariantMap &info, bool open)
+{
+    const QString type = row.kind == ChatRow::Image   ? QStringLiteral("2")
+                         : row.kind == ChatRow::Voice ? QStringLiteral("3")
+                                                      : QStringLiteral("1");
+    const QString url = info.value(QStringLiteral("url")).toString();
+    const QString name = info.value(QStringLiteral("name")).toString();
+    const QString sendTime = QString::number(row.sendTime);
+    if (open)
+        openReceived(url, name, type, sendTime, QString(), row.uuid);
+    else
+        receive(url, name, type, sendTime, QString(), row.uuid);
+}
+
+void TransferController::openAttachment(const ChatRow &row, const QString &localPath, bool folder)
+{
+    TransferItem *transfer = item(row.uuid);
+    if (transfer && !localPath.isEmpty() && transfer->filePath() == localPath)
+        openPath(transfer, localPath, folder, row.uuid);
+    else
+        openLocal(localPath, folder, row.uuid);
+}
+
+bool TransferController::openLocal(const QString &path, bool folder, const QString &uuid)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        emit openFailed(path, uuid, tr("文件已不在这台电脑上"));
+        return false;
+    }
+    openPath(nullptr, path, folder, uuid);
+    return true;
+}
+
+QString TransferController::noProgramText(bool folder)
+{
+    return folder ? tr("没有可以打开这个文件夹的程序") : tr("没有可以打开这个文件的程序");
+}
+
+void TransferController::openPath(TransferItem *item, const QString &path, bool folder,
+                                  const QString &uuid)
+{
+    const QString target = folder ? QFileInfo(path).absolutePath() : path;
+    QPointer<TransferItem> guard(item);
+    if (item)
+        item->setOpenError(QString());
+    Platform::DesktopOpen::open(target, this, [this, guard, path, folder, uuid]() {
+        const QString text = noProgramText(folder);
+        if (guard)
+            guard->setOpenError(text);
+        emit openFailed(path, uuid, text);
+    });
 }
 
 bool TransferController::saveAs(int transferId)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "ui/attachmentsource.h"
 #include "ui/session.h"
 
 class TransferItem;
@@ -17,7 +18,7 @@ class TransferModel;
 // through ChatTransferFile, received ones fetched through DownLoadManager one at a time, and
 // browser downloads the web part reports. Each is a TransferItem, listed in the transfer
 // centre's model and found by the chat message's uuid for its bubble.
-class TransferController : public QObject
+class TransferController : public QObject, public AttachmentSource
 {
     Q_OBJECT
     Q_PROPERTY(Session *session READ session WRITE setSession NOTIFY sessionChanged)
@@ -49,8 +50,6 @@ public:
     Q_INVOKABLE TransferItem *openReceived(const QString &url, const QString &fileName,
                                            const QString &fileType, const QString &sendTime,
                                            const QString &jid, const QString &uuid);
-    // What a file, picture or voice bubble shows, from the message's data (see AttachmentInfo).
-    Q_INVOKABLE QVariantMap describe(const QString &payload, const QString &fallbackName) const;
     // A local file as an image source of the thumbnail provider, or as a file URL.
     Q_INVOKABLE QString thumbnailSource(const QString &path) const;
     Q_INVOKABLE QString fileUrl(const QString &path) const;
@@ -69,8 +68,8 @@ public:
     Q_INVOKABLE QVariantMap savePictureAs(const QString &path) const;
     // name with the extension of an image format ("png", "jpeg") unless it has one already.
     static QString withPictureSuffix(const QString &name, const QByteArray &format);
-    // The item of a chat message, or null.
-    Q_INVOKABLE TransferItem *item(const QString &uuid) const;
+    // The item of a chat message, or null (a chat's row has it as its transfer role).
+    TransferItem *item(const QString &uuid) const;
     Q_INVOKABLE TransferItem *itemById(int transferId) const;
 
     Q_INVOKABLE bool cancel(int transferId);
@@ -79,6 +78,12 @@ public:
     Q_INVOKABLE bool remove(int transferId);
     Q_INVOKABLE bool openFile(int transferId);
     Q_INVOKABLE bool openFolder(int transferId);
+    // Opens a file on this computer that no transfer of this session holds (a received file
+    // known from the record), or its folder.
+    // A failure names uuid, the chat message the file belongs to, when it is given.
+    Q_INVOKABLE bool openLocal(const QString &path, bool folder, const QString &uuid = QString());
+    // What a row says when no program could open a file or a folder.
+    static QString noProgramText(bool folder);
     // Copies the file where the user chooses (the save dialog asks before replacing).
     Q_INVOKABLE bool saveAs(int transferId);
 
@@ -94,6 +99,11 @@ public:
     // The upload address of the session's OA server.
     QString uploadUrl() const;
 
+    // For the chats' message models.
+    TransferItem *transferOf(const QString &uuid) const override { return item(uuid); }
+    void fetchAttachment(const ChatRow &row, const QVariantMap &info, bool open) override;
+    void openAttachment(const ChatRow &row, const QString &localPath, bool folder) override;
+
 signals:
     void sessionChanged();
     // An upload began (a chat's file, picture, capture or voice message).
@@ -106,6 +116,13 @@ signals:
     void cancelRequested(TransferItem *item);
     // The user retried a browser download.
     void retryRequested(TransferItem *item);
+    // Opening path (or its folder) did nothing: text says why, in plain words. uuid is the
+    // chat message of the file ("" when not known); the item of the transfer, when there is
+    // one, has the text as its openError too.
+    void openFailed(const QString &path, const QString &uuid, const QString &text);
+    // The transfer of chat message uuid began, ended, or has its file somewhere else now
+    // (not every progress report).
+    void transferChanged(const QString &uuid);
 
 private:
     TransferItem *newItem(int direction, int kind, const QString &uuid, const QString &fileName,
@@ -113,6 +130,7 @@ private:
                           const QString &sendTime);
     void list(TransferItem *item);
     void startUpload(TransferItem *item);
+    void openPath(TransferItem *item, const QString &path, bool folder, const QString &uuid);
     void queueDownload(TransferItem *item);
     void pumpDownloads();
     void onDownloadProgress(qlonglong done, qlonglong total);

@@ -41,4 +41,14 @@ double fraction(qint64 done, qint64 total)
     return double(done) / double(total);
 }
 
+qint64 scaled(qint64 done, qint64 total, qint64 size)
+{
+    if (total <= 0 || done <= 0 || size <= 0)
+        return 0;
+    if (done >= total)
+        return size;
+    // In floating point: the product of two sizes of several GiB overflows 64 bits.
+    return qint64(double(done) / double(total) * double(size));
+}
+
 } // namespace TransferFormat

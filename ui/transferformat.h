@@ -14,5 +14,8 @@ QString speed(double bytesPerSecond);
 QString progress(qint64 done, qint64 total);
 // The fraction done from 0 to 1; 0 when the total is not known.
 double fraction(qint64 done, qint64 total);
+// done of total carried over to a whole of size bytes: how much of a file a request that
+// carries it with more around it has sent. 0 when nothing is known, size once done reaches total.
+qint64 scaled(qint64 done, qint64 total, qint64 size);
 
 } // namespace TransferFormat

@@ -119,3 +119,11 @@ void TransferItem::setFilePath(const QString &path)
     m_origin.filePath = path;
     emit changed();
 }
+
+void TransferItem::setOpenError(const QString &text)
+{
+    if (m_openError == text)
+        return;
+    m_openError = text;
+    emit changed();
+}

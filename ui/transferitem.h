@@ -26,6 +26,8 @@ class TransferItem : public QObject
     Q_PROPERTY(bool canCancel READ canCancel NOTIFY changed)
     Q_PROPERTY(bool canRetry READ canRetry NOTIFY changed)
     Q_PROPERTY(bool canOpen READ canOpen NOTIFY changed)
+    // Why the last "open file" or "open folder" did nothing, in plain words; empty otherwise.
+    Q_PROPERTY(QString openError READ openError NOTIFY changed)
 
 public:
     enum State { Running, Done, Cancelled, Failed };
@@ -76,6 +78,8 @@ public:
     bool canCancel() const { return m_state == Running; }
     bool canRetry() const;
     bool canOpen() const;
+    QString openError() const { return m_openError; }
+    void setOpenError(const QString &text);
 
     // Progress at a time in milliseconds on the caller's clock; ignored unless running.
     bool setProgress(qint64 done, qint64 total, qint64 nowMs);
@@ -100,4 +104,5 @@ private:
     qint64 m_startMs = 0;
     double m_speed = 0.0;
     bool m_retryable = false;
+    QString m_openError;
 };

@@ -4,11 +4,11 @@
 
 namespace {
 
-const QVector<int> kChangingRoles = {TransferModel::FilePathRole,  TransferModel::StateRole,
-                                     TransferModel::StateTextRole, TransferModel::ErrorTextRole,
-                                     TransferModel::FractionRole,  TransferModel::SizeTextRole,
-                                     TransferModel::SpeedTextRole, TransferModel::CanCancelRole,
-                                     TransferModel::CanRetryRole,  TransferModel::CanOpenRole};
+const QVector<int> kChangingRoles = {
+    TransferModel::FilePathRole,  TransferModel::StateRole,     TransferModel::StateTextRole,
+    TransferModel::ErrorTextRole, TransferModel::FractionRole,  TransferModel::SizeTextRole,
+    TransferModel::SpeedTextRole, TransferModel::CanCancelRole, TransferModel::CanRetryRole,
+    TransferModel::CanOpenRole,   TransferModel::OpenErrorRole};
 
 } // namespace
 
@@ -58,6 +58,8 @@ QVariant TransferModel::data(const QModelIndex &index, int role) const
         return item->canRetry();
     case CanOpenRole:
         return item->canOpen();
+    case OpenErrorRole:
+        return item->openError();
     }
     return QVariant();
 }
@@ -71,7 +73,8 @@ QHash<int, QByteArray> TransferModel::roleNames() const
             {StateTextRole, "stateText"}, {ErrorTextRole, "errorText"},
             {FractionRole, "fraction"},   {SizeTextRole, "sizeText"},
             {SpeedTextRole, "speedText"}, {CanCancelRole, "canCancel"},
-            {CanRetryRole, "canRetry"},   {CanOpenRole, "canOpen"}};
+            {CanRetryRole, "canRetry"},   {CanOpenRole, "canOpen"},
+            {OpenErrorRole, "openError"}};
 }
 
 void TransferModel::prepend(TransferItem *item)

@@ -32,6 +32,8 @@ public:
         CanCancelRole,
         CanRetryRole,
         CanOpenRole,
+        // Why opening the file or its folder did nothing ("" when it did not fail).
+        OpenErrorRole,
     };
     Q_ENUM(Role)
 

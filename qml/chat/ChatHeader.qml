@@ -9,6 +9,9 @@ Pane {
     property string title
     property bool isGroup: false
     property bool owned: false
+    // A one-to-one chat shows whether the peer is online.
+    property bool presenceShown: false
+    property bool peerOnline: false
     signal membersRequested()
     signal addMembersRequested()
     signal removeMembersRequested()
@@ -22,6 +25,11 @@ Pane {
     RowLayout {
         anchors.fill: parent
         spacing: Theme.gap
+        PresenceMark {
+            visible: header.presenceShown
+            online: header.peerOnline
+            who: header.title
+        }
         // Text, not Label: a Label sets its own role once a screen reader is on.
         Text {
             Layout.fillWidth: true

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import "../common"
+import Lumora.Models 1.0
 
 // The open chat: title, messages, and the message being written.
 Page {
@@ -43,6 +44,8 @@ Page {
             Label { anchors.centerIn: parent; text: qsTr("松开鼠标发送文件"); color: Theme.accentDark; font.pixelSize: Theme.em * 1.2 }
         }
     }
+    // The peer's presence (a one-to-one chat) and whether the chat connection is lost.
+    PresenceWatch { id: presence; node: pane.controller && !pane.controller.currentIsGroup ? pane.peer : "" }
     PictureViewer { id: pictureViewer }
     TextViewer { id: textViewer }
 
@@ -50,6 +53,8 @@ Page {
         title: pane.controller ? pane.controller.currentTitle : ""
         isGroup: pane.controller ? pane.controller.currentIsGroup : false
         owned: pane.owned
+        presenceShown: presence.node.length > 0
+        peerOnline: presence.online
         onMembersRequested: pane.membersRequested()
         onAddMembersRequested: pane.addMembersRequested()
         onRemoveMembersRequested: pane.removeMembersRequested()
@@ -98,6 +103,22 @@ Page {
             }
         }
 
+        // While the chat connection is down: what is sent now waits for it.
+        Pane {
+            Layout.fillWidth: true
+            visible: presence.connectionLost
+            padding: Theme.gap * 0.6
+            background: Rectangle { color: "#FFF4D6"; Rectangle { width: parent.width; height: 1; color: Theme.line } }
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: lostText.text
+            Label {
+                id: lostText
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: qsTr("连接已断开，消息将在恢复后发送")
+                color: "#7A5B00"
+            }
+        }
         CaptureOffer { Layout.fillWidth: true; peer: pane.peer }
         RecordingBar { Layout.fillWidth: true }
 
@@ -114,6 +135,7 @@ Page {
                 messages.positionViewAtBeginning()
                 return true
             }
+            sendable: function(text) { return !!pane.controller && pane.controller.canSend(text) }
             onNudgeRequested: pane.controller.nudge()
             onPageRequested: pane.scrollMessages(pages)
             toolsExtra: ChatTools { peer: pane.peer }

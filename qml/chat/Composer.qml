@@ -21,6 +21,8 @@ Pane {
     property var pasteImage: function() { return false }
     // Hands the text over to be sent; returns true when it was sent (the box is emptied then).
     property var submit: function(text) { return false }
+    // Whether the text is something to send (the chats' rule where the scene gives it).
+    property var sendable: function(text) { return text.trim().length > 0 }
     // The conversation written to, and the store of the drafts (draft(key), setDraft(key, text)).
     property string draftKey
     property var drafts: null
@@ -147,7 +149,7 @@ Pane {
             Layout.alignment: Qt.AlignRight
             text: qsTr("发送")
             Accessible.name: qsTr("发送")
-            enabled: input.text.trim().length > 0
+            enabled: composer.sendable(input.text)
             onClicked: composer.send()
         }
     }

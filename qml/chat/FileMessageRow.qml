@@ -22,31 +22,23 @@ Item {
     required property string dayText
     required property bool showSender
     required property var sendTime
+    // The attachment, where it is and its transfer: roles that change with the data.
+    required property var attachment
+    required property string localPath
+    required property var transfer
     property real listWidth: ListView.view ? ListView.view.width : 400
-    readonly property var info: transfers.describe(payload, text)
-    property var transfer: transfers.item(uuid)
-    readonly property string localPath: transfer && (transfer.state === TransferItem.Done || outgoing) ? transfer.filePath : info.localPath
+    readonly property var info: attachment
     signal resendRequested(string uuid)
-
-    function fetch(open) {
-        var call = open ? transfers.openReceived : transfers.receive
-        row.transfer = call(info.url, info.name, "1", String(sendTime), "", uuid)
-    }
 
     // Our own files open from where they were sent; received ones once they are fetched
     // (at once when they are already on this computer).
-    function open(folder) {
-        if (row.transfer && (row.transfer.state === TransferItem.Done || row.outgoing)) {
-            if (folder)
-                transfers.openFolder(row.transfer.transferId)
-            else
-                transfers.openFile(row.transfer.transferId)
-        } else if (row.info.localPath.length > 0) {
-            var path = row.info.localPath
-            Qt.openUrlExternally(transfers.fileUrl(folder ? path.substring(0, path.lastIndexOf("/")) : path))
-        } else {
-            row.fetch(!folder)
-        }
+    function open(folder) { ListView.view.model.openAttachment(uuid, folder) }
+
+    // Why opening it did nothing, when no program could open it.
+    property string openError: ""
+    Connections {
+        target: transfers
+        function onOpenFailed(path, uuid, text) { if (uuid === row.uuid) row.openError = text }
     }
 
     width: listWidth
@@ -86,6 +78,16 @@ Item {
                     }
                 }
                 TransferProgress { Layout.fillWidth: true; transfer: row.transfer }
+                Label {
+                    Layout.fillWidth: true
+                    visible: row.openError.length > 0
+                    text: row.openError
+                    wrapMode: Text.Wrap
+                    color: Theme.danger
+                    font.pixelSize: Theme.em * 0.7
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: text
+                }
                 Flow {
                     Layout.fillWidth: true
                     spacing: Theme.gap * 0.5
@@ -95,7 +97,7 @@ Item {
                         Accessible.name: qsTr("打开文件")
                         Accessible.role: Accessible.Button
                         enabled: row.outgoing || !row.transfer || row.transfer.state !== TransferItem.Running
-                        onClicked: row.open(false)
+                        onClicked: { row.openError = ""; row.open(false) }
                     }
                     Button {
                         flat: true
@@ -103,7 +105,7 @@ Item {
                         text: qsTr("打开文件夹")
                         Accessible.name: qsTr("打开文件夹")
                         Accessible.role: Accessible.Button
-                        onClicked: row.open(true)
+                        onClicked: { row.openError = ""; row.open(true) }
                     }
                     Button {
                         flat: true
@@ -119,7 +121,7 @@ Item {
                         text: qsTr("下载")
                         Accessible.name: qsTr("下载")
                         Accessible.role: Accessible.Button
-                        onClicked: row.fetch(false)
+                        onClicked: row.ListView.view.model.fetchAttachment(row.uuid)
                     }
                 }
             }

@@ -26,10 +26,12 @@ Item {
     required property var sendTime
     signal resendRequested(string uuid)
     property real listWidth: ListView.view ? ListView.view.width : 400
-    readonly property var info: transfers.describe(payload, text)
-    property var transfer: transfers.item(uuid)
-    readonly property string localPath: info.localPath.length > 0 ? info.localPath
-                                        : transfer && (transfer.state === TransferItem.Done || outgoing) ? transfer.filePath : ""
+    // The attachment, where it is and its transfer: roles that change with the data. A
+    // received one is fetched by the model when its row is first shown.
+    required property var attachment
+    required property string localPath
+    required property var transfer
+    readonly property var info: attachment
     // The thumbnail's box, from the size the server read, so the row does not jump.
     readonly property real side: Theme.em * 12
     readonly property real boxWidth: info.width > 0 && info.height > 0 ? Math.min(side, side * info.width / Math.max(info.width, info.height)) : side
@@ -42,10 +44,6 @@ Item {
     Accessible.name: info.name.length ? qsTr("图片 %1").arg(info.name) : qsTr("图片")
     Accessible.description: stateText.description
 
-    Component.onCompleted: {
-        if (!transfer && localPath.length === 0 && info.url.length > 0)
-            transfer = transfers.receive(info.url, info.name, "2", String(sendTime), "", uuid)
-    }
 
     RowStateText { id: stateText; deliveryState: row.deliveryState; outgoing: row.outgoing }
 

@@ -24,10 +24,12 @@ Item {
     required property var sendTime
     signal resendRequested(string uuid)
     property real listWidth: ListView.view ? ListView.view.width : 400
-    readonly property var info: transfers.describe(payload, text)
-    property var transfer: transfers.item(uuid)
-    readonly property string localPath: info.localPath.length > 0 ? info.localPath
-                                        : transfer && (transfer.state === TransferItem.Done || outgoing) ? transfer.filePath : ""
+    // The attachment, where it is and its transfer: roles that change with the data. A
+    // received one is fetched by the model when its row is first shown.
+    required property var attachment
+    required property string localPath
+    required property var transfer
+    readonly property var info: attachment
     readonly property bool playing: voice.playingUuid === uuid
     property bool triedHere: false
 
@@ -36,11 +38,6 @@ Item {
     Accessible.role: Accessible.ListItem
     Accessible.name: qsTr("语音") + " " + info.seconds + qsTr("秒")
     Accessible.description: stateText.description
-
-    Component.onCompleted: {
-        if (!transfer && localPath.length === 0 && info.url.length > 0)
-            transfer = transfers.receive(info.url, info.name, "3", String(sendTime), "", uuid)
-    }
 
     RowStateText { id: stateText; deliveryState: row.deliveryState; outgoing: row.outgoing }
 

@@ -11,6 +11,7 @@ ItemDelegate {
     required property string userId
     required property string node
     required property string signature
+    required property bool online
     width: ListView.view ? ListView.view.width : implicitWidth
     Accessible.role: Accessible.ListItem
     Accessible.onPressAction: row.clicked()
@@ -33,5 +34,6 @@ ItemDelegate {
                 font.pixelSize: Theme.em * 0.65
             }
         }
+        PresenceMark { online: row.online; who: row.name }
     }
 }

@@ -161,8 +161,8 @@ Item {
                     draftStore: drafts
                     owned: chats.currentIsGroup && groups.isOwned(chats.currentKey)
                     onMembersRequested: { members.mode = "list"; members.people = view.groupPeople(); members.open() }
-                    onAddMembersRequested: { members.mode = "add"; members.people = view.peopleNotInGroup(); members.open() }
-                    onRemoveMembersRequested: { members.mode = "remove"; members.people = view.groupPeople().filter(function(p) { return !p.self }); members.open() }
+                    onAddMembersRequested: { members.mode = "add"; members.people = groups.addable(chats.currentKey); members.open() }
+                    onRemoveMembersRequested: { members.mode = "remove"; members.people = groups.removable(chats.currentKey); members.open() }
                     onLeaveRequested: {
                         var jid = chats.currentKey
                         confirmGroup.ask(qsTr("退出群组"), qsTr("确定退出群组“%1”吗？退出后将不再收到该群的消息。").arg(chats.currentTitle),
@@ -180,11 +180,6 @@ Item {
 
     function contactPeople() { return contacts.people() }
     function groupPeople() { return groups.members(chats.currentKey) }
-    function peopleNotInGroup() {
-        var inGroup = {}
-        groups.members(chats.currentKey).forEach(function(p) { inGroup[p.userId] = true })
-        return contactPeople().filter(function(p) { return !inGroup[p.userId] })
-    }
 
     UpdateOffer {}
     CreateGroupDialog {

@@ -62,6 +62,14 @@ Page {
                             onClicked: folderDialog.open()
                         }
                     }
+                    Item { width: 1; height: 1 }
+                    Label {
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        color: Theme.textSoft
+                        font.pixelSize: Theme.em * 0.75
+                        text: qsTr("收到的文件、图片和语音保存在这里的 lumora_kvt/Cache 文件夹中；网页下载和“另存为”从这里开始。")
+                    }
                     Item { width: 1; height: 1; visible: settings.errorText.length > 0 }
                     Label {
                         visible: settings.errorText.length > 0

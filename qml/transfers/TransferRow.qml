@@ -13,6 +13,7 @@ ItemDelegate {
     required property string fileName
     required property int direction
     required property bool canOpen
+    required property string openError
     width: ListView.view ? ListView.view.width : implicitWidth
     padding: Theme.gap
     Accessible.role: Accessible.ListItem
@@ -40,6 +41,16 @@ ItemDelegate {
                 }
             }
             TransferProgress { Layout.fillWidth: true; transfer: row.item }
+            Label {
+                Layout.fillWidth: true
+                visible: row.openError.length > 0
+                text: row.openError
+                wrapMode: Text.Wrap
+                color: Theme.danger
+                font.pixelSize: Theme.em * 0.75
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
             Label {
                 visible: row.item.state === TransferItem.Done
                 text: row.item.sizeText

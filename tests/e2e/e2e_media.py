@@ -297,15 +297,26 @@ def main():
         time.sleep(0.3)
         key(a11y.XK_RETURN)
         wait(lambda: not showing(dialog), "the save dialog closes", timeout=10)
-        # The first download is offered the client's folder in the documents, not the
-        # program's own folder.
-        def saved():
-            return [path for path in glob.glob(os.path.join(a.home, "Documents", "lumora_kvt",
-                                                            "**", "report.bin"), recursive=True)
-                    if os.path.getsize(path) == 1536]
-        wait(saved, "report.bin saved in the client's folder")
+        # The first download is offered the file save location (the documents folder here),
+        # not the program's folder nor the client's own data folder with its settings and logs.
+        saved = os.path.join(a.home, "Documents", "report.bin")
+        wait(lambda: os.path.exists(saved) and os.path.getsize(saved) == 1536,
+             "report.bin saved in the file save location")
         assert not os.path.exists(os.path.join(bin_dir, "report.bin")), \
             "the download went to the program's folder"
+        assert not glob.glob(os.path.join(a.home, "Documents", "lumora_kvt", "**", "report.bin"),
+                             recursive=True), "the download went to the client's data folder"
+        # The download list opens on the screen, wholly inside it.
+        listing = a.find(None, None, timeout=20, pred=lambda n: showing(n) and
+                         a11y._name(n).startswith("下载中心"))
+        box = listing.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        width, height = (int(v) for v in os.environ.get("A11Y_SCREEN", "1600x1000x24")
+                         .split("x")[:2])
+        assert box.x >= 0 and box.y >= 0 and box.x + box.width <= width and \
+            box.y + box.height <= height, "the download list lies off the screen: %s" % (
+                (box.x, box.y, box.width, box.height),)
+        assert (box.x, box.y) != (0, 0), "the download list opened in the corner"
+        shot("download-list")
         a.press("Transfers", role="page tab")
         a.find("list item", "report.bin", timeout=20,
                pred=lambda n: n.description in ("已完成", "Done"))

@@ -248,23 +248,37 @@ private slots:
 
     void readinifilepath_data()
     {
+        QTest::addColumn<QString>("savePath");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("expected");
         const QString docs = FileIo::documentsLocation();
+        const QString chosen = QDir::temp().filePath(QStringLiteral("下载"));
         QTest::newRow("nothing stored") << ""
-                                        << "file:///" + docs + "/lumora_kvt/file";
-        QTest::newRow("existing folder") << docs + "/pic.png"
+                                        << ""
+                                        << "file:///" + docs + "/";
+        QTest::newRow("existing folder") << "" << docs + "/pic.png"
                                          << "file:///" + docs + "/pic.png";
-        QTest::newRow("deleted folder") << docs + "/gone/pic.png"
-                                        << "file:///" + docs + "/lumora_kvt/file";
+        QTest::newRow("deleted folder") << "" << docs + "/gone/pic.png"
+                                        << "file:///" + docs + "/";
+        // The client's own folder holds its settings, logs and cache: not a place to start.
+        QTest::newRow("in the data folder") << "" << docs + "/lumora_kvt/file/a.txt"
+                                            << "file:///" + docs + "/";
+        QTest::newRow("file save location") << chosen << ""
+                                            << "file:///" + chosen + "/";
+        QTest::newRow("remembered over the location") << chosen << docs + "/pic.png"
+                                                      << "file:///" + docs + "/pic.png";
     }
     void readinifilepath()
     {
+        QFETCH(QString, savePath);
         QFETCH(QString, stored);
         QFETCH(QString, expected);
+        QDir(FileIo::documentsLocation()).mkpath(QStringLiteral("lumora_kvt/file"));
         FileIo io;
+        io.writeIniFile(QStringLiteral("openfiledialog"), QStringLiteral("savepath"), savePath);
         io.writeinifilepath(stored);
         QCOMPARE(io.readinifilepath(), expected);
+        io.writeIniFile(QStringLiteral("openfiledialog"), QStringLiteral("savepath"), QString());
     }
 
     void findfilepathissame_data()

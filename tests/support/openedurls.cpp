@@ -1,5 +1,7 @@
 #include "tests/support/openedurls.h"
 
+#include "platform/desktopopen.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -11,12 +13,17 @@ OpenedUrls::OpenedUrls(const QStringList &schemes) : m_schemes(schemes)
 {
     for (const QString &scheme : m_schemes)
         QDesktopServices::setUrlHandler(scheme, this, "open");
+    // Local files then go to the desktop services too, whose handler this is.
+    if (m_schemes.contains(QStringLiteral("file")))
+        Platform::DesktopOpen::setThroughDesktopServices(true);
 }
 
 OpenedUrls::~OpenedUrls()
 {
     for (const QString &scheme : m_schemes)
         QDesktopServices::unsetUrlHandler(scheme);
+    if (m_schemes.contains(QStringLiteral("file")))
+        Platform::DesktopOpen::setThroughDesktopServices(false);
 }
 
 void OpenedUrls::open(const QUrl &url)

@@ -787,11 +787,22 @@ void TestChats::groupMembersFollowNoticesAndStayListed()
         }
         return out;
     };
+    const auto names = [](const QVariantList &people) {
+        QStringList out;
+        for (const QVariant &person : people)
+            out << person.toMap().value("name").toString();
+        return out;
+    };
     notice(QStringLiteral("李四邀请张三、王五加入了本群"), "1001pq2", "n1");
     QTRY_COMPARE(members(), (QStringList{"李四*", "张三!", "王五"}));
+    // Who may be removed is everyone but the user; who may be added, the colleagues outside.
+    QCOMPARE(names(groups->removable(room)), (QStringList{"李四", "王五"}));
+    QVERIFY(!names(groups->addable(room)).contains(QStringLiteral("王五")));
+    QVERIFY(!names(groups->addable(room)).contains(QStringLiteral("李四")));
     QCOMPARE(chats->model(room)->at(0).text, QStringLiteral("李四邀请你、王五加入了本群"));
     notice(QStringLiteral("王五退出了本群"), "1001pq3", "n2");
     QTRY_COMPARE(members(), (QStringList{"李四*", "张三!"}));
+    QVERIFY(names(groups->addable(room)).contains(QStringLiteral("王五")));
 
     // Signed out and in again (a restart): the group is a conversation, with its last line.
     chats->setSession(nullptr);

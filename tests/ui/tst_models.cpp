@@ -1,5 +1,6 @@
 // The scene's list models and the text rules behind their roles.
 #include "shell/translator.h"
+#include "ui/attachmentsource.h"
 #include "ui/bodycontent.h"
 #include "ui/chatrow.h"
 #include "ui/contactmodel.h"
@@ -11,8 +12,10 @@
 #include "ui/messagemodel.h"
 #include "ui/messagerules.h"
 #include "ui/oaquery.h"
+#include "ui/presencebook.h"
 #include "ui/searchfiltermodel.h"
 #include "ui/sendername.h"
+#include "ui/transferitem.h"
 #include "ui/traynotifier.h"
 
 #include <QAbstractItemModelTester>
@@ -52,6 +55,41 @@ ChatRow row(const QString &uuid, qint64 time, const QString &sender = QStringLit
     r.kind = kind;
     r.text = QStringLiteral("text ") + uuid;
     r.state = outgoing ? ChatRow::Sent : ChatRow::Received;
+    return r;
+}
+
+// The transfers of a chat's attachments, as the transfer controller gives them: fetches are
+// counted, and a fetch makes a running transfer of the row.
+class FakeAttachments : public AttachmentSource
+{
+public:
+    QHash<QString, TransferItem *> items;
+    QStringList fetched;
+    QStringList opened;
+    int nextId = 1;
+
+    TransferItem *transferOf(const QString &uuid) const override { return items.value(uuid); }
+    void fetchAttachment(const ChatRow &row, const QVariantMap &info, bool open) override
+    {
+        fetched << row.uuid + (open ? QStringLiteral(" open ") : QStringLiteral(" ")) +
+                       info.value(QStringLiteral("url")).toString();
+        TransferItem::Origin origin;
+        origin.direction = TransferItem::Download;
+        origin.uuid = row.uuid;
+        items.insert(row.uuid, new TransferItem(nextId++, origin, 0));
+    }
+    void openAttachment(const ChatRow &row, const QString &localPath, bool folder) override
+    {
+        opened << row.uuid + QLatin1Char(' ') + localPath + (folder ? " folder" : "");
+    }
+    ~FakeAttachments() override { qDeleteAll(items); }
+};
+
+ChatRow attachmentRow(const QString &uuid, ChatRow::Kind kind, bool outgoing,
+                      const QString &payload)
+{
+    ChatRow r = row(uuid, 1700000000 + uuid.size(), QStringLiteral("1001pq2"), outgoing, kind);
+    r.payload = payload;
     return r;
 }
 
@@ -125,6 +163,8 @@ private slots:
     void readServerList();
 
     void orgUsersGroupedByDepartment();
+    void contactPresence();
+    void attachmentRoles();
     void orgUsersRefused_data();
     void orgUsersRefused();
 
@@ -192,6 +232,19 @@ void TestModels::modelsUnderTester_data()
         model->setContacts(list.mid(1));
         model->setContacts(list);
         model->clear();
+    });
+    QTest::newRow("contacts: presence") << contacts << Feed([](QAbstractItemModel *m) {
+        auto *model = static_cast<ContactModel *>(m);
+        QVector<ContactModel::Contact> list;
+        QVERIFY(ContactModel::readOrgUsers(kOrgUsers, QStringLiteral("1"), &list));
+        PresenceBook book;
+        model->setPresence(&book);
+        model->setContacts(list);
+        book.setConnected(true);
+        book.setOnline(QStringLiteral("1001pq2"), true);
+        book.setOnline(QStringLiteral("unknown"), true);
+        book.setConnected(false);
+        model->setPresence(nullptr);
     });
 
     const Make groups = [](QObject *parent) { return new GroupModel(parent); };
@@ -919,6 +972,124 @@ void TestModels::orgUsersGroupedByDepartment()
     // without a name shows the login name and gets the node from the organisation.
     QCOMPARE(seen, QStringList({"行政部/王五", "研发部/李四", "研发部/zhaoliu"}));
     QCOMPARE(list.at(2).node, QStringLiteral("1001pq4"));
+}
+
+// A colleague's row follows their presence with one dataChanged of its own; when the
+// connection ends nobody is known online, and the loss is told until it is back.
+void TestModels::contactPresence()
+{
+    QVector<ContactModel::Contact> list;
+    QVERIFY(ContactModel::readOrgUsers(kOrgUsers, QStringLiteral("1"), &list));
+    PresenceBook book;
+    ContactModel model;
+    model.setContacts(list);
+    model.setPresence(&book);
+    const auto onlineOf = [&model]() {
+        QStringList online;
+        for (int row = 0; row < model.rowCount(); ++row)
+            if (model.index(row).data(ContactModel::OnlineRole).toBool())
+                online << model.index(row).data(ContactModel::NameRole).toString();
+        return online;
+    };
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy lost(&book, &PresenceBook::connectionLostChanged);
+    QVERIFY(!book.connectionLost());
+    book.setConnected(true);
+    book.setOnline(QStringLiteral("1001pq2"), true);
+    QCOMPARE(onlineOf(), QStringList{QStringLiteral("李四")});
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.first().at(0).toModelIndex().row(), 1);
+    QCOMPARE(changes.first().at(2).value<QVector<int>>(), QVector<int>{ContactModel::OnlineRole});
+    book.setOnline(QStringLiteral("1001pq2"), true);
+    QCOMPARE(changes.count(), 1);
+
+    book.setConnected(false);
+    QVERIFY(book.connectionLost());
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(onlineOf(), QStringList());
+    book.setConnected(true);
+    QVERIFY(!book.connectionLost());
+    QCOMPARE(lost.count(), 2);
+
+    // Signed out: the next sign-in is not lost before it was ever connected.
+    book.setConnected(false);
+    book.reset();
+    QVERIFY(!book.connectionLost());
+}
+
+// What an attachment row shows comes from roles: a received picture or voice message is
+// fetched once, the first time its row asks for its transfer (however often delegates are
+// made again while scrolling); a file waits for the user; the transfer's steps reach the row.
+void TestModels::attachmentRoles()
+{
+    QTemporaryDir dir;
+    const QString ours = dir.filePath(QStringLiteral("ours.pdf"));
+    QFile file(ours);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("pdf");
+    file.close();
+    const QString url = QStringLiteral("http://127.0.0.1:9/download/a/p.png");
+    FakeAttachments source;
+    MessageModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setAttachmentSource(&source);
+    // A peer's data naming a path on this computer is not believed.
+    model.addNewest(attachmentRow(
+        "pic", ChatRow::Image, false,
+        QStringLiteral(R"({"file_url": "%1", "file_name": "p.png", "file_size": 2048, )"
+                       R"("local_path": "%2"})")
+            .arg(url, ours)));
+    model.addNewest(attachmentRow("doc", ChatRow::File, false,
+                                  R"({"file_url": "http://127.0.0.1:9/d", "file_name": "d.txt"})"));
+    model.addNewest(attachmentRow(
+        "mine", ChatRow::File, true,
+        QStringLiteral(R"({"file_name": "ours.pdf", "local_path": "%1"})").arg(ours)));
+    model.addNewest(attachmentRow("nourl", ChatRow::Voice, false, R"({"voice_time": 3})"));
+    model.addNewest(row("text", 1700000100));
+
+    const auto roleOf = [&model](const QString &uuid, int role) {
+        for (int i = 0; i < model.rowCount(); ++i)
+            if (model.index(i).data(MessageModel::UuidRole).toString() == uuid)
+                return model.index(i).data(role);
+        return QVariant();
+    };
+    const QVariantMap pic = roleOf("pic", MessageModel::AttachmentRole).toMap();
+    QCOMPARE(pic.value("name").toString(), QStringLiteral("p.png"));
+    QCOMPARE(pic.value("sizeText").toString(), QStringLiteral("2.00 KB"));
+    QVERIFY(!pic.contains("localPath"));
+    QCOMPARE(roleOf("pic", MessageModel::LocalPathRole).toString(), QString());
+    QCOMPARE(roleOf("mine", MessageModel::LocalPathRole).toString(), ours);
+    QVERIFY(roleOf("text", MessageModel::AttachmentRole).toMap().isEmpty());
+
+    for (int pass = 0; pass < 3; ++pass)
+        for (int i = 0; i < model.rowCount(); ++i)
+            model.index(i).data(MessageModel::TransferRole);
+    QVERIFY(source.fetched.isEmpty()); // not from inside data()
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    QTRY_COMPARE(source.fetched, QStringList{QStringLiteral("pic ") + url});
+    QTest::qWait(20);
+    QCOMPARE(source.fetched.size(), 1);
+
+    TransferItem *item = source.items.value("pic");
+    QCOMPARE(roleOf("pic", MessageModel::TransferRole).value<TransferItem *>(), item);
+    const QString landed = dir.filePath(QStringLiteral("p.png"));
+    QVERIFY(QFile::copy(ours, landed));
+    item->setFilePath(landed);
+    item->setState(TransferItem::Done);
+    changes.clear();
+    model.transferChanged("pic");
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.first().at(2).value<QVector<int>>(),
+             QVector<int>({MessageModel::LocalPathRole, MessageModel::TransferRole}));
+    QCOMPARE(roleOf("pic", MessageModel::LocalPathRole).toString(), landed);
+
+    // Opening: a file on this computer opens from there; a received one not fetched yet is
+    // fetched and then opened; its folder only fetched.
+    model.openAttachment("mine", true);
+    model.openAttachment("pic", false);
+    QCOMPARE(source.opened, QStringList({"mine " + ours + " folder", "pic " + landed}));
+    model.openAttachment("doc", false);
+    QCOMPARE(source.fetched.last(), QStringLiteral("doc open http://127.0.0.1:9/d"));
 }
 
 void TestModels::orgUsersRefused_data()

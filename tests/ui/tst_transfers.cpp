@@ -1,4 +1,5 @@
 #include "im/singlechat.h"
+#include "platform/desktopopen.h"
 #include "shell/fileio.h"
 #include "tests/support/oaserver.h"
 #include "tests/support/openedurls.h"
@@ -100,9 +101,12 @@ private slots:
     void progressAndSpeed();
     void sizes_data();
     void sizes();
+    void scaledProgress_data();
+    void scaledProgress();
     void rowsFollowItems();
 
     void uploadReachesServer();
+    void openWithoutProgramIsSaid();
     void unreadableFileFailsWithoutDialog();
     void uploadCancelled();
     void downloadLandsInCache();
@@ -256,6 +260,31 @@ void TestTransfers::sizes()
     QCOMPARE(TransferFormat::size(bytes), text);
 }
 
+void TestTransfers::scaledProgress_data()
+{
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("expected");
+    QTest::newRow("nothing yet") << qint64(0) << qint64(300665) << qint64(300000) << qint64(0);
+    QTest::newRow("half") << qint64(150000) << qint64(300000) << qint64(600) << qint64(300);
+    QTest::newRow("whole request")
+        << qint64(300665) << qint64(300665) << qint64(300000) << qint64(300000);
+    QTest::newRow("total unknown") << qint64(10) << qint64(0) << qint64(300000) << qint64(0);
+    // Products of sizes this large overflow 64 bits.
+    QTest::newRow("8 GiB") << (qint64(4) << 30) << (qint64(8) << 30) << (qint64(8) << 30)
+                           << (qint64(4) << 30);
+}
+
+void TestTransfers::scaledProgress()
+{
+    QFETCH(qint64, done);
+    QFETCH(qint64, total);
+    QFETCH(qint64, size);
+    QFETCH(qint64, expected);
+    QCOMPARE(TransferFormat::scaled(done, total, size), expected);
+}
+
 void TestTransfers::rowsFollowItems()
 {
     TransferModel model;
@@ -286,11 +315,20 @@ void TestTransfers::uploadReachesServer()
     TransferItem *item = m_transfers->sendFile(QUrl::fromLocalFile(path).toString(),
                                                QStringLiteral("1001pq2"), QStringLiteral("u-1"));
     QVERIFY(item);
+    // What the row shows is the file's size all along, not that of the request around it.
+    QSet<qint64> totals;
+    connect(item, &TransferItem::changed, this, [&totals, item]() {
+        if (item->bytesTotal() > 0)
+            totals.insert(item->bytesTotal());
+    });
     QCOMPARE(m_transfers->item(QStringLiteral("u-1")), item);
     QCOMPARE(m_transfers->model()->rowCount(), 1);
     QVERIFY(ends(item));
     QCOMPARE(item->stateText(), QStringLiteral("已完成"));
     QCOMPARE(item->fraction(), 1.0);
+    QCOMPARE(totals, QSet<qint64>{300000});
+    QCOMPARE(m_transfers->model()->index(0).data(TransferModel::SizeTextRole).toString(),
+             QStringLiteral("292.97 KB"));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().at(0).toString(), QStringLiteral("1001pq2"));
     QCOMPARE(finished.first().at(1).toString(), QStringLiteral("u-1"));
@@ -302,6 +340,45 @@ void TestTransfers::uploadReachesServer()
         QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
     QVERIFY(m_transfers->openFile(item->transferId()));
     QCOMPARE(m_opened.urls.value(0), QUrl::fromLocalFile(path));
+}
+
+// No program takes the file (the desktop's opener ends with a failure): the item says so,
+// for the file and for its folder, and a later open that works clears it.
+void TestTransfers::openWithoutProgramIsSaid()
+{
+    const QString path = QDir::temp().filePath(QStringLiteral("无人打开.xyz"));
+    QVERIFY(TestSupport::writeFile(path, "x"));
+    TransferItem *item = m_transfers->sendFile(path, QStringLiteral("1001pq2"));
+    QVERIFY(ends(item));
+    QTemporaryDir bin;
+    const QString opener = bin.filePath(QStringLiteral("xdg-open"));
+    QVERIFY(TestSupport::writeFile(opener, "#!/bin/sh\nexit 3\n"));
+    QVERIFY(QFile::setPermissions(opener, QFile::ReadOwner | QFile::ExeOwner));
+    const QByteArray path0 = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ':' + path0);
+    Platform::DesktopOpen::setThroughDesktopServices(false);
+    QSignalSpy failed(m_transfers, &TransferController::openFailed);
+    QVERIFY(m_transfers->openFile(item->transferId()));
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.first().at(0).toString(), item->filePath());
+    QCOMPARE(failed.first().at(1).toString(), item->uuid());
+    QCOMPARE(item->openError(), TransferController::noProgramText(false));
+    QVERIFY(m_transfers->openFolder(item->transferId()));
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(item->openError(), TransferController::noProgramText(true));
+    QVERIFY(m_transfers->openLocal(path, false, QStringLiteral("m-1")));
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.count(), 3);
+    QCOMPARE(failed.last().at(1).toString(), QStringLiteral("m-1"));
+    // A file gone from this computer is said at once.
+    QVERIFY(!m_transfers->openLocal(QDir::temp().filePath("gone.txt"), false, "m-2"));
+    QCOMPARE(failed.count(), 4);
+    QCOMPARE(failed.last().at(2).toString(), QStringLiteral("文件已不在这台电脑上"));
+    qputenv("PATH", path0);
+    Platform::DesktopOpen::setThroughDesktopServices(true);
+    QVERIFY(m_transfers->openFile(item->transferId()));
+    QCOMPARE(item->openError(), QString());
+    QCOMPARE(m_opened.urls.value(0), QUrl::fromLocalFile(item->filePath()));
 }
 
 void TestTransfers::unreadableFileFailsWithoutDialog()

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -217,7 +218,8 @@ void TestBrowser::opensWithTheSessionIdOfItsUrl()
     if (fullScreen)
         QVERIFY(window->windowState() & Qt::WindowMaximized);
     else
-        QCOMPARE(window->pos(), QPoint(100, 50));
+        // On the screen, wholly inside its available area.
+        QVERIFY(window->screen()->availableGeometry().contains(window->geometry()));
 
     const QString whole =
         m_oa.url(QStringLiteral("/oa/pages/links.html?a=1&JSESSIONID1=sess123&t=2"));

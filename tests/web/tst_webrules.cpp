@@ -1,9 +1,10 @@
 #include "web/rules/downloadtext.h"
 #include "web/rules/oaorigin.h"
-#include "web/rules/refusalrate.h"
 #include "web/rules/referrerrule.h"
+#include "web/rules/refusalrate.h"
 #include "web/rules/sessiontext.h"
 #include "web/rules/webrouting.h"
+#include "web/rules/windowgeometry.h"
 
 #include <QFile>
 #include <QLocale>
@@ -185,6 +186,37 @@ private slots:
         QByteArray value = "unchanged";
         QCOMPARE(ReferrerRule::replace(QUrl(target), QUrl(initiator), &value), replaced);
         QCOMPARE(value, replaced ? referer : QByteArray("unchanged"));
+    }
+
+    // A window goes on the screen: centred where asked, pushed inside the available area
+    // (a second screen's area does not start at 0,0), shrunk where it is larger.
+    void placed_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QPoint>("centre");
+        QTest::addColumn<QRect>("expected");
+        const QRect screen(0, 0, 1366, 740);
+        QTest::newRow("centred") << QSize(678, 331) << screen << screen.center()
+                                 << QRect(344, 204, 678, 331);
+        QTest::newRow("near the bottom")
+            << QSize(678, 331) << screen << QPoint(683, 730) << QRect(345, 409, 678, 331);
+        QTest::newRow("left of the screen")
+            << QSize(400, 300) << screen << QPoint(-500, 100) << QRect(0, 0, 400, 300);
+        QTest::newRow("second screen") << QSize(400, 300) << QRect(1366, 0, 1920, 1050)
+                                       << QPoint(1366, 1040) << QRect(1366, 750, 400, 300);
+        QTest::newRow("larger than the screen")
+            << QSize(2000, 900) << screen << screen.center() << QRect(0, 0, 1366, 740);
+    }
+    void placed()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QRect, area);
+        QFETCH(QPoint, centre);
+        QFETCH(QRect, expected);
+        const QRect rect = WindowGeometry::placed(size, area, centre);
+        QCOMPARE(rect, expected);
+        QVERIFY(area.contains(rect));
     }
 
     void size_data()

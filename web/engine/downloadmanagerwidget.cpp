@@ -5,8 +5,10 @@
 #include "web/engine/downloadjob.h"
 #include "web/engine/downloadwidget.h"
 #include "web/engine/enginecontext.h"
+#include "web/engine/placewindow.h"
 #include "web/rules/downloadtext.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -132,6 +134,9 @@ void DownloadManagerWidget::downloadRequested(QWebEngineDownloadItem *download)
     download->accept();
     host->downloadAccepted(job, job->path());
     add(new DownloadWidget(job));
+    // Opened the first time on the screen of the window the download came from.
+    if (!isVisible())
+        placeWindow(this, QApplication::activeWindow());
     show();
 }
 

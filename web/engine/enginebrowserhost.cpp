@@ -2,9 +2,11 @@
 
 #include "web/engine/browserwindow.h"
 #include "web/engine/enginecontext.h"
+#include "web/engine/placewindow.h"
 #include "web/engine/tabwidget.h"
 #include "web/rules/sessiontext.h"
 
+#include <QApplication>
 #include <QWebEngineSettings>
 
 EngineBrowserHost::EngineBrowserHost()
@@ -20,8 +22,10 @@ EngineBrowserHost::~EngineBrowserHost()
 
 BrowserWindow *EngineBrowserHost::addWindow(bool forDevTools)
 {
+    QWidget *opener = QApplication::activeWindow();
     auto *window = new BrowserWindow(this, EngineContext::profile(), forDevTools);
     m_windows.append(window);
+    placeWindow(window, opener);
     window->show();
     return window;
 }
@@ -50,7 +54,5 @@ QWidget *EngineBrowserHost::openBrowser(const QString &url, const QString &title
     window->setSessionId(SessionText::sessionIdOf(url));
     if (fullScreen)
         window->showMaximized();
-    else
-        window->move(100, 50);
     return window;
 }

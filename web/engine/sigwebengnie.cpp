@@ -5,8 +5,10 @@
 #include "web/engine/bridgepage.h"
 #include "web/engine/enginecontext.h"
 #include "web/engine/pagedialogs.h"
+#include "web/engine/placewindow.h"
 #include "web/rules/sessiontext.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
@@ -102,16 +104,12 @@ void sigWebEngnie::copyLookFrom(const sigWebEngnie *opener)
 
 void sigWebEngnie::placeCentredAndShow()
 {
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        setGeometry(area.x() + (area.width() - 1000) / 2, area.y() + (area.height() - 600) / 2,
-                    1000, 600);
-        show();
-        qDebug() << "this->show Window";
-    } else {
-        showNormal();
-        qDebug() << "this->showNormal Window";
-    }
+    // On the screen of the window it was opened from (the scene's, usually), not always the
+    // primary one.
+    resize(1000, 600);
+    placeWindow(this, QApplication::activeWindow());
+    show();
+    qDebug() << "this->show Window";
 }
 
 void sigWebEngnie::_slot_loadFinished(bool)

@@ -3,9 +3,12 @@
 #include "web/engine/webpage.h"
 #include "web/engine/webview.h"
 #include "web/rules/sessiontext.h"
+#include "web/rules/windowgeometry.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -40,8 +43,16 @@ WebPopupWindow::WebPopupWindow(QWebEngineProfile *profile)
 
 void WebPopupWindow::handleGeometryChangeRequested(const QRect &newGeometry)
 {
+    QRect wanted = newGeometry;
     if (QWindow *native = windowHandle())
-        setGeometry(newGeometry.marginsRemoved(native->frameMargins()));
+        wanted = wanted.marginsRemoved(native->frameMargins());
+    // A page may ask for any place: the window stays on the screen it would be on.
+    QScreen *screen = QGuiApplication::screenAt(wanted.center());
+    if (!screen)
+        screen = this->screen();
+    if (screen)
+        wanted = WindowGeometry::kept(wanted, screen->availableGeometry());
+    setGeometry(wanted);
     show();
     m_view->setFocus();
 }

@@ -6,6 +6,7 @@
 #include "web/engine/enginecontext.h"
 #include "web/engine/lastnavigationurl.h"
 #include "web/engine/pagedialogs.h"
+#include "web/engine/placewindow.h"
 #include "web/engine/tabwidget.h"
 #include "web/engine/webpage.h"
 #include "web/engine/webpopupwindow.h"
@@ -118,6 +119,7 @@ QWebEngineView *WebView::createWindow(QWebEnginePage::WebWindowType type)
             auto *popup = new WebPopupWindow(page()->profile());
             connect(popup->view(), &WebView::devToolsRequested, this, &WebView::devToolsRequested);
             popup->resize(800, 600);
+            placeWindow(popup, this);
             popup->show();
             LastNavigationUrl::clear();
             return popup->view();
