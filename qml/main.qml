@@ -4,6 +4,7 @@ import QtQuick.Controls 2.15
 import "common"
 import "signin"
 import "main"
+import "settings"
 
 // The root of the scene: the frameless main window, shown once signed in, and the sign-in
 // window before. The six functions are the tray's way in.
@@ -12,8 +13,8 @@ ApplicationWindow {
     title: "Lumora"
     width: Math.min(Screen.desktopAvailableWidth * 0.9, Theme.em * 60)
     height: Math.min(Screen.desktopAvailableHeight * 0.9, Theme.em * 40)
-    x: (Screen.width - width) / 2
-    y: (Screen.height - height) / 2
+    // Placed once, centred, at start; never bound to the size, so a resize leaves the window
+    // where it is.
     minimumWidth: Theme.em * 34
     minimumHeight: Theme.em * 24
     flags: Qt.Window | Qt.FramelessWindowHint
@@ -31,7 +32,7 @@ ApplicationWindow {
 
     function lumora() { showScene() }
     function switchUser() { if (typeof signIn !== "undefined") signIn.switchUser() }
-    function about() { showScene(); if (signedIn) aboutDialog.open() }
+    function about() { showScene(); aboutBox.open(signedIn ? root : signInWindow) }
     function relogin() { if (typeof signIn !== "undefined") signIn.relogin() }
     function main_quit() { Qt.quit() }
     function trayIconTriggered() { showScene() }
@@ -89,7 +90,7 @@ ApplicationWindow {
             onSignOutRequested: signIn.signOut()
             onSwitchUserRequested: signIn.switchUser()
             onReloginRequested: signIn.relogin()
-            onAboutRequested: aboutDialog.open()
+            onAboutRequested: aboutBox.open(root)
             onQuitRequested: Qt.quit()
         }
     }
@@ -104,7 +105,7 @@ ApplicationWindow {
         NumberAnimation { target: shakeOffset; property: "x"; to: 0; duration: 40 }
     }
 
-    AboutDialog { id: aboutDialog }
+    AboutBox { id: aboutBox }
 
     SignInWindow {
         id: signInWindow
@@ -112,6 +113,8 @@ ApplicationWindow {
     }
 
     Component.onCompleted: {
+        x = Screen.virtualX + Math.round((Screen.width - width) / 2)
+        y = Screen.virtualY + Math.round((Screen.height - height) / 2)
         if (signedIn)
             mainViewWanted = true
         else

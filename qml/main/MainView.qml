@@ -68,8 +68,9 @@ Item {
             orientation: Qt.Horizontal
 
             Pane {
-                SplitView.preferredWidth: Theme.em * 19.5
-                SplitView.minimumWidth: Theme.em * 13
+                // Narrower in a small window, so the chat beside it keeps room for its tools.
+                SplitView.preferredWidth: Math.round(Math.min(Theme.em * 19.5, Math.max(Theme.em * 12, view.width * 0.36)))
+                SplitView.minimumWidth: Theme.em * 12
                 SplitView.maximumWidth: Theme.em * 28
                 padding: 0
                 background: Rectangle { color: Theme.pane }
@@ -146,12 +147,13 @@ Item {
 
             Item {
                 SplitView.fillWidth: true
+                SplitView.minimumWidth: Theme.em * 20
                 // The tabs of part two show their page here instead of the chat.
                 readonly property int page: tabs.currentIndex
                 EmptyChat { anchors.fill: parent; visible: !chats.current && parent.page < 3 }
                 AppsHint { anchors.fill: parent; visible: parent.page === 3 }
                 TransferCentre { anchors.fill: parent; visible: parent.page === 4 }
-                SettingsPage { anchors.fill: parent; visible: parent.page === 5; signInController: view.signInController }
+                SettingsPage { anchors.fill: parent; visible: parent.page === 5; signInController: view.signInController; onAboutRequested: view.aboutRequested() }
                 ChatPane {
                     id: chatPane
                     anchors.fill: parent

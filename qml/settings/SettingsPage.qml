@@ -11,6 +11,8 @@ import "../signin"
 Page {
     id: page
     property var signInController
+    // The one about box is the main window's.
+    signal aboutRequested()
     background: Rectangle { color: Theme.window }
     header: ToolBar {
         background: Rectangle { color: Theme.pane; Rectangle { width: parent.width; height: 1; anchors.bottom: parent.bottom; color: Theme.line } }
@@ -171,7 +173,7 @@ Page {
                             text: qsTr("关于")
                             Accessible.name: qsTr("关于")
                             Accessible.role: Accessible.Button
-                            onClicked: about.open()
+                            onClicked: page.aboutRequested()
                         }
                     }
                     Label {
@@ -190,6 +192,5 @@ Page {
         currentFolder: "file://" + settings.savePath
         onAccepted: if (settings.setSavePath(folder)) savePath.text = settings.savePath
     }
-    AboutBox { id: about }
     NetworkSettingsDialog { id: network; parent: Overlay.overlay; controller: page.signInController }
 }
