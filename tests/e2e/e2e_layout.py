@@ -9,6 +9,7 @@ Usage (through CTest): a11y-session -- /usr/bin/python3 e2e_layout.py SOURCE_DIR
 Screenshots of every step and the client's home with its logs are kept in OUT_DIR.
 Exit status: 0 passed, 1 failed, 77 when openbox is not installed.
 """
+import ctypes
 import os
 import re
 import shutil
@@ -23,6 +24,7 @@ sys.path.insert(0, HERE)
 import pyatspi  # noqa: E402
 
 import a11y  # noqa: E402
+import xwindows  # noqa: E402
 from e2e_media import descendants, key, showing  # noqa: E402
 from e2e_relay import Peer  # noqa: E402
 from e2e_signin import Client, wait  # noqa: E402
@@ -81,6 +83,16 @@ def accent_run(x, y, width):
     pixels = [raw[i:i + 3] for i in range(0, len(raw) - 2, 3)]
     return sum(1 for p in pixels if abs(p[0] - 0x00) < 16 and abs(p[1] - 0x99) < 16
                and abs(p[2] - 0xFF) < 16)
+
+
+def resize_window(window, width, height):
+    """Asks for a new size of the window from outside, as a tiling window manager's layout or
+    a keyboard resize does: the window manager applies it."""
+    x11 = xwindows._x11
+    x11.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
+    display = xwindows._open()
+    x11.XResizeWindow(display, int(window, 16), width, height)
+    x11.XSync(display, 0)
 
 
 def drag(start, to):
@@ -241,6 +253,14 @@ def main():
         assert extents(frame)[:2] == (x, y), "the window moved from %r to %r while resized" % (
             (x, y), extents(frame)[:2])
         shot("resized", a)
+        # Resized by the window manager, without a drag, it stays where it is as well.
+        x, y, w, h = extents(frame)
+        resize_window(client_window(a.process.pid, "Lumora"), w - 200, h - 100)
+        wait(lambda: extents(frame)[2] == w - 200, "the window narrower (it is %r)"
+             % (extents(frame),))
+        time.sleep(0.5)
+        assert extents(frame)[:2] == (x, y), "the window moved from %r to %r when resized" % (
+            (x, y), extents(frame)[:2])
 
     def step_long_text_readable_width():
         a = clients["a"]
