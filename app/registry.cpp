@@ -72,6 +72,8 @@ void registerSceneTypes()
     qmlRegisterUncreatableType<SearchFilterModel>("Lumora.Models", 1, 0, "SearchFilterModel",
                                                   owned);
     qmlRegisterUncreatableType<Session>("Lumora.Models", 1, 0, "Session", owned);
+    // For its states by name (SignInController.SigningIn) and typed use of "signIn".
+    qmlRegisterUncreatableType<SignInController>("Lumora.Models", 1, 0, "SignInController", owned);
     ChatRow::registerForQml();
 }
 

@@ -5,6 +5,7 @@ import "common"
 import "signin"
 import "main"
 import "settings"
+import Lumora.Models 1.0
 
 // The root of the scene: the frameless main window, shown once signed in, and the sign-in
 // window before. The six functions are the tray's way in.
@@ -25,7 +26,10 @@ ApplicationWindow {
     palette.button: Theme.pane
     palette.window: Theme.window
 
-    readonly property bool signedIn: typeof signIn !== "undefined" && signIn.state === 2
+    readonly property bool signedIn: typeof signIn !== "undefined" && signIn.state === SignInController.SignedIn
+    // Signing in again from the main window: it stays up and says so until the road ends.
+    property bool relogging: false
+    property bool startingRelogin: false
     // The main view is built at the first sign-in and kept: the sign-in window comes up
     // without waiting for it, and a later sign-in reuses it.
     property bool mainViewWanted: false
@@ -33,12 +37,31 @@ ApplicationWindow {
     function lumora() { showScene() }
     function switchUser() { if (typeof signIn !== "undefined") signIn.switchUser() }
     function about() { showScene(); aboutBox.open(signedIn ? root : signInWindow) }
-    function relogin() { if (typeof signIn !== "undefined") signIn.relogin() }
+    function relogin() {
+        if (typeof signIn === "undefined")
+            return
+        startingRelogin = true
+        relogging = signedIn && root.visible
+        signIn.relogin()
+        startingRelogin = false
+        // Over already (signed in again, or failed at once), or under way.
+        relogging = relogging && signIn.busy
+        if (!signedIn && !relogging)
+            showSignInWindow()
+        else if (!signedIn)
+            showScene()
+    }
+    function showSignInWindow() {
+        root.hide()
+        signInWindow.show()
+        signInWindow.raise()
+        signInWindow.requestActivate()
+    }
     function main_quit() { Qt.quit() }
     function trayIconTriggered() { showScene() }
 
     function showScene() {
-        var window = signedIn ? root : signInWindow
+        var window = signedIn || relogging ? root : signInWindow
         window.show()
         window.raise()
         window.requestActivate()
@@ -54,9 +77,19 @@ ApplicationWindow {
             root.show()
             root.raise()
             root.requestActivate()
-        } else {
-            root.hide()
-            signInWindow.show()
+        } else if (!startingRelogin && !relogging) {
+            showSignInWindow()
+        }
+    }
+    Connections {
+        target: typeof signIn !== "undefined" ? signIn : null
+        // A re-login that did not get through goes on in the sign-in window, with its reason.
+        function onStateChanged() {
+            if (root.startingRelogin || !root.relogging || signIn.busy)
+                return
+            root.relogging = false
+            if (!root.signedIn)
+                root.showSignInWindow()
         }
     }
 
@@ -87,9 +120,10 @@ ApplicationWindow {
         sourceComponent: MainView {
             window: root
             signInController: typeof signIn !== "undefined" ? signIn : null
+            relogging: root.relogging
             onSignOutRequested: signIn.signOut()
             onSwitchUserRequested: signIn.switchUser()
-            onReloginRequested: signIn.relogin()
+            onReloginRequested: root.relogin()
             onAboutRequested: aboutBox.open(root)
             onQuitRequested: Qt.quit()
         }

@@ -16,6 +16,8 @@ Item {
     property var window
     property var signInController
     property var session: signInController ? signInController.session : null
+    // Signing in again is under way (the road's progress shows below the top bar).
+    property bool relogging: false
     signal signOutRequested()
     signal switchUserRequested()
     signal reloginRequested()
@@ -50,6 +52,32 @@ Item {
             onReloginRequested: view.reloginRequested()
             onAboutRequested: view.aboutRequested()
             onQuitRequested: view.quitRequested()
+        }
+
+        Pane {
+            objectName: "reloginBar"
+            Layout.fillWidth: true
+            visible: view.relogging
+            padding: Theme.gap * 0.5
+            leftPadding: Theme.em
+            background: Rectangle { color: Theme.accentLight }
+            RowLayout {
+                anchors.fill: parent
+                spacing: Theme.gap
+                BusyIndicator {
+                    running: view.relogging
+                    Layout.preferredWidth: Theme.em * 1.2
+                    Layout.preferredHeight: Theme.em * 1.2
+                    Accessible.ignored: true
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: qsTr("正在重新登录…")
+                    color: Theme.accentDark
+                    elide: Text.ElideRight
+                    Accessible.role: Accessible.StaticText
+                }
+            }
         }
 
         Label {

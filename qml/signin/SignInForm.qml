@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import "../common"
+import Lumora.Models 1.0
 
 // The sign-in form: account, password, the two choices, language and the sign-in button.
 // controller is the sign-in road (account, password, rememberPassword, autoSignIn,
@@ -9,14 +10,21 @@ import "../common"
 Pane {
     id: form
     property var controller
-    // 0 Idle, 1 SigningIn, 2 SignedIn, 3 Failed.
-    readonly property bool failed: controller && controller.state === 3
+    readonly property bool failed: !!controller && controller.state === SignInController.Failed
     readonly property bool busy: controller ? controller.busy : false
     signal networkSettingsRequested()
     signal languageRequested(string language)
 
     padding: Theme.em * 1.5
     background: Rectangle { color: Theme.pane }
+
+    // The fields follow the road's account and password (a remembered one read from the
+    // keyring, one forgotten at sign-out) also after the person has typed into them.
+    Connections {
+        target: form.controller
+        function onAccountChanged() { if (account.text !== form.controller.account) account.text = form.controller.account }
+        function onPasswordChanged() { if (password.text !== form.controller.password) password.text = form.controller.password }
+    }
 
     function submit() {
         if (busy || !loginButton.enabled)

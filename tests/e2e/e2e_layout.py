@@ -10,11 +10,14 @@ Screenshots of every step and the client's home with its logs are kept in OUT_DI
 Exit status: 0 passed, 1 failed, 77 when openbox is not installed.
 """
 import ctypes
+import http.client
+import http.server
 import os
 import re
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -127,6 +130,58 @@ def outside(node, frame):
     return out
 
 
+class HoldingProxy(http.server.ThreadingHTTPServer):
+    """The OA server seen through a relay on loopback that can hold sign-in requests until
+    they are let through: a sign-in that takes as long as the test needs to look at it."""
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def relay(self):
+            if self.path.startswith("/oa/login?"):
+                self.server.held.wait(120)
+            length = int(self.headers.get("Content-Length") or 0)
+            body = self.rfile.read(length) if length else None
+            connection = http.client.HTTPConnection("127.0.0.1", self.server.target, timeout=60)
+            headers = {k: v for k, v in self.headers.items()
+                       if k.lower() not in ("host", "connection")}
+            connection.request(self.command, self.path, body, headers)
+            answer = connection.getresponse()
+            data = answer.read()
+            self.send_response(answer.status)
+            for k, v in answer.getheaders():
+                if k.lower() not in ("transfer-encoding", "connection", "content-length"):
+                    self.send_header(k, v)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+            connection.close()
+
+        do_GET = do_POST = relay
+
+        def log_message(self, *args):
+            pass
+
+    def __init__(self, target):
+        super().__init__(("127.0.0.1", 0), self.Handler)
+        self.target = target
+        self.held = threading.Event()
+        self.held.set()
+        threading.Thread(target=self.serve_forever, daemon=True).start()
+
+    @property
+    def url(self):
+        return "http://127.0.0.1:%d" % self.server_address[1]
+
+    def hold(self):
+        self.held.clear()
+
+    def release(self):
+        self.held.set()
+
+    def stop(self):
+        self.release()
+        self.shutdown()
+
+
 class WindowManager:
     def __init__(self, folder):
         config = os.path.join(folder, "openbox")
@@ -158,7 +213,8 @@ def main():
         return client.find("frame", "Lumora", timeout=40)
 
     def step_sign_in_window():
-        a = clients["a"] = Client(stack, "a", "zhangsan")
+        services["proxy"] = HoldingProxy(stack.oa_port)
+        a = clients["a"] = Client(stack, "a", "zhangsan", oa_url=services["proxy"].url)
         frame = a.find("frame", "Lumora 登录", timeout=60)
         a.find("push button", "登录")
         wait(lambda: client_window(a.process.pid, "Lumora 登录"),
@@ -213,6 +269,24 @@ def main():
         a.press("登录")
         main_frame(a)
         a.wait_label("连接状态", "在线", timeout=40)
+
+    def step_relogin_shows_progress():
+        a = clients["a"]
+        frame = main_frame(a)
+        proxy = services["proxy"]
+        proxy.hold()
+        try:
+            menu(a, "重新登录")
+            # The main window stays, saying what goes on, while the sign-in is held.
+            a.find("label", "正在重新登录…", pred=showing)
+            assert showing(frame), "the main window went away while signing in again"
+            shot("relogin-in-progress", a)
+        finally:
+            proxy.release()
+        wait(lambda: not a11y._try(lambda: a.find("label", "正在重新登录…", timeout=0.5,
+                                                   pred=showing)), "the re-login bar goes")
+        a.wait_label("连接状态", "在线", timeout=40)
+        assert showing(frame), "the main window is not shown after signing in again"
 
     def open_contact(client, name):
         client.press("联系人", role="page tab")
@@ -312,6 +386,7 @@ def main():
         ("about-before-sign-in", step_about_before_sign_in),
         ("sign-in-remembered", step_sign_in_remembered),
         ("switch-user-keeps-password", step_switch_user_keeps_password),
+        ("relogin-shows-progress", step_relogin_shows_progress),
         ("minimum-size", step_minimum_size),
         ("resize-keeps-place", step_resize_keeps_place),
         ("long-text-readable-width", step_long_text_readable_width),
@@ -329,7 +404,7 @@ def main():
         services["tray"] = TrayHost()
         status = runner.run(steps, on_failure=dump_trees)
     finally:
-        for name in ("peer", "tray", "wm"):
+        for name in ("peer", "tray", "wm", "proxy"):
             if name in services:
                 services[name].stop()
         stack.stop(keep=out)
