@@ -99,6 +99,31 @@ Page {
         }
 
         CaptureOffer { Layout.fillWidth: true; peer: pane.peer }
+        // A capture or a paste that failed says so where the picture would have been offered.
+        Pane {
+            objectName: "captureError"
+            Layout.fillWidth: true
+            visible: capture.errorText.length > 0
+            padding: Theme.gap * 0.5
+            leftPadding: Theme.em
+            background: Rectangle { color: "#FDECEC" }
+            RowLayout {
+                anchors.fill: parent
+                spacing: Theme.gap
+                Label {
+                    Layout.fillWidth: true
+                    text: capture.errorText
+                    color: Theme.danger
+                    wrapMode: Text.Wrap
+                }
+                ToolButton {
+                    text: "✕"
+                    Accessible.name: qsTr("关闭提示")
+                    Accessible.role: Accessible.Button
+                    onClicked: capture.dismissError()
+                }
+            }
+        }
         RecordingBar { Layout.fillWidth: true }
 
         Composer {

@@ -28,7 +28,7 @@ import pyatspi  # noqa: E402
 
 import a11y  # noqa: E402
 import xwindows  # noqa: E402
-from e2e_media import descendants, key, showing  # noqa: E402
+from e2e_media import click, descendants, key, showing  # noqa: E402
 from e2e_relay import Peer  # noqa: E402
 from e2e_signin import Client, wait  # noqa: E402
 from stack import Stack, end  # noqa: E402
@@ -354,6 +354,48 @@ def main():
         bubble = accent_run(x, y + h - 18, w)
         assert 300 < bubble <= 640, "the bubble is %d px wide in a row of %d" % (bubble, w)
 
+    def step_picker_leaves_nothing():
+        a = clients["a"]
+        # The window steps are over: the picker is driven as on the other tests' bare
+        # display, keys going to the window under the pointer.
+        services.pop("wm").stop()
+        with open(os.path.join(a.home, "Documents", "季度报告.pdf"), "wb") as f:
+            f.write(b"%PDF-1.4 quarterly")
+        open_contact(a, "李四")
+        button = a.find("push button", "发送文件", pred=showing)
+        a11y.point_at(button)
+        a.find(None, "发送文件", pred=lambda n: showing(n) and a11y._role(n) != "push button")
+        shot("file-tool-tip", a)
+        a11y.press(button)
+        dialog = a.find("dialog", None, timeout=20, pred=lambda n: showing(n) and
+                        a11y._name(n).startswith("选择要发送"))
+        field = a11y.find("text", "File name:", root=dialog, timeout=10)
+        click(field)
+        time.sleep(0.2)
+        a11y.clear_text(field)
+        # The name typed in part: the completer offers the rest, and Return takes its choice.
+        a11y.type_text(field, "季度报告")
+        a.find(None, None, timeout=10, pred=lambda n: showing(n) and
+               a11y._name(n) == "季度报告.pdf" and a11y._role(n) in ("list item", "table cell"))
+        shot("picker-completer", a)
+        key(0xff54)  # Down: the completer's offer
+        wait(lambda: a11y.text_of(field) == "季度报告.pdf", "the completer's name in the field")
+        key(a11y.XK_RETURN)
+        if showing(dialog):
+            time.sleep(0.3)
+            key(a11y.XK_RETURN)
+        wait(lambda: not showing(dialog), "the picker closes")
+        a.find("list item", "季度报告.pdf", timeout=30, pred=showing)
+        shot("after-picker", a)
+        # Nothing of the picker or of the button's tip stays over the chat.
+        left = [(a11y._role(n), a11y._name(n)) for n in a11y._children(a.app)
+                if showing(n) and a11y._name(n) not in ("Lumora",)]
+        assert not left, "left over the chat after the picker: %r" % left
+        tips = [n for n in descendants(a.app) if showing(n) and a11y._name(n) == "发送文件"
+                and a11y._role(n) != "push button"]
+        assert not tips, "the tip of 发送文件 stays after the picker: %r" % [
+            (a11y._role(n), extents(n)) for n in tips]
+
     def step_received_chat_at_newest():
         a = clients["a"]
         peer = services["peer"] = Peer(stack, LISI_NODE)
@@ -390,6 +432,7 @@ def main():
         ("minimum-size", step_minimum_size),
         ("resize-keeps-place", step_resize_keeps_place),
         ("long-text-readable-width", step_long_text_readable_width),
+        ("picker-leaves-nothing", step_picker_leaves_nothing),
         ("received-chat-at-newest", step_received_chat_at_newest),
     ]
 
@@ -406,7 +449,7 @@ def main():
     finally:
         for name in ("peer", "tray", "wm", "proxy"):
             if name in services:
-                services[name].stop()
+                services.pop(name).stop()
         stack.stop(keep=out)
     return status
 
