@@ -96,6 +96,17 @@ Page {
                 border.color: Theme.accent
                 visible: messages.activeFocus
             }
+            // A chat without a message yet says so instead of showing a blank page.
+            Label {
+                parent: messages
+                anchors.centerIn: parent
+                width: parent.width - Theme.em * 4
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                visible: messages.count === 0 && !!messages.model && !messages.model.loadingOlder
+                text: qsTr("还没有消息，发一条打个招呼吧")
+                color: Theme.textFaint
+            }
         }
 
         CaptureOffer { Layout.fillWidth: true; peer: pane.peer }

@@ -167,8 +167,28 @@ Item {
                             }
                         }
                         AppList { session: view.session }
-                        Item {}
-                        Item {}
+                        // The transfers and the settings show on the right; the side says so.
+                        Item {
+                            Label {
+                                anchors.centerIn: parent
+                                width: parent.width - Theme.em * 2
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.Wrap
+                                text: transfers.model.runningCount > 0 ? qsTr("%1 个传输进行中").arg(transfers.model.runningCount)
+                                                                        : qsTr("没有进行中的传输")
+                                color: Theme.textFaint
+                            }
+                        }
+                        Item {
+                            Label {
+                                anchors.centerIn: parent
+                                width: parent.width - Theme.em * 2
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.Wrap
+                                text: qsTr("设置的更改会立即保存")
+                                color: Theme.textFaint
+                            }
+                        }
                     }
                 }
             }

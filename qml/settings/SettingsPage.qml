@@ -14,10 +14,7 @@ Page {
     // The one about box is the main window's.
     signal aboutRequested()
     background: Rectangle { color: Theme.window }
-    header: ToolBar {
-        background: Rectangle { color: Theme.pane; Rectangle { width: parent.width; height: 1; anchors.bottom: parent.bottom; color: Theme.line } }
-        Label { anchors.verticalCenter: parent.verticalCenter; x: Theme.em; text: qsTr("设置"); font.bold: true; font.pixelSize: Theme.em * 0.9; color: Theme.text }
-    }
+    header: PageHeading { title: qsTr("设置") }
 
     ScrollView {
         anchors.fill: parent
