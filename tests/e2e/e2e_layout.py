@@ -7,7 +7,7 @@ long texts keep to a readable width; a chat with many new messages opens at the 
 
 Usage (through CTest): a11y-session -- /usr/bin/python3 e2e_layout.py SOURCE_DIR BIN_DIR OUT_DIR
 Screenshots of every step and the client's home with its logs are kept in OUT_DIR.
-Exit status: 0 passed, 1 failed, 77 when openbox is not installed.
+Exit status: 0 passed, 1 failed, 77 when openbox or xclip is not installed.
 """
 import ctypes
 import http.client
@@ -28,7 +28,7 @@ import pyatspi  # noqa: E402
 
 import a11y  # noqa: E402
 import xwindows  # noqa: E402
-from e2e_media import click, descendants, key, showing  # noqa: E402
+from e2e_media import click, descendants, key, png, showing  # noqa: E402
 from e2e_relay import Peer  # noqa: E402
 from e2e_signin import Client, wait  # noqa: E402
 from stack import Stack, end  # noqa: E402
@@ -74,6 +74,13 @@ def size_hints(window):
     most = re.search(r"maximum size: (\d+) by (\d+)", hints)
     return (tuple(map(int, least.groups())) if least else None,
             tuple(map(int, most.groups())) if most else None)
+
+
+def ctrl_v():
+    reg = pyatspi.Registry
+    reg.generateKeyboardEvent(a11y.CONTROL_L, None, pyatspi.KEY_PRESS)
+    reg.generateKeyboardEvent(0x76, None, pyatspi.KEY_SYM)  # v
+    reg.generateKeyboardEvent(a11y.CONTROL_L, None, pyatspi.KEY_RELEASE)
 
 
 def accent_run(x, y, width):
@@ -198,8 +205,8 @@ class WindowManager:
 
 def main():
     source, bin_dir, out = sys.argv[1:4]
-    if not shutil.which("openbox"):
-        print("SKIP: openbox is not installed (scripts/install-deps.sh)")
+    if not shutil.which("openbox") or not shutil.which("xclip"):
+        print("SKIP: openbox or xclip is not installed (scripts/install-deps.sh)")
         return 77
     # A desktop whose panel hosts StatusNotifier items: Qt's tray icon is one then.
     os.environ["XDG_CURRENT_DESKTOP"] = "KDE"
@@ -396,8 +403,53 @@ def main():
         assert not tips, "the tip of 发送文件 stays after the picker: %r" % [
             (a11y._role(n), extents(n)) for n in tips]
 
+    def step_failed_paste_said():
+        a = clients["a"]
+        picture = os.path.join(stack.dir, "clip.png")
+        with open(picture, "wb") as f:
+            f.write(png(320, 200))
+        # A plain file where this month's picture folder should be: the paste cannot be kept.
+        month = os.path.join(a.home, "Documents/lumora_kvt/Cache/img", time.strftime("%Y-%m"))
+        os.makedirs(os.path.dirname(month), exist_ok=True)
+        shutil.rmtree(month, ignore_errors=True)
+        with open(month, "w") as f:
+            f.write("not a folder")
+        services["clip"] = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard",
+                                             "-t", "image/png", "-i", picture],
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        field = a.find("text", "消息输入", pred=showing)
+        click(field)
+        time.sleep(0.2)
+        ctrl_v()
+        error = a.find("label", "无法保存粘贴的图片", pred=showing)
+        shot("paste-failed", a)
+        a.press("关闭提示")
+        wait(lambda: not showing(error), "the message goes once read")
+        # With the folder back, the same paste is offered for sending.
+        os.remove(month)
+        click(field)
+        time.sleep(0.2)
+        ctrl_v()
+        a.find("label", "发送这张图片？", pred=showing)
+        shot("paste-offered", a)
+        a.press("放弃")
+
+    def step_pages_and_empty_states():
+        a = clients["a"]
+        for tab, empty in (("传输", "没有进行中的传输"), ("设置", "设置的更改会立即保存")):
+            a.press(tab, role="page tab")
+            top = extents(a.find("page tab", tab))[1]
+            heading = a.find("label", tab, pred=showing)
+            assert extents(heading)[1] >= top + 4, "the heading %s touches the bar above" % tab
+            if empty:
+                a.find("label", empty, pred=showing)
+            shot("page-" + tab, a)
+        open_contact(a, "王五")
+        a.find("label", "还没有消息，发一条打个招呼吧", pred=showing)
+
     def step_received_chat_at_newest():
         a = clients["a"]
+        open_contact(a, "李四")
         peer = services["peer"] = Peer(stack, LISI_NODE)
         for i in range(1, 31):
             peer.say(ZHANGSAN_NODE, stack.domain, "旧信%02d" % i, "李四", i)
@@ -433,6 +485,8 @@ def main():
         ("resize-keeps-place", step_resize_keeps_place),
         ("long-text-readable-width", step_long_text_readable_width),
         ("picker-leaves-nothing", step_picker_leaves_nothing),
+        ("failed-paste-said", step_failed_paste_said),
+        ("pages-and-empty-states", step_pages_and_empty_states),
         ("received-chat-at-newest", step_received_chat_at_newest),
     ]
 
@@ -447,9 +501,12 @@ def main():
         services["tray"] = TrayHost()
         status = runner.run(steps, on_failure=dump_trees)
     finally:
-        for name in ("peer", "tray", "wm", "proxy"):
-            if name in services:
-                services.pop(name).stop()
+        for name in ("peer", "tray", "wm", "proxy", "clip"):
+            service = services.pop(name, None)
+            if isinstance(service, subprocess.Popen):
+                end(service)
+            elif service:
+                service.stop()
         stack.stop(keep=out)
     return status
 
