@@ -121,7 +121,8 @@ void GroupModel::addMembers(const QString &jid, const QStringList &ids, const QS
         changed = true;
     }
     if (changed)
-        emit dataChanged(index(row), index(row), {MemberIdsRole, MemberNamesRole, SearchTextRole, MemberCountRole});
+        emit dataChanged(index(row), index(row),
+                         {MemberIdsRole, MemberNamesRole, SearchTextRole, MemberCountRole});
 }
 
 void GroupModel::removeMembers(const QString &jid, const QStringList &ids)
@@ -141,7 +142,8 @@ void GroupModel::removeMembers(const QString &jid, const QStringList &ids)
         changed = true;
     }
     if (changed)
-        emit dataChanged(index(row), index(row), {MemberIdsRole, MemberNamesRole, SearchTextRole, MemberCountRole});
+        emit dataChanged(index(row), index(row),
+                         {MemberIdsRole, MemberNamesRole, SearchTextRole, MemberCountRole});
 }
 
 void GroupModel::setOwner(const QString &jid, const QString &ownerId)

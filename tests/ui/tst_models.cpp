@@ -1027,10 +1027,10 @@ void TestModels::groupMemberCount_data()
     QTest::addColumn<bool>("owned");
     QTest::addColumn<QString>("ownerId");
     QTest::addColumn<int>("count");
-    QTest::newRow("joined by invitation: only the user known") << QStringList{"1"} << false
-                                                                << QString() << -1;
-    QTest::newRow("the invitation's notice named the maker") << QStringList{"1"} << false
-                                                             << QStringLiteral("2") << 1;
+    QTest::newRow("joined by invitation: only the user known")
+        << QStringList{"1"} << false << QString() << -1;
+    QTest::newRow("the invitation's notice named the maker")
+        << QStringList{"1"} << false << QStringLiteral("2") << 1;
     QTest::newRow("others heard of") << QStringList{"1", "2", "3"} << false << QString() << 3;
     QTest::newRow("made here, alone") << QStringList{"1"} << true << QStringLiteral("1") << 1;
     QTest::newRow("made here") << QStringList{"1", "2"} << true << QStringLiteral("1") << 2;
