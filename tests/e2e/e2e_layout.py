@@ -461,6 +461,8 @@ def main():
             key(XK_PAGE_UP)
             time.sleep(0.3)
         open_contact(a, "王五")
+        # The chat hidden behind the settings while the messages come.
+        a.press("设置", role="page tab")
         for i in range(1, 41):
             peer.say(ZHANGSAN_NODE, stack.domain, "来信%02d" % i, "李四", 100 + i)
         a.press("会话", role="page tab")
