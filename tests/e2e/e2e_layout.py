@@ -137,6 +137,12 @@ def outside(node, frame):
     return out
 
 
+def inside(box, frame):
+    x, y, w, h = box
+    fx, fy, fw, fh = frame
+    return x >= fx and y >= fy and x + w <= fx + fw and y + h <= fy + fh
+
+
 class HoldingProxy(http.server.ThreadingHTTPServer):
     """The OA server seen through a relay on loopback that can hold sign-in requests until
     they are let through: a sign-in that takes as long as the test needs to look at it."""
@@ -236,6 +242,17 @@ def main():
         # All of the form shows inside the window; nothing hangs over its bottom.
         cut = outside(frame, e)
         assert not cut, "cut at the sign-in window's edges: %r" % cut
+        # The network settings fit in it as well: their fields scroll, their buttons show.
+        a.press("网络设置")
+        a.find("text", "即时通讯端口", pred=showing)
+        shot("sign-in-network-settings", a)
+        for name in ("保存", "取消"):
+            button = a.find("push button", name, pred=showing)
+            assert not outside(button, e) and inside(extents(button), e), \
+                "%s of the network settings is cut at the window's edges" % name
+        a.press("取消")
+        wait(lambda: not a11y._try(lambda: a.find("text", "即时通讯端口", timeout=0.5,
+                                                   pred=showing)), "the network settings close")
 
     def step_about_before_sign_in():
         a = clients["a"]
