@@ -16,7 +16,7 @@ ApplicationWindow {
     height: Math.min(Screen.desktopAvailableHeight * 0.9, Theme.em * 40)
     // Placed once, centred, at start; never bound to the size, so a resize leaves the window
     // where it is.
-    minimumWidth: Theme.em * 34
+    minimumWidth: Theme.em * 35
     minimumHeight: Theme.em * 24
     flags: Qt.Window | Qt.FramelessWindowHint
     visible: false

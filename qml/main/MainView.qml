@@ -97,8 +97,9 @@ Item {
 
             Pane {
                 // Narrower in a small window, so the chat beside it keeps room for its tools.
-                SplitView.preferredWidth: Math.round(Math.min(Theme.em * 19.5, Math.max(Theme.em * 12, view.width * 0.36)))
-                SplitView.minimumWidth: Theme.em * 12
+                SplitView.preferredWidth: Math.round(Math.min(Theme.em * 19.5, Math.max(SplitView.minimumWidth, view.width * 0.36)))
+                // Never narrower than its six tabs side by side.
+                SplitView.minimumWidth: Math.ceil(Math.max(Theme.em * 12, tabs.tabsImplicitWidth))
                 SplitView.maximumWidth: Theme.em * 28
                 padding: 0
                 background: Rectangle { color: Theme.pane }
@@ -110,18 +111,27 @@ Item {
                     TabBar {
                         id: tabs
                         Layout.fillWidth: true
+                        // The room the tabs leave, shared among them: each is as wide as its
+                        // words and a share, so none is pushed out of a narrow side bar.
+                        readonly property real tabsImplicitWidth: {
+                            var sum = spacing * Math.max(0, count - 1)
+                            for (var i = 0; i < contentChildren.length; ++i)
+                                sum += contentChildren[i].implicitWidth
+                            return sum
+                        }
+                        readonly property real spare: Math.max(0, (width - tabsImplicitWidth) / Math.max(1, count))
                         palette.window: Theme.pane
                         palette.dark: Theme.hover
                         palette.mid: Theme.line
                         palette.brightText: Theme.textSoft
-                        TabButton { text: qsTr("会话"); width: Math.max(implicitWidth, tabs.width / 6); leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("会话"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index
+                        TabButton { text: qsTr("会话"); width: implicitWidth + tabs.spare; leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("会话"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index
                             UnreadBadge { count: conversations.totalUnread; anchors.right: parent.right; anchors.top: parent.top; anchors.margins: 2 } }
-                        TabButton { text: qsTr("联系人"); width: Math.max(implicitWidth, tabs.width / 6); leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("联系人"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
-                        TabButton { text: qsTr("群组"); width: Math.max(implicitWidth, tabs.width / 6); leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("群组"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
-                        TabButton { text: qsTr("应用"); width: Math.max(implicitWidth, tabs.width / 6); leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("应用"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
-                        TabButton { text: qsTr("传输"); width: Math.max(implicitWidth, tabs.width / 6); leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("传输"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index
+                        TabButton { text: qsTr("联系人"); width: implicitWidth + tabs.spare; leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("联系人"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
+                        TabButton { text: qsTr("群组"); width: implicitWidth + tabs.spare; leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("群组"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
+                        TabButton { text: qsTr("应用"); width: implicitWidth + tabs.spare; leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("应用"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
+                        TabButton { text: qsTr("传输"); width: implicitWidth + tabs.spare; leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("传输"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index
                             UnreadBadge { count: transfers.model.runningCount; anchors.right: parent.right; anchors.top: parent.top; anchors.margins: 2 } }
-                        TabButton { text: qsTr("设置"); width: Math.max(implicitWidth, tabs.width / 6); leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("设置"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
+                        TabButton { text: qsTr("设置"); width: implicitWidth + tabs.spare; leftPadding: 2; rightPadding: 2; Accessible.name: qsTr("设置"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: tabs.currentIndex = TabBar.index }
                     }
 
                     SearchField {

@@ -341,6 +341,11 @@ def main():
         a.find("text", "消息输入", pred=showing)
         cut = outside(frame, extents(frame))
         assert not cut, "cut at the minimum size: %r" % cut
+        # The page tabs share the side bar: none is pushed past its edge.
+        tab_list = a.find("page tab list", None, pred=showing)
+        for tab in a11y._children(tab_list):
+            assert inside(extents(tab), extents(tab_list)), "the tab %s is cut: %r in %r" % (
+                a11y._name(tab), extents(tab), extents(tab_list))
 
     def step_resize_keeps_place():
         a = clients["a"]
