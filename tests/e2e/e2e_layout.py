@@ -151,6 +151,11 @@ class HoldingProxy(http.server.ThreadingHTTPServer):
         def relay(self):
             if self.path.startswith("/oa/login?"):
                 self.server.held.wait(120)
+                if self.server.refuse:
+                    self.send_response(500)
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
             length = int(self.headers.get("Content-Length") or 0)
             body = self.rfile.read(length) if length else None
             connection = http.client.HTTPConnection("127.0.0.1", self.server.target, timeout=60)
@@ -177,6 +182,7 @@ class HoldingProxy(http.server.ThreadingHTTPServer):
         super().__init__(("127.0.0.1", 0), self.Handler)
         self.target = target
         self.held = threading.Event()
+        self.refuse = False
         self.held.set()
         threading.Thread(target=self.serve_forever, daemon=True).start()
 
@@ -311,6 +317,18 @@ def main():
                                                    pred=showing)), "the re-login bar goes")
         a.wait_label("连接状态", "在线", timeout=40)
         assert showing(frame), "the main window is not shown after signing in again"
+        # A re-login the server refuses goes on in the sign-in window, saying why.
+        proxy.refuse = True
+        try:
+            menu(a, "重新登录")
+            a.wait_label("登录状态", "服务器出错（HTTP 500）")
+            wait(lambda: not showing(frame), "the main window gives way to the sign-in window")
+            shot("relogin-refused", a)
+        finally:
+            proxy.refuse = False
+        wait(lambda: a.enabled("登录"), "登录 usable with the remembered password")
+        a.press("登录")
+        a.wait_label("连接状态", "在线", timeout=40)
 
     def open_contact(client, name):
         client.press("联系人", role="page tab")
