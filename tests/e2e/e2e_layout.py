@@ -1,9 +1,12 @@
 """End to end, on a desktop with a window manager (openbox) and a tray host: one client against
 a local stack, driven through the accessibility tree. The sign-in window has one fixed size and
-shows all of its form; the about box comes from the tray before the sign-in, with the build's
-version; switching the user keeps the remembered password; the main window at its minimum
-size shows every control of the chat inside it, and stays where it is while it is resized;
-long texts keep to a readable width; a chat with many new messages opens at the newest.
+shows all of its form and of the network settings; the about box comes from the tray before
+the sign-in, with the build's version; switching the user keeps the remembered password; a
+re-login shows its progress in the main window, and a refused one its reason in the sign-in
+window; the main window at its minimum size shows every control of the chat inside it, and
+stays where it is while it is resized; long texts keep to a readable width; the file picker
+leaves nothing over the chat; a paste that cannot be kept says so; page headings clear the bar
+above and empty pages say they are empty; a chat with many new messages opens at the newest.
 
 Usage (through CTest): a11y-session -- /usr/bin/python3 e2e_layout.py SOURCE_DIR BIN_DIR OUT_DIR
 Screenshots of every step and the client's home with its logs are kept in OUT_DIR.
