@@ -4,6 +4,7 @@ import QtQuick.Controls 2.15
 import "common"
 import "signin"
 import "main"
+import "settings"
 import Lumora.Models 1.0
 
 // The root of the scene: the frameless main window, shown once signed in, and the sign-in
@@ -15,9 +16,9 @@ ApplicationWindow {
            ? "Lumora - " + signIn.session.displayName : "Lumora"
     width: Math.min(Screen.desktopAvailableWidth * 0.9, Theme.em * 60)
     height: Math.min(Screen.desktopAvailableHeight * 0.9, Theme.em * 40)
-    x: (Screen.width - width) / 2
-    y: (Screen.height - height) / 2
-    minimumWidth: Theme.em * 34
+    // Placed once, centred, at start; never bound to the size, so a resize leaves the window
+    // where it is.
+    minimumWidth: Theme.em * 35
     minimumHeight: Theme.em * 24
     flags: Qt.Window | Qt.FramelessWindowHint
     visible: false
@@ -28,19 +29,41 @@ ApplicationWindow {
     palette.window: Theme.window
 
     readonly property bool signedIn: typeof signIn !== "undefined" && signIn.state === SignIn.SignedIn
+    // Signing in again from the main window: it stays up and says so until the road ends.
+    property bool relogging: false
+    property bool startingRelogin: false
     // The main view is built at the first sign-in and kept: the sign-in window comes up
     // without waiting for it, and a later sign-in reuses it.
     property bool mainViewWanted: false
 
     function lumora() { showScene() }
     function switchUser() { if (typeof signIn !== "undefined") signIn.switchUser() }
-    function about() { showScene(); if (signedIn) aboutDialog.open() }
-    function relogin() { if (typeof signIn !== "undefined") signIn.relogin() }
+    function about() { showScene(); aboutBox.open(signedIn ? root : signInWindow) }
+    function relogin() {
+        if (typeof signIn === "undefined")
+            return
+        startingRelogin = true
+        relogging = signedIn && root.visible
+        signIn.relogin()
+        startingRelogin = false
+        // Over already (signed in again, or failed at once), or under way.
+        relogging = relogging && signIn.busy
+        if (!signedIn && !relogging)
+            showSignInWindow()
+        else if (!signedIn)
+            showScene()
+    }
+    function showSignInWindow() {
+        root.hide()
+        signInWindow.show()
+        signInWindow.raise()
+        signInWindow.requestActivate()
+    }
     function main_quit() { Qt.quit() }
     function trayIconTriggered() { showScene() }
 
     function showScene() {
-        var window = signedIn ? root : signInWindow
+        var window = signedIn || relogging ? root : signInWindow
         window.show()
         window.raise()
         window.requestActivate()
@@ -56,9 +79,19 @@ ApplicationWindow {
             root.show()
             root.raise()
             root.requestActivate()
-        } else {
-            root.hide()
-            signInWindow.show()
+        } else if (!startingRelogin && !relogging) {
+            showSignInWindow()
+        }
+    }
+    Connections {
+        target: typeof signIn !== "undefined" ? signIn : null
+        // A re-login that did not get through goes on in the sign-in window, with its reason.
+        function onStateChanged() {
+            if (root.startingRelogin || !root.relogging || signIn.busy)
+                return
+            root.relogging = false
+            if (!root.signedIn)
+                root.showSignInWindow()
         }
     }
 
@@ -89,10 +122,11 @@ ApplicationWindow {
         sourceComponent: MainView {
             window: root
             signInController: typeof signIn !== "undefined" ? signIn : null
+            relogging: root.relogging
             onSignOutRequested: signIn.signOut()
             onSwitchUserRequested: signIn.switchUser()
-            onReloginRequested: signIn.relogin()
-            onAboutRequested: aboutDialog.open()
+            onReloginRequested: root.relogin()
+            onAboutRequested: aboutBox.open(root)
             onQuitRequested: Qt.quit()
         }
     }
@@ -107,7 +141,7 @@ ApplicationWindow {
         NumberAnimation { target: shakeOffset; property: "x"; to: 0; duration: 40 }
     }
 
-    AboutDialog { id: aboutDialog }
+    AboutBox { id: aboutBox }
 
     SignInWindow {
         id: signInWindow
@@ -115,6 +149,8 @@ ApplicationWindow {
     }
 
     Component.onCompleted: {
+        x = Screen.virtualX + Math.round((Screen.width - width) / 2)
+        y = Screen.virtualY + Math.round((Screen.height - height) / 2)
         if (signedIn)
             mainViewWanted = true
         else

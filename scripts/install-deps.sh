@@ -24,6 +24,10 @@ packages=(
     dbus dbus-x11 x11-utils at-spi2-core python3-pyatspi
     # a desktop's notification daemon that can say what it showed (dunstctl history)
     dunst
+    # a window manager and a tray host on the session bus for the window tests
+    openbox python3-dbus python3-gi
+    # a picture on the clipboard for the paste tests
+    xclip
     # local stack: XMPP server, OA test server, TLS material
     prosody lua-unbound python3 openssl ca-certificates
     # desktop, audio and media for tests and the running client

@@ -44,6 +44,8 @@ public:
     Q_INVOKABLE bool send();
     // Throws the offered picture away (its file too: it was made for this offer).
     Q_INVOKABLE void discard();
+    // The person has read errorText: it goes.
+    Q_INVOKABLE void dismissError() { setError(QString()); }
 
     // Offers a picture file made for the peer.
     void offer(const QString &path, const QString &peer);

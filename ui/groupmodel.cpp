@@ -37,6 +37,8 @@ QVariant GroupModel::data(const QModelIndex &index, int role) const
         return group.name + QLatin1Char('\n') + group.memberNames.join(QLatin1Char('\n'));
     case OwnerIdRole:
         return group.ownerId;
+    case MemberCountRole:
+        return memberCount(group);
     default:
         return QVariant();
     }
@@ -50,7 +52,16 @@ QHash<int, QByteArray> GroupModel::roleNames() const
             {MemberNamesRole, "memberNames"},
             {OwnedRole, "owned"},
             {OwnerIdRole, "ownerId"},
+            {MemberCountRole, "memberCount"},
             {SearchTextRole, "searchText"}};
+}
+
+int GroupModel::memberCount(const Group &group)
+{
+    // The members are known for a group the user made, once its maker is known (the
+    // invitation's notice names the members), or when anyone besides the user is known.
+    const bool known = group.owned || !group.ownerId.isEmpty() || group.memberIds.size() > 1;
+    return known ? int(group.memberIds.size()) : -1;
 }
 
 int GroupModel::indexOfJid(const QString &jid) const
@@ -110,7 +121,8 @@ void GroupModel::addMembers(const QString &jid, const QStringList &ids, const QS
         changed = true;
     }
     if (changed)
-        emit dataChanged(index(row), index(row), {MemberIdsRole, MemberNamesRole, SearchTextRole});
+        emit dataChanged(index(row), index(row),
+                         {MemberIdsRole, MemberNamesRole, SearchTextRole, MemberCountRole});
 }
 
 void GroupModel::removeMembers(const QString &jid, const QStringList &ids)
@@ -130,7 +142,8 @@ void GroupModel::removeMembers(const QString &jid, const QStringList &ids)
         changed = true;
     }
     if (changed)
-        emit dataChanged(index(row), index(row), {MemberIdsRole, MemberNamesRole, SearchTextRole});
+        emit dataChanged(index(row), index(row),
+                         {MemberIdsRole, MemberNamesRole, SearchTextRole, MemberCountRole});
 }
 
 void GroupModel::setOwner(const QString &jid, const QString &ownerId)
@@ -139,7 +152,7 @@ void GroupModel::setOwner(const QString &jid, const QString &ownerId)
     if (row < 0 || ownerId.isEmpty() || m_groups.at(row).ownerId == ownerId)
         return;
     m_groups[row].ownerId = ownerId;
-    emit dataChanged(index(row), index(row), {OwnerIdRole});
+    emit dataChanged(index(row), index(row), {OwnerIdRole, MemberCountRole});
 }
 
 bool GroupModel::setLast(const QString &jid, qint64 time, const QString &preview)

@@ -20,6 +20,9 @@ public:
         OwnedRole,
         SearchTextRole,
         OwnerIdRole,
+        // How many members the group has, or -1 while this client cannot tell: a room joined
+        // by an invitation knows only the user until the group's notices name the others.
+        MemberCountRole,
     };
     Q_ENUM(Role)
 
@@ -55,6 +58,8 @@ public:
     const Group *find(const QString &jid) const;
     Q_INVOKABLE QString nameOf(const QString &jid) const;
     const QVector<Group> &groups() const { return m_groups; }
+    // The member count of MemberCountRole.
+    static int memberCount(const Group &group);
 
     // The file of the groups of the user with the XMPP node; empty for a node that is not a
     // plain name.

@@ -5,6 +5,8 @@
 #include "shell/soundchoice.h"
 #include "shell/translator.h"
 
+#include "lumora_version.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -199,7 +201,8 @@ void SettingsController::setLogOn(bool on)
 
 QString SettingsController::version() const
 {
-    return read("def", "autologinMode");
+    // The version this program was built as; the settings file only records the last start.
+    return QStringLiteral(LUMORA_VERSION);
 }
 
 QString SettingsController::dataFolder() const

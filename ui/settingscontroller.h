@@ -53,6 +53,7 @@ public:
     // The diagnostic log; a change takes effect at the next start.
     bool logOn() const;
     void setLogOn(bool on);
+    // The build's own version (the project version of the build).
     QString version() const;
     QString dataFolder() const;
     QString logFolder() const;

@@ -456,7 +456,10 @@ void SignInController::switchUser()
         fail(QString());
     else if (m_state == SignedIn)
         closeSession();
-    setPassword(QString());
+    // A remembered password stays in the window for the account shown; another one is not
+    // left there for the next person.
+    if (!m_remember || !m_keyringAvailable)
+        setPassword(QString());
     setStatusText(QString());
     setState(Idle);
     emit signedOut();

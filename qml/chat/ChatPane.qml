@@ -101,6 +101,17 @@ Page {
                 border.color: Theme.accent
                 visible: messages.activeFocus
             }
+            // A chat without a message yet says so instead of showing a blank page.
+            Label {
+                parent: messages
+                anchors.centerIn: parent
+                width: parent.width - Theme.em * 4
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                visible: messages.count === 0 && !!messages.model && !messages.model.loadingOlder
+                text: qsTr("还没有消息，发一条打个招呼吧")
+                color: Theme.textFaint
+            }
         }
 
         // While the chat connection is down: what is sent now waits for it.
@@ -120,6 +131,31 @@ Page {
             }
         }
         CaptureOffer { Layout.fillWidth: true; peer: pane.peer }
+        // A capture or a paste that failed says so where the picture would have been offered.
+        Pane {
+            objectName: "captureError"
+            Layout.fillWidth: true
+            visible: capture.errorText.length > 0
+            padding: Theme.gap * 0.5
+            leftPadding: Theme.em
+            background: Rectangle { color: "#FDECEC" }
+            RowLayout {
+                anchors.fill: parent
+                spacing: Theme.gap
+                Label {
+                    Layout.fillWidth: true
+                    text: capture.errorText
+                    color: Theme.danger
+                    wrapMode: Text.Wrap
+                }
+                ToolButton {
+                    text: "✕"
+                    Accessible.name: qsTr("关闭提示")
+                    Accessible.role: Accessible.Button
+                    onClicked: capture.dismissError()
+                }
+            }
+        }
         RecordingBar { Layout.fillWidth: true }
 
         Composer {

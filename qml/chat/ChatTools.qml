@@ -10,39 +10,44 @@ Row {
     property string peer
     spacing: Theme.gap * 0.5
 
-    ToolButton {
+    // A tool's tip shows while the pointer rests on it, and not again once it was used: a
+    // dialog it opened takes the pointer away without the button seeing it leave.
+    component Tool: ToolButton {
+        property string tip
+        property bool used: false
+        Accessible.role: Accessible.Button
+        ToolTip.visible: hovered && !used
+        ToolTip.text: tip
+        ToolTip.delay: Qt.styleHints.mousePressAndHoldInterval
+        onHoveredChanged: used = false
+        onClicked: used = true
+    }
+
+    Tool {
         text: qsTr("文件")
         Accessible.name: qsTr("发送文件")
-        Accessible.role: Accessible.Button
-        ToolTip.visible: hovered
-        ToolTip.text: qsTr("发送文件")
+        tip: qsTr("发送文件")
         enabled: tools.peer.length > 0
         onClicked: tools.pick(false)
     }
-    ToolButton {
+    Tool {
         text: qsTr("图片")
         Accessible.name: qsTr("发送图片")
-        Accessible.role: Accessible.Button
-        ToolTip.visible: hovered
-        ToolTip.text: qsTr("发送图片")
+        tip: qsTr("发送图片")
         enabled: tools.peer.length > 0
         onClicked: tools.pick(true)
     }
-    ToolButton {
+    Tool {
         text: voice.recording ? qsTr("停止") : qsTr("语音")
         Accessible.name: qsTr("语音")
-        Accessible.role: Accessible.Button
-        ToolTip.visible: hovered
-        ToolTip.text: voice.recording ? qsTr("停止录音并发送") : qsTr("录制语音消息")
+        tip: voice.recording ? qsTr("停止录音并发送") : qsTr("录制语音消息")
         enabled: tools.peer.length > 0
         onClicked: voice.recording ? voice.stopRecording() : voice.startRecording(tools.peer)
     }
-    ToolButton {
+    Tool {
         text: qsTr("截图")
         Accessible.name: qsTr("截图")
-        Accessible.role: Accessible.Button
-        ToolTip.visible: hovered
-        ToolTip.text: qsTr("截图 (Ctrl+Alt+A)")
+        tip: qsTr("截图 (Ctrl+Alt+A)")
         enabled: tools.peer.length > 0
         onClicked: capture.start(tools.peer)
     }

@@ -59,7 +59,9 @@ Pane {
         anchors.fill: parent
         spacing: Theme.gap * 0.5
 
-        RowLayout {
+        // The tools wrap onto a second line where the chat is too narrow for one.
+        Flow {
+            Layout.fillWidth: true
             spacing: Theme.gap * 0.5
             ToolButton {
                 id: emojiButton
@@ -89,7 +91,6 @@ Pane {
                 onClicked: composer.nudgeRequested()
             }
             Row { id: extra; spacing: Theme.gap * 0.5 }
-            Item { Layout.fillWidth: true }
         }
 
         ScrollView {

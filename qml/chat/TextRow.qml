@@ -25,7 +25,8 @@ Item {
     required property bool textCut
     property real listWidth: ListView.view ? ListView.view.width : 400
     readonly property real side: Theme.em * 0.8
-    readonly property real maxText: listWidth * 0.62
+    // A readable line: most of a narrow list, never wider than about 36 characters.
+    readonly property real maxText: Math.min(listWidth * 0.62, Theme.em * 36)
     signal resendRequested(string uuid)
     signal wholeTextRequested(string uuid)
 

@@ -10,6 +10,8 @@ ItemDelegate {
     required property string name
     required property string jid
     required property var memberNames
+    // -1 while the members are not known (a room joined by invitation): nothing is said then.
+    required property int memberCount
     width: ListView.view ? ListView.view.width : implicitWidth
     Accessible.role: Accessible.ListItem
     Accessible.onPressAction: row.clicked()
@@ -23,7 +25,8 @@ ItemDelegate {
             spacing: 0
             Label { text: row.name; Layout.fillWidth: true; elide: Text.ElideRight }
             Label {
-                text: qsTr("%n 位成员", "", row.memberNames.length)
+                visible: row.memberCount >= 0
+                text: qsTr("%n 位成员", "", Math.max(0, row.memberCount))
                 color: Theme.textFaint
                 font.pixelSize: Theme.em * 0.65
             }

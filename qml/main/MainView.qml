@@ -17,6 +17,8 @@ Item {
     property var window
     property var signInController
     property var session: signInController ? signInController.session : null
+    // Signing in again is under way (the road's progress shows below the top bar).
+    property bool relogging: false
     signal signOutRequested()
     signal switchUserRequested()
     signal reloginRequested()
@@ -53,6 +55,32 @@ Item {
             onQuitRequested: view.quitRequested()
         }
 
+        Pane {
+            objectName: "reloginBar"
+            Layout.fillWidth: true
+            visible: view.relogging
+            padding: Theme.gap * 0.5
+            leftPadding: Theme.em
+            background: Rectangle { color: Theme.accentLight }
+            RowLayout {
+                anchors.fill: parent
+                spacing: Theme.gap
+                BusyIndicator {
+                    running: view.relogging
+                    Layout.preferredWidth: Theme.em * 1.2
+                    Layout.preferredHeight: Theme.em * 1.2
+                    Accessible.ignored: true
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: qsTr("正在重新登录…")
+                    color: Theme.accentDark
+                    elide: Text.ElideRight
+                    Accessible.role: Accessible.StaticText
+                }
+            }
+        }
+
         Label {
             Layout.fillWidth: true
             visible: profile.errorText.length > 0
@@ -69,8 +97,10 @@ Item {
             orientation: Qt.Horizontal
 
             Pane {
-                SplitView.preferredWidth: Theme.em * 19.5
-                SplitView.minimumWidth: Theme.em * 13
+                // Narrower in a small window, so the chat beside it keeps room for its tools.
+                SplitView.preferredWidth: Math.round(Math.min(Theme.em * 19.5, Math.max(SplitView.minimumWidth, view.width * 0.36)))
+                // Never narrower than its six tabs side by side.
+                SplitView.minimumWidth: Math.ceil(Math.max(Theme.em * 12, tabs.tabsImplicitWidth))
                 SplitView.maximumWidth: Theme.em * 28
                 padding: 0
                 background: Rectangle { color: Theme.pane }
@@ -82,6 +112,13 @@ Item {
                     TabBar {
                         id: tabs
                         Layout.fillWidth: true
+                        // What the six labels need side by side: the side bar is never narrower.
+                        readonly property real tabsImplicitWidth: {
+                            var sum = spacing * Math.max(0, count - 1)
+                            for (var i = 0; i < contentChildren.length; ++i)
+                                sum += contentChildren[i].implicitWidth
+                            return sum
+                        }
                         palette.window: Theme.pane
                         palette.dark: Theme.hover
                         palette.mid: Theme.line
@@ -139,20 +176,41 @@ Item {
                             }
                         }
                         AppList { session: view.session }
-                        Item {}
-                        Item {}
+                        // The transfers and the settings show on the right; the side says so.
+                        Item {
+                            Label {
+                                anchors.centerIn: parent
+                                width: parent.width - Theme.em * 2
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.Wrap
+                                text: transfers.model.runningCount > 0 ? qsTr("%1 个传输进行中").arg(transfers.model.runningCount)
+                                                                        : qsTr("没有进行中的传输")
+                                color: Theme.textFaint
+                            }
+                        }
+                        Item {
+                            Label {
+                                anchors.centerIn: parent
+                                width: parent.width - Theme.em * 2
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.Wrap
+                                text: qsTr("设置的更改会立即保存")
+                                color: Theme.textFaint
+                            }
+                        }
                     }
                 }
             }
 
             Item {
                 SplitView.fillWidth: true
+                SplitView.minimumWidth: Theme.em * 20
                 // The tabs of part two show their page here instead of the chat.
                 readonly property int page: tabs.currentIndex
                 EmptyChat { anchors.fill: parent; visible: !chats.current && parent.page < 3 }
                 AppsHint { anchors.fill: parent; visible: parent.page === 3 }
                 TransferCentre { anchors.fill: parent; visible: parent.page === 4 }
-                SettingsPage { anchors.fill: parent; visible: parent.page === 5; signInController: view.signInController }
+                SettingsPage { anchors.fill: parent; visible: parent.page === 5; signInController: view.signInController; onAboutRequested: view.aboutRequested() }
                 ChatPane {
                     id: chatPane
                     anchors.fill: parent

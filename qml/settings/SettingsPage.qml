@@ -11,11 +11,10 @@ import "../signin"
 Page {
     id: page
     property var signInController
+    // The one about box is the main window's.
+    signal aboutRequested()
     background: Rectangle { color: Theme.window }
-    header: ToolBar {
-        background: Rectangle { color: Theme.pane; Rectangle { width: parent.width; height: 1; anchors.bottom: parent.bottom; color: Theme.line } }
-        Label { anchors.verticalCenter: parent.verticalCenter; x: Theme.em; text: qsTr("设置"); font.bold: true; font.pixelSize: Theme.em * 0.9; color: Theme.text }
-    }
+    header: PageHeading { title: qsTr("设置") }
 
     ScrollView {
         anchors.fill: parent
@@ -189,7 +188,7 @@ Page {
                             text: qsTr("关于")
                             Accessible.name: qsTr("关于")
                             Accessible.role: Accessible.Button
-                            onClicked: about.open()
+                            onClicked: page.aboutRequested()
                         }
                     }
                     Label {
@@ -214,6 +213,5 @@ Page {
         currentFolder: "file://" + settings.savePath
         onAccepted: if (settings.setSavePath(folder)) savePath.text = settings.savePath
     }
-    AboutBox { id: about }
     NetworkSettingsDialog { id: network; parent: Overlay.overlay; controller: page.signInController }
 }

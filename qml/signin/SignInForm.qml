@@ -10,14 +10,21 @@ import Lumora.Models 1.0
 Pane {
     id: form
     property var controller
-    // 0 Idle, 1 SigningIn, 2 SignedIn, 3 Failed.
-    readonly property bool failed: controller && controller.state === SignIn.Failed
+    readonly property bool failed: !!controller && controller.state === SignIn.Failed
     readonly property bool busy: controller ? controller.busy : false
     signal networkSettingsRequested()
     signal languageRequested(string language)
 
     padding: Theme.em * 1.5
     background: Rectangle { color: Theme.pane }
+
+    // The fields follow the road's account and password (a remembered one read from the
+    // keyring, one forgotten at sign-out) also after the person has typed into them.
+    Connections {
+        target: form.controller
+        function onAccountChanged() { if (account.text !== form.controller.account) account.text = form.controller.account }
+        function onPasswordChanged() { if (password.text !== form.controller.password) password.text = form.controller.password }
+    }
 
     function submit() {
         if (busy || !loginButton.enabled)

@@ -10,12 +10,18 @@ Window {
     title: qsTr("Lumora 登录")
     // A window of its own, shown while the main window stays hidden.
     transientParent: null
-    width: Theme.em * 22
-    height: Theme.em * 26
-    x: (Screen.width - width) / 2
-    y: (Screen.height - height) / 2
-    minimumWidth: Theme.em * 18
-    minimumHeight: Theme.em * 24
+    // A fixed size, the form's own: a tiling window manager floats the window instead of
+    // stretching its fields across the screen. Centred once when it is made.
+    width: Math.ceil(Math.max(Theme.em * 20, form.implicitWidth))
+    height: Math.ceil(form.implicitHeight)
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
+    Component.onCompleted: {
+        x = Screen.virtualX + Math.round((Screen.width - width) / 2)
+        y = Screen.virtualY + Math.round((Screen.height - height) / 2)
+    }
     color: Theme.pane
 
     SignInForm {

@@ -7,18 +7,9 @@ import "../common"
 Page {
     id: centre
     background: Rectangle { color: Theme.window }
-    header: ToolBar {
-        background: Rectangle { color: Theme.pane; Rectangle { width: parent.width; height: 1; anchors.bottom: parent.bottom; color: Theme.line } }
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: Theme.em
-            Label { text: qsTr("传输"); font.bold: true; font.pixelSize: Theme.em * 0.9; color: Theme.text }
-            Label {
-                Layout.fillWidth: true
-                text: transfers.model.runningCount > 0 ? qsTr("%1 个进行中").arg(transfers.model.runningCount) : ""
-                color: Theme.textSoft
-            }
-        }
+    header: PageHeading {
+        title: qsTr("传输")
+        detail: transfers.model.runningCount > 0 ? qsTr("%1 个进行中").arg(transfers.model.runningCount) : ""
     }
     ListView {
         id: list

@@ -121,7 +121,10 @@ void TestKeyring::controllerRemembers()
         QSignalSpy in(&controller, &SignInController::signedIn);
         QVERIFY(in.wait(40000));
         QCOMPARE(controller.password(), QStringLiteral("demo123"));
-        controller.signOut();
+        // Switching the user leaves the remembered password in the window.
+        controller.switchUser();
+        QCOMPARE(controller.state(), SignInController::Idle);
+        QCOMPARE(controller.password(), QStringLiteral("demo123"));
 
         // Started as "switchUser", the window is filled but waits for the person.
         FileIo().writeIniFile(QStringLiteral("login"), QStringLiteral("switchUser"),

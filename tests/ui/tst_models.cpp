@@ -175,6 +175,8 @@ private slots:
     void groupStorePath();
     void groupsRoundTrip();
     void groupMembers();
+    void groupMemberCount_data();
+    void groupMemberCount();
     void groupNoticeAsTheReaderReadsIt_data();
     void groupNoticeAsTheReaderReadsIt();
     void groupNoticeNamesMembers_data();
@@ -1192,6 +1194,43 @@ void TestModels::groupMembers()
     model.removeMembers(QStringLiteral("r@c"), {QStringLiteral("2")});
     QCOMPARE(model.find(QStringLiteral("r@c"))->memberIds, QStringList({"3"}));
     QCOMPARE(model.find(QStringLiteral("r@c"))->memberNames, QStringList({"王五"}));
+}
+
+void TestModels::groupMemberCount_data()
+{
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<bool>("owned");
+    QTest::addColumn<QString>("ownerId");
+    QTest::addColumn<int>("count");
+    QTest::newRow("joined by invitation: only the user known")
+        << QStringList{"1"} << false << QString() << -1;
+    QTest::newRow("the invitation's notice named the maker")
+        << QStringList{"1"} << false << QStringLiteral("2") << 1;
+    QTest::newRow("others heard of") << QStringList{"1", "2", "3"} << false << QString() << 3;
+    QTest::newRow("made here, alone") << QStringList{"1"} << true << QStringLiteral("1") << 1;
+    QTest::newRow("made here") << QStringList{"1", "2"} << true << QStringLiteral("1") << 2;
+}
+
+// What a group says of its size: its members where they are known, nothing (-1) otherwise.
+void TestModels::groupMemberCount()
+{
+    QFETCH(QStringList, ids);
+    QFETCH(bool, owned);
+    QFETCH(QString, ownerId);
+    QFETCH(int, count);
+    GroupModel model;
+    QStringList names;
+    for (const QString &id : ids)
+        names << QStringLiteral("user ") + id;
+    model.upsert({QStringLiteral("r@c"), QStringLiteral("G"), ids, names, owned, ownerId});
+    QCOMPARE(model.index(0).data(GroupModel::MemberCountRole).toInt(), count);
+    QVERIFY(model.roleNames().value(GroupModel::MemberCountRole) == "memberCount");
+
+    // A notice naming a member makes the count known and says so with the role.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.addMembers(QStringLiteral("r@c"), {QStringLiteral("9")}, {QStringLiteral("赵六")});
+    QCOMPARE(model.index(0).data(GroupModel::MemberCountRole).toInt(), int(ids.size()) + 1);
+    QVERIFY(changed.last().at(2).value<QVector<int>>().contains(GroupModel::MemberCountRole));
 }
 
 void TestModels::queryEscapes_data()

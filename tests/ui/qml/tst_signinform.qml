@@ -104,5 +104,21 @@ Item {
             mouseClick(find("loginButton"))
             compare(road.calls[0][2], false)
         }
+
+        // What the road puts in or takes out reaches a field the person has typed into.
+        function test_fieldsFollowTheRoad() {
+            var field = find("passwordField")
+            field.text = "typed"
+            road.password = "typed"
+            road.password = ""
+            compare(field.text, "")
+            road.password = "remembered"
+            compare(field.text, "remembered")
+            find("accountField").text = "someone"
+            road.account = "lisi"
+            compare(find("accountField").text, "lisi")
+            road.account = "zhangsan"
+            road.password = ""
+        }
     }
 }
