@@ -657,4 +657,25 @@
     <message><source>没有可以打开这个文件夹的程序</source><translation>No program can open this folder</translation></message>
     <message><source>文件已不在这台电脑上</source><translation>The file is no longer on this computer</translation></message>
 </context>
+<context>
+    <name>AboutBox</name>
+    <message><source>关闭</source><translation>Close</translation></message>
+</context>
+<context>
+    <name>ChatHeader</name>
+    <message><source>群操作 ▾</source><translation>Group ▾</translation></message>
+    <message><source>群操作</source><translation>Group actions</translation></message>
+</context>
+<context>
+    <name>ChatPane</name>
+    <message><source>还没有消息，发一条打个招呼吧</source><translation>No messages yet. Send one to say hello</translation></message>
+    <message><source>关闭提示</source><translation>Dismiss</translation></message>
+</context>
+<context>
+    <name>MainView</name>
+    <message><source>正在重新登录…</source><translation>Signing in again…</translation></message>
+    <message><source>%1 个传输进行中</source><translation>%1 transfers in progress</translation></message>
+    <message><source>没有进行中的传输</source><translation>No transfers in progress</translation></message>
+    <message><source>设置的更改会立即保存</source><translation>Changes to the settings are saved at once</translation></message>
+</context>
 </TS>
