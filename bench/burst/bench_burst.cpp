@@ -19,6 +19,7 @@
 #include "ui/transferitem.h"
 #include "ui/transfermodel.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -51,6 +52,28 @@ struct Round
     double rssLeftMiB = 0;
 };
 
+// Voluntary context switches of each thread of this process but one, by thread name.
+QHash<QString, qint64> wakeUps(pid_t except)
+{
+    QHash<QString, qint64> counts;
+    const QStringList tasks =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &tid : tasks) {
+        if (tid.toInt() == except)
+            continue;
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+        QFile status(QStringLiteral("/proc/self/task/%1/status").arg(tid));
+        if (!comm.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly))
+            continue;
+        const QString name = QString::fromUtf8(comm.readAll().trimmed()) + "#" + tid;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                counts[name] += line.mid(24).trimmed().toLongLong();
+        }
+    }
+    return counts;
+}
+
 double rssMiB()
 {
     return BenchStats::statusField("VmRSS:") / 1024.0;
@@ -67,6 +90,10 @@ int main(int argc, char *argv[])
         qInstallMessageHandler(quiet);
     // Optional first argument: messages per burst (5,000 by default).
     const int kMessages = argc > 1 ? std::max(1, atoi(argv[1])) : 5000;
+    // Optional second argument: seconds at rest for the wake-up count (30 by default).
+    const int kIdleSeconds = argc > 2 ? std::max(1, atoi(argv[2])) : 30;
+    double idleWakeUps = 0;
+    QString idleWhom;
     MutedOutput muted;
 
     TestSupport::ProsodyServer server;
@@ -121,6 +148,32 @@ int main(int argc, char *argv[])
     const std::function<double()> programCpu = [&sender]() {
         return processCpuMs() - sender.cpuMs();
     };
+
+    // Wake-ups at rest: signed in, the chat shown, nothing arriving. Every thread's
+    // voluntary context switches but the sender's, over idleSeconds.
+    {
+        ChatController chats;
+        chats.setSession(&session);
+        chats.open(peer, QStringLiteral("李四"), false);
+        chats.current()->setHistoryComplete(true);
+        list->setProperty("model", QVariant::fromValue<QObject *>(chats.current()));
+        idle(3000);
+        const QHash<QString, qint64> before = wakeUps(sender.tid);
+        idle(kIdleSeconds * 1000);
+        const QHash<QString, qint64> after = wakeUps(sender.tid);
+        qint64 total = 0;
+        QStringList woke;
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            const qint64 n = it.value() - before.value(it.key());
+            total += n;
+            if (n > 0)
+                woke << QStringLiteral("%1 %2").arg(it.key()).arg(n);
+        }
+        idleWakeUps = double(total) / kIdleSeconds;
+        idleWhom = woke.join(QStringLiteral(", "));
+        list->setProperty("model", QVariant());
+        chats.close();
+    }
 
     QVector<Round> rounds;
     int tag = 0;
@@ -236,6 +289,8 @@ int main(int argc, char *argv[])
         shown << r.rssShownMiB - r.rssBeforeMiB;
         left << r.rssLeftMiB - r.rssBeforeMiB;
     }
+    std::printf("at rest, signed in, the chat shown: %.2f wake-ups per second over %d s (%s)\n",
+                idleWakeUps, kIdleSeconds, qPrintable(idleWhom));
     printSpread("XMPP layer alone, receipts answered (CPU):", layerUs, "us/msg");
     printSpread("chat open in the scene (CPU):", sceneUs, "us/msg");
     printSpread("ratio chat open / layer (target at most 2):", ratios, "");
