@@ -58,6 +58,10 @@ int main(int argc, char *argv[])
         QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    // Without a graphics card Mesa draws with a thread per core; a chat window's frames
+    // take no longer with two, and the other threads would only sit idle.
+    if (!qEnvironmentVariableIsSet("LP_NUM_THREADS"))
+        qputenv("LP_NUM_THREADS", "2");
 
     const QByteArray launcherId = Platform::StartupNotice::launcherId();
     QApplication app(argc, argv);

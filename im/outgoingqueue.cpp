@@ -87,8 +87,6 @@ OutgoingQueue *OutgoingQueue::instance()
         auto *q = new OutgoingQueue;
         if (QCoreApplication::instance()) {
             q->moveToThread(QCoreApplication::instance()->thread());
-            QMetaObject::invokeMethod(q->m_timer, qOverload<>(&QTimer::start),
-                                      Qt::QueuedConnection);
         }
         return q;
     }();
@@ -174,6 +172,9 @@ void OutgoingQueue::enqueue(Kind kind, const QString &to, const QString &body, c
         // Sent again: a bounce of the earlier copy no longer says anything about it.
         if (kind != Receipt)
             forgetAcknowledged(uuid);
+        // The expiry timer runs only while something waits, so an idle client is not woken.
+        if (m_items.isEmpty())
+            QMetaObject::invokeMethod(m_timer, qOverload<>(&QTimer::start), Qt::QueuedConnection);
         m_items.append(item);
         // Without an online client the queue waits for one; a drain on its way takes this too.
         if (!m_client || m_drainPosted)
@@ -518,6 +519,8 @@ void OutgoingQueue::bounced(const std::string &id, const std::string &condition)
     bool afterAck = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        // The timer that trims them does not run while nothing waits.
+        trimAcknowledged(monotonicMs());
         for (int i = 0; i < m_items.size(); ++i) {
             if (m_items.at(i).id == id) {
                 failed.append(m_items.at(i));
@@ -565,6 +568,9 @@ void OutgoingQueue::expire()
             failed.prepend(qMakePair(m_items.at(i), expiryReason(m_items.at(i))));
             m_items.remove(i);
         }
+        // Started again by the next message queued (under this lock, so none is missed).
+        if (m_items.isEmpty())
+            m_timer->stop();
     }
     for (const auto &f : qAsConst(failed)) {
         qDebug() << "OutgoingQueue: message to" << f.first.to

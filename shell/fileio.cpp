@@ -9,7 +9,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QSettings>
+#include <QMutex>
 #include <QStandardPaths>
 
 namespace {
@@ -36,9 +36,20 @@ FileIo::~FileIo() = default;
 
 QString FileIo::documentsLocation()
 {
-    const QStringList locations =
-        QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
-    return locations.isEmpty() ? QDir::homePath() : locations.first();
+    // Finding it reads the user's folder list from disk; every settings read needs it, so
+    // it is kept while the home and configuration folders stay the same.
+    static QMutex mutex;
+    static QByteArray keptFor;
+    static QString kept;
+    const QByteArray key = qgetenv("HOME") + '\n' + qgetenv("XDG_CONFIG_HOME");
+    QMutexLocker locker(&mutex);
+    if (kept.isEmpty() || key != keptFor) {
+        const QStringList locations =
+            QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
+        kept = locations.isEmpty() ? QDir::homePath() : locations.first();
+        keptFor = key;
+    }
+    return kept;
 }
 
 QString FileIo::dataFolder()
@@ -117,15 +128,10 @@ void FileIo::initDataFolder()
 
 QString FileIo::readIniFile(QString strGroup, QString strKey)
 {
-    // A value still waiting for the file's lock is the one in force.
-    QString waiting;
-    if (RecordStore::pendingValue(settingsFilePath(), strGroup, strKey, &waiting))
-        return waiting;
-    QSettings settings(settingsFilePath(), QSettings::IniFormat);
-    settings.beginGroup(strGroup);
-    const QString value = settings.value(strKey).toString();
-    settings.endGroup();
-    return value;
+    // One parsed copy for the whole process, parsed again only when the file's stamp
+    // changes (a write of this process or of another); a value still waiting for the file's
+    // lock is the one in force.
+    return RecordStore::value(settingsFilePath(), strGroup, strKey);
 }
 
 void FileIo::writeIniFile(QString strGroup, QString strKey, QString strValue)

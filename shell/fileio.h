@@ -14,7 +14,7 @@ class SignedInRegister;
 //   fileio_records.cpp  record files, file dialogs and path helpers
 //   fileio_address.cpp  server address resolution
 //   fileio_desktop.cpp  signed-in register, log-on start, clipboard, encodings, sounds
-// Every operation opens its file anew, so all FileIo objects see the same state.
+// All FileIo objects share one parsed copy of each file, so all see the same state.
 class FileIo : public QObject
 {
     Q_OBJECT

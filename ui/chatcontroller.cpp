@@ -27,7 +27,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <QUuid>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -280,6 +285,7 @@ void ChatController::dropOldModels()
 {
     // The open chat and the three before it.
     constexpr int kKept = 4;
+    bool dropped = false;
     while (m_recentlyOpened.size() > kKept)
         m_recentlyOpened.removeLast();
     for (auto it = m_models.begin(); it != m_models.end();) {
@@ -296,7 +302,14 @@ void ChatController::dropOldModels()
         }
         it = m_models.erase(it);
         model->deleteLater();
+        dropped = true;
     }
+#ifdef __GLIBC__
+    // A chat's rows are many small blocks; once they are freed the allocator keeps them for
+    // itself unless asked to give the unused pages back.
+    if (dropped)
+        QTimer::singleShot(100, this, [] { malloc_trim(0); });
+#endif
 }
 
 void ChatController::close()

@@ -7,9 +7,28 @@ namespace {
 
 constexpr qint64 kSenderGapSecs = 5 * 60;
 
+// The local day of a time. Each local-time conversion looks at the zone file again, and
+// rows come in runs of the same day: the bounds of the last day found are kept, and a time
+// inside them needs no conversion. Days with a clock change are converted time by time; a
+// zone named by TZ that changes starts over.
 QDate localDay(qint64 sendTime)
 {
-    return QDateTime::fromSecsSinceEpoch(sendTime).toLocalTime().date();
+    struct Day
+    {
+        qint64 start = 0, end = 0;
+        QDate date;
+        QByteArray zone;
+    };
+    thread_local Day last;
+    const QByteArray zone = qgetenv("TZ");
+    if (sendTime >= last.start && sendTime < last.end && zone == last.zone)
+        return last.date;
+    const QDate date = QDateTime::fromSecsSinceEpoch(sendTime, Qt::LocalTime).date();
+    const qint64 start = date.startOfDay(Qt::LocalTime).toSecsSinceEpoch();
+    const qint64 end = date.addDays(1).startOfDay(Qt::LocalTime).toSecsSinceEpoch();
+    if (end - start == 86400 && sendTime >= start && sendTime < end)
+        last = {start, end, date, zone};
+    return date;
 }
 
 QString tr(const char *text)

@@ -7,7 +7,7 @@
 //   memory: resident size before the burst, after it, and once the chat has been left for
 //     long enough that its messages are let go.
 // Prints the figures of each round and the per-round ratios; asserts nothing.
-#include "bench/support/benchstats.h"
+#include "bench/support/chatbench.h"
 #include "im/loginserver.h"
 #include "im/singlechat.h"
 #include "tests/support/prosodyserver.h"
@@ -16,188 +16,35 @@
 #include "ui/conversationmodel.h"
 #include "ui/messagemodel.h"
 #include "ui/session.h"
+#include "ui/transferitem.h"
+#include "ui/transfermodel.h"
 
-#include <gloox/client.h>
-#include <gloox/connectionlistener.h>
-#include <gloox/message.h>
-
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QFile>
+#include <QDir>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QTimer>
-
-#include <sys/syscall.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 namespace {
 
-using BenchStats::median;
+using namespace ChatBench;
 
 const int kRounds = 7;
 const char *const kPassword = "bench";
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-std::string utf8(const QString &text)
-{
-    return text.toUtf8().toStdString();
-}
-
-// CPU time of /proc/<process> so far, in milliseconds.
-double cpuMs(const QString &process)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000.0 /
-           sysconf(_SC_CLK_TCK);
-}
-
-// Runs the event loop until done() holds; it sleeps until an event comes (no polling timer,
-// whose wake-ups would be counted as the program's).
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 120000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    timeout.start(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-// Runs the event loop for ms.
-void idle(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    QTimer end;
-    end.setSingleShot(true);
-    end.start(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-// A plain gloox client on a thread of its own that sends what it is given.
-class Sender : public gloox::ConnectionListener
-{
-public:
-    std::atomic<bool> online{false};
-    std::atomic<pid_t> tid{0};
-
-    Sender(const TestSupport::ProsodyServer &server, const QString &node)
-        : m_jid(utf8(node + "@" + server.domain() + "/bench")), m_host(utf8(server.host())),
-          m_port(server.port()), m_ca(utf8(server.caFile()))
-    {
-    }
-    ~Sender() { stop(); }
-
-    bool start()
-    {
-        m_thread = std::thread([this]() { run(); });
-        QElapsedTimer waited;
-        waited.start();
-        while (!online && !m_ended && waited.elapsed() < 20000)
-            QThread::msleep(10);
-        return online;
-    }
-    void stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    // count messages in the program's form (an id, a thread and a uuid of their own).
-    void sendMany(const QString &to, const QString &tag, int count)
-    {
-        const gloox::JID target(utf8(to));
-        const std::string prefix = utf8(tag);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.append([target, prefix, count](gloox::Client *client) {
-            for (int i = 0; i < count; ++i) {
-                const std::string body = R"({"type":"text","data":"a benchmark line of chat )" +
-                                         std::to_string(i) +
-                                         R"(","send_time":"1","name":"Li","uuid":")" + prefix +
-                                         std::to_string(i) + R"("})";
-                gloox::Message message(gloox::Message::Chat, target, body, gloox::EmptyString,
-                                       "bench" + client->getID());
-                message.setID(client->getID());
-                client->send(message);
-            }
-            client->reqStreamManagement();
-        });
-    }
-
-    void onConnect() override { online = true; }
-    void onDisconnect(gloox::ConnectionError) override { m_ended = true; }
-    bool onTLSConnect(const gloox::CertInfo &) override { return true; }
-
-private:
-    void run()
-    {
-        tid = pid_t(::syscall(SYS_gettid));
-        gloox::Client client(m_jid, kPassword, m_port);
-        client.setServer(m_host);
-        client.setPort(m_port);
-        client.setCACerts(gloox::StringList{m_ca});
-        client.setStreamManagement(true, false);
-        client.registerConnectionListener(this);
-        if (client.connect(false)) {
-            while (!m_stop) {
-                QVector<std::function<void(gloox::Client *)>> work;
-                {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    work.swap(m_queue);
-                }
-                for (const auto &w : work)
-                    w(&client);
-                if (client.recv(100) != gloox::ConnNoError)
-                    break;
-            }
-        }
-        client.disconnect();
-        m_ended = true;
-    }
-
-    gloox::JID m_jid;
-    std::string m_host;
-    int m_port;
-    std::string m_ca;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_ended{false};
-    std::mutex m_mutex;
-    QVector<std::function<void(gloox::Client *)>> m_queue;
-};
-
 struct Round
 {
-    double layerUs = 0; // XMPP layer alone, CPU per message
-    double sceneUs = 0; // chat open in the scene, CPU per message
+    double layerUs = 0;  // XMPP layer alone, CPU per message
+    double sceneUs = 0;  // chat open in the scene, CPU per message
+    int burstFrames = 0; // frames drawn while the burst came in
     double restMs[2] = {0, 0};
     int restFrames[2] = {0, 0};
     double rssBeforeMiB = 0;
@@ -205,16 +52,31 @@ struct Round
     double rssLeftMiB = 0;
 };
 
+// Voluntary context switches of each thread of this process but one, by thread name.
+QHash<QString, qint64> wakeUps(pid_t except)
+{
+    QHash<QString, qint64> counts;
+    const QStringList tasks =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &tid : tasks) {
+        if (tid.toInt() == except)
+            continue;
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+        QFile status(QStringLiteral("/proc/self/task/%1/status").arg(tid));
+        if (!comm.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly))
+            continue;
+        const QString name = QString::fromUtf8(comm.readAll().trimmed()) + "#" + tid;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                counts[name] += line.mid(24).trimmed().toLongLong();
+        }
+    }
+    return counts;
+}
+
 double rssMiB()
 {
     return BenchStats::statusField("VmRSS:") / 1024.0;
-}
-
-void printSpread(const char *what, QVector<double> values, const char *unit)
-{
-    std::sort(values.begin(), values.end());
-    std::printf("  %-46s median %8.2f %s  (min %.2f, max %.2f)\n", what, median(values), unit,
-                values.first(), values.last());
 }
 
 } // namespace
@@ -222,20 +84,17 @@ void printSpread(const char *what, QVector<double> values, const char *unit)
 int main(int argc, char *argv[])
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    isolate(home);
     QGuiApplication app(argc, argv);
-    qInstallMessageHandler(quiet);
+    if (qEnvironmentVariableIsEmpty("BENCH_VERBOSE"))
+        qInstallMessageHandler(quiet);
     // Optional first argument: messages per burst (5,000 by default).
     const int kMessages = argc > 1 ? std::max(1, atoi(argv[1])) : 5000;
-
-    std::fflush(stdout);
-    const int out = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    close(null);
+    // Optional second argument: seconds at rest for the wake-up count (30 by default).
+    const int kIdleSeconds = argc > 2 ? std::max(1, atoi(argv[2])) : 30;
+    double idleWakeUps = 0;
+    QString idleWhom;
+    MutedOutput muted;
 
     TestSupport::ProsodyServer server;
     if (!server.start()) {
@@ -245,20 +104,12 @@ int main(int argc, char *argv[])
     for (const char *node : {"1001pq27", "1001pq35"})
         server.createAccount(QString::fromLatin1(node), kPassword);
     server.writeClientSettings();
-    Sender sender(server, "1001pq35");
+    Peer sender(server, "1001pq35", kPassword);
     if (!sender.start()) {
         std::fprintf(stderr, "the sender did not sign in\n");
         return 1;
     }
-    QObject receiver;
-    bool ok = false;
-    QObject::connect(
-        LoginServer::instance(), &LoginServer::sigGetConReason, &receiver,
-        [&ok](const QString &r) { ok = ok || r == QStringLiteral("即时通讯服务连接成功"); },
-        Qt::QueuedConnection);
-    LoginServer::instance()->loginSeverfunction("27", kPassword, server.domain(), server.host(),
-                                                server.portText(), "1001");
-    if (!waitUntil([&ok]() { return ok; }, 20000)) {
+    if (!signIn(server, QStringLiteral("27"), QString::fromLatin1(kPassword))) {
         std::fprintf(stderr, "the program's client did not sign in\n");
         return 1;
     }
@@ -274,6 +125,10 @@ int main(int argc, char *argv[])
                               {QStringLiteral("orgId"), QStringLiteral("1001")},
                               {QStringLiteral("userName"), QStringLiteral("张三")}});
 
+    qmlRegisterUncreatableType<MessageModel>("Lumora.Models", 1, 0, "MessageModel", "bench");
+    ChatRow::registerForQml();
+    qmlRegisterUncreatableType<TransferItem>("Lumora.Transfers", 1, 0, "TransferItem", "bench");
+    qmlRegisterUncreatableType<TransferModel>("Lumora.Transfers", 1, 0, "TransferModel", "bench");
     QQuickView view;
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(800, 700);
@@ -281,6 +136,8 @@ int main(int argc, char *argv[])
     QQuickItem *list = view.rootObject();
     if (!list) {
         std::fprintf(stderr, "the message list did not load\n");
+        for (const QQmlError &error : view.errors())
+            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
         return 1;
     }
     int frames = 0;
@@ -289,9 +146,34 @@ int main(int argc, char *argv[])
     waitUntil([&frames]() { return frames > 0; });
 
     const std::function<double()> programCpu = [&sender]() {
-        return cpuMs(QStringLiteral("self")) -
-               cpuMs(QStringLiteral("self/task/%1").arg(sender.tid.load()));
+        return processCpuMs() - sender.cpuMs();
     };
+
+    // Wake-ups at rest: signed in, the chat shown, nothing arriving. Every thread's
+    // voluntary context switches but the sender's, over idleSeconds.
+    {
+        ChatController chats;
+        chats.setSession(&session);
+        chats.open(peer, QStringLiteral("李四"), false);
+        chats.current()->setHistoryComplete(true);
+        list->setProperty("model", QVariant::fromValue<QObject *>(chats.current()));
+        idle(3000);
+        const QHash<QString, qint64> before = wakeUps(sender.tid);
+        idle(kIdleSeconds * 1000);
+        const QHash<QString, qint64> after = wakeUps(sender.tid);
+        qint64 total = 0;
+        QStringList woke;
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            const qint64 n = it.value() - before.value(it.key());
+            total += n;
+            if (n > 0)
+                woke << QStringLiteral("%1 %2").arg(it.key()).arg(n);
+        }
+        idleWakeUps = double(total) / kIdleSeconds;
+        idleWhom = woke.join(QStringLiteral(", "));
+        list->setProperty("model", QVariant());
+        chats.close();
+    }
 
     QVector<Round> rounds;
     int tag = 0;
@@ -349,10 +231,12 @@ int main(int argc, char *argv[])
             MessageModel *model = chats.current();
             figures.rssBeforeMiB = rssMiB();
             const double before = programCpu();
+            const int framesBefore = frames;
             sender.sendMany(clientJid, QStringLiteral("s%1-").arg(++tag), kMessages);
             const int shownBefore = model->rowCount();
             waitUntil([&]() { return model->rowCount() >= shownBefore + kMessages; });
             const int drawn = frames;
+            figures.burstFrames = drawn - framesBefore;
             view.update();
             waitUntil([&]() { return frames > drawn; });
             figures.sceneUs = (programCpu() - before) * 1000.0 / kMessages;
@@ -385,17 +269,16 @@ int main(int argc, char *argv[])
             rounds << figures;
     }
 
-    std::fflush(stdout);
-    dup2(out, STDOUT_FILENO);
-    close(out);
+    muted.restore();
     std::printf("a burst of %d one-to-one messages, %d rounds after a warm-up round\n", kMessages,
                 kRounds);
     QVector<double> layerUs, sceneUs, ratios, rest0, rest1, frames0, frames1, shown, left;
     for (const Round &r : qAsConst(rounds)) {
-        std::printf("  round: layer %.1f us, chat open %.1f us per message; at rest %.0f ms "
-                    "(%d frames) then %.0f ms (%d frames); RSS %.1f, %.1f, %.1f MiB\n",
-                    r.layerUs, r.sceneUs, r.restMs[0], r.restFrames[0], r.restMs[1],
-                    r.restFrames[1], r.rssBeforeMiB, r.rssShownMiB, r.rssLeftMiB);
+        std::printf(
+            "  round: layer %.1f us, chat open %.1f us per message (%d frames); at rest %.0f ms "
+            "(%d frames) then %.0f ms (%d frames); RSS %.1f, %.1f, %.1f MiB\n",
+            r.layerUs, r.sceneUs, r.burstFrames, r.restMs[0], r.restFrames[0], r.restMs[1],
+            r.restFrames[1], r.rssBeforeMiB, r.rssShownMiB, r.rssLeftMiB);
         layerUs << r.layerUs;
         sceneUs << r.sceneUs;
         ratios << r.sceneUs / r.layerUs;
@@ -406,6 +289,8 @@ int main(int argc, char *argv[])
         shown << r.rssShownMiB - r.rssBeforeMiB;
         left << r.rssLeftMiB - r.rssBeforeMiB;
     }
+    std::printf("at rest, signed in, the chat shown: %.2f wake-ups per second over %d s (%s)\n",
+                idleWakeUps, kIdleSeconds, qPrintable(idleWhom));
     printSpread("XMPP layer alone, receipts answered (CPU):", layerUs, "us/msg");
     printSpread("chat open in the scene (CPU):", sceneUs, "us/msg");
     printSpread("ratio chat open / layer (target at most 2):", ratios, "");

@@ -1,7 +1,7 @@
 // One-to-one receiving and sending, and joining rooms, through the program's chat objects
 // against a bare gloox client doing the same on the same private Prosody in the same run.
 // Prints times, rates, memory per room and the ratios to the bare client.
-#include "bench/support/benchstats.h"
+#include "bench/support/chatbench.h"
 #include "im/loginserver.h"
 #include "im/outgoingqueue.h"
 #include "im/roominvitation.h"
@@ -66,25 +66,13 @@ qint64 residentBytes()
     return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
-// CPU time the process pid has used so far, in milliseconds.
-double cpuMs(const QString &process)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    // The fields after the command name, which may hold spaces, start at the last ')'.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000.0 /
-           sysconf(_SC_CLK_TCK);
-}
+using ChatBench::cpuMs;
+using ChatBench::waitUntil;
 
 // CPU time one thread of this process has used so far, in milliseconds.
-double threadCpuMs(pid_t tid)
+double threadCpuMs(const std::thread &thread)
 {
-    return tid > 0 ? cpuMs(QStringLiteral("self/task/%1").arg(tid)) : 0;
+    return ChatBench::threadCpuMs(const_cast<std::thread &>(thread).native_handle());
 }
 
 // A bare client that has received this many messages wakes the GUI thread's wait.
@@ -92,18 +80,17 @@ std::atomic<int> g_wakeAt{std::numeric_limits<int>::max()};
 
 void wakeWaiter()
 {
-    QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::User));
+    ChatBench::wake();
 }
 
-// Runs the event loop until done() holds or the deadline passes. It sleeps until an event
-// comes: the program's own signals, a bare client's wake-up, or a slow look every 50 ms for
-// what neither tells (the queue's last acknowledgement); a 1 ms polling timer would add its
-// own thousand wake-ups a second to the CPU time counted as the program's.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 120000)
+// Waits for what no event tells (the queue's last acknowledgement, taken on the receive
+// thread) with a short look every 5 ms; used only for the tail after the event-driven wait,
+// so its few wake-ups add next to nothing to the CPU counted as the program's.
+bool pollUntil(const std::function<bool()> &done, int timeoutMs = 120000)
 {
     QDeadlineTimer deadline(timeoutMs);
     QTimer tick;
-    tick.start(50);
+    tick.start(5);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
@@ -135,7 +122,7 @@ public:
     bool start()
     {
         m_thread = std::thread([this]() { run(); });
-        return waitUntil([this]() { return online.load() || m_ended.load(); }, 20000) && online;
+        return pollUntil([this]() { return online.load() || m_ended.load(); }, 20000) && online;
     }
     void stop()
     {
@@ -149,6 +136,7 @@ public:
         m_queue.append(std::move(work));
     }
     QString jid() const { return QString::fromStdString(m_jid.bare()); }
+    double cpuMs() const { return m_thread.joinable() ? threadCpuMs(m_thread) : 0; }
 
     void onConnect() override { online = true; }
     void onDisconnect(gloox::ConnectionError) override { m_ended = true; }
@@ -199,7 +187,8 @@ private:
                 }
                 for (const auto &w : work)
                     w(&client);
-                if (client.recv(1000) != gloox::ConnNoError)
+                // 5 ms: work posted waits at most that long, and the idle loop stays cheap.
+                if (client.recv(5000) != gloox::ConnNoError)
                     break;
             }
         }
@@ -350,10 +339,9 @@ int main(int argc, char *argv[])
     const QString clientJid = "1001pq27@" + server.domain();
 
     const qint64 serverPid = server.pid();
-    const CpuClock ackingCpu = [&acking]() { return threadCpuMs(acking.tid); };
+    const CpuClock ackingCpu = [&acking]() { return acking.cpuMs(); };
     const CpuClock oursCpu = [&]() {
-        return cpuMs(QStringLiteral("self")) - threadCpuMs(sender.tid) - threadCpuMs(bare.tid) -
-               threadCpuMs(acking.tid);
+        return ChatBench::processCpuMs() - sender.cpuMs() - bare.cpuMs() - acking.cpuMs();
     };
     Series baseReceive, oursReceive, baseSend, oursSend;
     for (int round = 0; round <= kRounds; ++round) {
@@ -399,7 +387,8 @@ int main(int argc, char *argv[])
                                                         "u", false, "Li");
                 },
                 [&]() {
-                    return bare.received >= kMessages && OutgoingQueue::instance()->pending() == 0;
+                    return bare.received >= kMessages &&
+                           pollUntil([]() { return OutgoingQueue::instance()->pending() == 0; });
                 });
         };
         // Alternating which side goes first keeps a drifting machine from favouring one.
@@ -425,7 +414,7 @@ int main(int argc, char *argv[])
         keys << QStringLiteral("ours%1@%2").arg(i).arg(server.conferenceDomain());
         TalkRoomIntface::instance()->_bAddGroudRoom(keys.last(), QString());
     }
-    waitUntil([&keys]() {
+    pollUntil([&keys]() {
         return std::all_of(keys.begin(), keys.end(), [](const QString &k) {
             return RoomInvitation::instance()->isJoined(k);
         });

@@ -187,6 +187,44 @@ private slots:
         QCOMPARE(reader.readIniFile(group, key), value);
     }
 
+    // Settings are kept parsed in memory: a read after this process's write, or after
+    // another client's (a whole rewrite, or a section appended by an older client), sees
+    // the new value, and reads between the writes keep seeing the last one.
+    void readsFollowEveryWriter_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("this process") << "self";
+        QTest::newRow("another client") << "peer";
+        QTest::newRow("an appended section") << "append";
+    }
+
+    void readsFollowEveryWriter()
+    {
+        QFETCH(QString, writer);
+        QVERIFY(QDir().mkpath(FileIo::dataFolder()));
+        FileIo io;
+        io.writeIniFile("IMLogin", "xmppDomain", "first.example");
+        io.writeIniFile("def", "soundOn", "1");
+        QCOMPARE(io.readIniFile("IMLogin", "xmppDomain"), QString("first.example"));
+        TestSupport::LockPeer peer(kPeer);
+        QVERIFY(peer.started());
+        for (const QString value : {"second.example", "third.example.org"}) {
+            if (writer == QLatin1String("self")) {
+                io.writeIniFile("IMLogin", "xmppDomain", value);
+            } else if (writer == QLatin1String("peer")) {
+                QCOMPARE(peer.ask("setting IMLogin xmppDomain " + value), QString("done"));
+            } else {
+                QFile file(FileIo::settingsFilePath());
+                QVERIFY(file.open(QIODevice::Append));
+                file.write("\n[IMLogin]\nxmppDomain=" + value.toUtf8() + "\n");
+            }
+            QCOMPARE(io.readIniFile("IMLogin", "xmppDomain"), value);
+            QCOMPARE(FileIo().readIniFile("IMLogin", "xmppDomain"), value);
+            QCOMPARE(io.readIniFile("def", "soundOn"), QString("1"));
+        }
+        QVERIFY(peer.exit());
+    }
+
     // Another client holds the settings' lock (working, or stopped half-way): a write
     // returns while the lock is still held, the window's loop runs on, reads see the new
     // value at once, and the values land in the file, the last one of a key winning, once
