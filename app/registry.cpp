@@ -36,6 +36,8 @@
 #include "ui/sceneretranslator.h"
 #include "ui/searchfiltermodel.h"
 #include "ui/session.h"
+#include "ui/searchcontroller.h"
+#include "ui/searchmodel.h"
 #include "ui/settingscontroller.h"
 #include "ui/signincontroller.h"
 #include "ui/transfercontroller.h"
@@ -72,6 +74,7 @@ void registerSceneTypes()
     qmlRegisterUncreatableType<SearchFilterModel>("Lumora.Models", 1, 0, "SearchFilterModel",
                                                   owned);
     qmlRegisterUncreatableType<Session>("Lumora.Models", 1, 0, "Session", owned);
+    qmlRegisterUncreatableType<SearchModel>("Lumora.Models", 1, 0, "SearchModel", owned);
     ChatRow::registerForQml();
 }
 
@@ -146,6 +149,7 @@ const QVector<ContextProperty> &contextProperties()
         {"updates", updateController},
         {"apps", appsController},
         {"settings", []() -> QObject * { return SettingsController::instance(); }},
+        {"messageSearch", []() -> QObject * { return SearchController::instance(); }},
     };
     return table;
 }
