@@ -8,6 +8,7 @@ import "../groups"
 import "../transfers"
 import "../settings"
 import "../apps"
+import "../search"
 
 // The main window's content: the top bar, the page tabs with their lists, and the chat.
 // Pages are added to the tabs and the stack side by side; part of them come from others.
@@ -22,7 +23,18 @@ Item {
     signal aboutRequested()
     signal quitRequested()
 
+    // The message search shows in place of the chat.
+    property bool searching: false
+    function showSearch(key, title) {
+        messageSearch.setChat(key, title)
+        messageSearch.refreshChoices()
+        if (tabs.currentIndex > 2)
+            tabs.currentIndex = 0
+        searching = true
+        searchPage.focusField()
+    }
     function openChat(key, title, isGroup) {
+        searching = false
         chats.open(key, title, isGroup)
         if (tabs.currentIndex > 2)
             tabs.currentIndex = 0
@@ -105,6 +117,12 @@ Item {
                             conversations.model.query = tabs.currentIndex === 0 ? text : ""
                             contacts.model.query = tabs.currentIndex === 1 ? text : ""
                             groups.model.query = tabs.currentIndex === 2 ? text : ""
+                            // The messages that hold the text show beside the conversations.
+                            if (tabs.currentIndex === 0 && (text.length > 0 || view.searching)) {
+                                messageSearch.setChat("", "")
+                                messageSearch.text = text
+                                view.searching = text.length > 0
+                            }
                         }
                         Connections { target: tabs; function onCurrentIndexChanged() { search.clear() } }
                         // Enter opens the best match, with the keyboard in its chat; Down goes to the list.
@@ -148,14 +166,21 @@ Item {
                 SplitView.fillWidth: true
                 // The tabs of part two show their page here instead of the chat.
                 readonly property int page: tabs.currentIndex
-                EmptyChat { anchors.fill: parent; visible: !chats.current && parent.page < 3 }
+                EmptyChat { anchors.fill: parent; visible: !chats.current && parent.page < 3 && !view.searching }
                 AppsHint { anchors.fill: parent; visible: parent.page === 3 }
                 TransferCentre { anchors.fill: parent; visible: parent.page === 4 }
                 SettingsPage { anchors.fill: parent; visible: parent.page === 5; signInController: view.signInController }
+                SearchPage {
+                    id: searchPage
+                    anchors.fill: parent
+                    visible: view.searching && parent.page < 3
+                    search: messageSearch
+                    onCloseRequested: { view.searching = false; if (chats.current) chatPane.focusComposer() }
+                }
                 ChatPane {
                     id: chatPane
                     anchors.fill: parent
-                    visible: !!chats.current && parent.page < 3
+                    visible: !!chats.current && parent.page < 3 && !view.searching
                     controller: chats
                     draftStore: drafts
                     owned: chats.currentIsGroup && groups.isOwned(chats.currentKey)
@@ -210,5 +235,18 @@ Item {
     Connections {
         target: groups
         function onCreated(jid, name) { view.openChat(jid, name, true) }
+    }
+    Connections {
+        target: messageSearch
+        function onResultOpened(key) {
+            view.searching = false
+            tabs.currentIndex = 0
+            chatPane.focusComposer()
+        }
+    }
+    // Ctrl+F searches the open chat (every conversation when none is open).
+    Shortcut {
+        sequence: StandardKey.Find
+        onActivated: view.showSearch(chats.currentKey, chats.currentTitle)
     }
 }
