@@ -1,0 +1,132 @@
+"""End to end, as a person looks something up: 张三 writes to lisi about the meeting room,
+then chats on for a long while. lisi quits and starts again, types 会议室 into the search
+box and finds the message among every conversation; pressing the result opens the chat at
+that message, far above the newest ones. In the chat, Ctrl+F searches that chat alone, a
+two-character word too (shorter than the index's trigrams). None of these messages is on
+the OA server: they come from the local store.
+
+Usage (through CTest): a11y-session -- /usr/bin/python3 e2e_search.py SOURCE_DIR BIN_DIR OUT_DIR
+Screenshots of every step and the client's home with its log are kept in OUT_DIR.
+Exit status: 0 passed, 1 failed, 77 when the scene is not in the build.
+"""
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "support"))
+sys.path.insert(0, HERE)
+
+import pyatspi  # noqa: E402
+
+import a11y  # noqa: E402
+from e2e_history import Peer, body  # noqa: E402
+from e2e_media import descendants, showing  # noqa: E402
+from e2e_signin import Client, wait  # noqa: E402
+from stack import Stack  # noqa: E402
+from steps import Steps  # noqa: E402
+
+LISI = "1001pq2@%s"
+TARGET = "下周三在三楼会议室评审Q3报告"
+LATER = 150
+
+
+def main():
+    source, bin_dir, out = sys.argv[1:4]
+    runner = Steps(out)
+    shot = runner.shot
+    stack = Stack(source, bin_dir)
+    clients = {}
+    peers = []
+
+    def messages(client):
+        return client.find("list", "消息列表", pred=showing)
+
+    def shown_in_chat(client, text, timeout=30):
+        return a11y.find("list item", text, root=messages(client), timeout=timeout,
+                         pred=showing)
+
+    def step_sign_in():
+        b = clients["b"] = Client(stack, "b", "lisi")
+        b.sign_in("demo123")
+        b.wait_label("连接状态", "在线", timeout=40)
+
+    def step_receive():
+        b = clients["b"]
+        zhang = Peer(stack, "1001pq1", stack.secrets["1001pq1"])
+        peers.append(zhang)
+        to = LISI % stack.domain
+        zhang.send(to, body("text", "早上好", "张三", "s-first"))
+        zhang.send(to, body("text", TARGET, "张三", "s-target"))
+        for i in range(LATER):
+            zhang.send(to, body("text", "闲聊第%d条" % i, "张三", "s-later-%d" % i))
+        b.press("会话", role="page tab")
+        b.open_row("张三")
+        shown_in_chat(b, "闲聊第%d条" % (LATER - 1), timeout=60)
+        shot("received", b)
+
+    def step_restart():
+        b = clients["b"]
+        b.press("菜单")
+        b.front()
+        a11y.press(b.find("menu item", "退出"))
+        b.process.wait(30)
+        stack.clients.remove(b.process)
+        b = clients["b"] = Client(stack, "b", "lisi")
+        b.sign_in("demo123")
+        b.wait_label("连接状态", "在线", timeout=40)
+
+    def step_search_everywhere():
+        b = clients["b"]
+        b.press("会话", role="page tab")
+        b.type_into("搜索", "会议室")
+        result = b.find("list item", "张三：" + TARGET, timeout=30, pred=showing)
+        # The conversation heads its results.
+        a11y.find(None, "张三", root=b.find("list", "搜索结果"), timeout=10)
+        shot("found", b)
+        a11y.press(result)
+        # The chat opens at the message, with the messages around it loaded.
+        shown_in_chat(b, TARGET)
+        shown_in_chat(b, "早上好")
+        newest = [n for n in descendants(messages(b)) if a11y._role(n) == "list item" and
+                  a11y._name(n) == "闲聊第%d条" % (LATER - 1) and showing(n)]
+        assert not newest, "the chat shows its newest message, not the one found"
+        shot("opened-at-message", b)
+
+    def step_search_in_chat():
+        b = clients["b"]
+        b.front()
+        a11y.focus(messages(b))
+        pyatspi.Registry.generateKeyboardEvent(a11y.CONTROL_L, None, pyatspi.KEY_PRESS)
+        pyatspi.Registry.generateKeyboardEvent(ord("f"), None, pyatspi.KEY_SYM)
+        pyatspi.Registry.generateKeyboardEvent(a11y.CONTROL_L, None, pyatspi.KEY_RELEASE)
+        field = b.find("text", "搜索聊天记录", timeout=10, pred=showing)
+        wait(lambda: field.getState().contains(pyatspi.STATE_FOCUSED), "the search field has the keyboard")
+        a11y.set_text(field, "报告")
+        result = b.find("list item", "张三：" + TARGET, timeout=30, pred=showing)
+        a11y.set_text(field, "闲聊第12条")
+        result = b.find("list item", "张三：闲聊第12条", timeout=30, pred=showing)
+        shot("found-in-chat", b)
+        a11y.press(result)
+        shown_in_chat(b, "闲聊第12条")
+        shot("opened-in-chat", b)
+
+    steps = [
+        ("sign-in", step_sign_in),
+        ("receive", step_receive),
+        ("restart", step_restart),
+        ("search-everywhere", step_search_everywhere),
+        ("search-in-chat", step_search_in_chat),
+    ]
+    status = 1
+    try:
+        stack.start()
+        status = runner.run(steps, after=lambda name: shot(name, clients.get("b")))
+    finally:
+        for peer in peers:
+            peer.close()
+        stack.stop(keep=out)
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
