@@ -180,6 +180,7 @@ void ChatController::reset()
     m_historyInFlight = false;
     m_receipts->clear();
     m_storeReads.clear();
+    m_historyAfterStore.clear();
     setFocusUuid(QString());
 }
 
@@ -210,11 +211,16 @@ void ChatController::loadFromStore(const QString &key, qint64 before, const QStr
 void ChatController::onStoreLoaded(int request, const QString &key, const QVector<ChatRow> &rows,
                                    bool reachedOldest)
 {
+    const int history = m_historyAfterStore.take(request);
     if (m_storeReads.take(request) != key)
         return;
     MessageModel *target = m_models.value(key);
     if (!target)
         return;
+    // Asked when the event loop comes round again: the rows are drawn meanwhile.
+    if (history > 0)
+        QMetaObject::invokeMethod(
+            this, [this, key, history]() { requestHistory(key, history); }, Qt::QueuedConnection);
     QVector<ChatRow> stored = rows;
     applyStoredStates(key, &stored);
     target->merge(stored);
@@ -335,15 +341,21 @@ MessageModel *ChatController::model(const QString &key)
                 if (model->at(i).kind != ChatRow::Notice)
                     ++history;
             }
-            loadFromStore(key, model->rowCount() > 0
-                                   ? model->at(model->rowCount() - 1).sendTime
-                                   : 0);
-            if (key.contains(QLatin1Char('@')) || m_groups.value(key)) {
-                if (!m_store->isOpen())
-                    model->setLoadingOlder(false);
+            const bool room = key.contains(QLatin1Char('@')) || m_groups.value(key);
+            if (m_store->isOpen()) {
+                // What the store holds shows first; the server is asked once it is shown.
+                const qint64 before =
+                    model->rowCount() > 0 ? model->at(model->rowCount() - 1).sendTime : 0;
+                const int request = m_store->loadChat(key, kStorePage, before);
+                m_storeReads.insert(request, key);
+                if (!room)
+                    m_historyAfterStore.insert(request, history + kHistoryPage);
                 return;
             }
-            requestHistory(key, history + kHistoryPage);
+            if (room)
+                model->setLoadingOlder(false);
+            else
+                requestHistory(key, history + kHistoryPage);
         });
     }
     return model;
@@ -368,9 +380,36 @@ void ChatController::open(const QString &key, const QString &title, bool isGroup
     if (isGroup && !m_store->isOpen())
         m_current->setHistoryComplete(true);
     else if (m_current->rowCount() == 0)
-        m_current->fetchOlder();
+        openFromStore(key, isGroup);
     if (m_viewActive)
         emit chatRead(key);
+}
+
+void ChatController::openFromStore(const QString &key, bool isGroup)
+{
+    // The newest rows the store holds are shown in the chat's first frame; the server's
+    // history (one-to-one) is asked for right after.
+    bool reachedOldest = false;
+    QVector<ChatRow> rows;
+    if (m_store->isOpen())
+        rows = m_store->newest(key, kStorePage, &reachedOldest);
+    if (rows.isEmpty()) {
+        m_current->fetchOlder();
+        return;
+    }
+    applyStoredStates(key, &rows);
+    m_current->merge(rows);
+    if (isGroup) {
+        m_current->setHistoryComplete(reachedOldest);
+        return;
+    }
+    int history = 0;
+    for (const ChatRow &row : qAsConst(rows))
+        history += row.kind == ChatRow::Notice ? 0 : 1;
+    m_current->setLoadingOlder(true);
+    QMetaObject::invokeMethod(
+        this, [this, key, history]() { requestHistory(key, history + kHistoryPage); },
+        Qt::QueuedConnection);
 }
 
 void ChatController::dropOldModels()

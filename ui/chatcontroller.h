@@ -138,6 +138,7 @@ private:
     void onStoreLoaded(int request, const QString &key, const QVector<ChatRow> &rows,
                        bool reachedOldest);
     void setFocusUuid(const QString &uuid);
+    void openFromStore(const QString &key, bool isGroup);
     // Lets go of the models of one-to-one chats not among the last few opened: they load
     // again from history when opened. Rooms (no history on the server) and chats with
     // messages still sending or failed are kept.
@@ -171,5 +172,7 @@ private:
     MessageStore *m_store = nullptr;
     // Store reads on their way, by request: the chat they fill.
     QHash<int, QString> m_storeReads;
+    // Server listings to ask for once a store read is in, by request: the count.
+    QHash<int, int> m_historyAfterStore;
     QString m_focusUuid;
 };

@@ -420,8 +420,9 @@ private:
         return query.exec();
     }
 
+public:
     // The newest limit rows where condition holds, oldest first.
-    QVector<ChatRow> select(QSqlDatabase &db, const char *condition, const QVariantList &values,
+    static QVector<ChatRow> select(QSqlDatabase &db, const char *condition, const QVariantList &values,
                             int limit)
     {
         QVector<ChatRow> rows;
@@ -457,6 +458,7 @@ private:
         return rows;
     }
 
+private:
     bool openFile(const QString &path)
     {
         // Made for the user alone before SQLite opens it; its log files take its mode.
@@ -551,6 +553,7 @@ MessageStore::~MessageStore()
 
 void MessageStore::stop()
 {
+    closeReader();
     if (!m_thread)
         return;
     writePending();
@@ -577,6 +580,7 @@ QString MessageStore::pathFor(const QString &folder, const QString &node)
 void MessageStore::open(const QString &path)
 {
     writePending();
+    closeReader();
     m_path = m_writer ? path : QString();
     if (!m_writer)
         return;
@@ -702,6 +706,48 @@ void MessageStore::listChats()
     MessageStoreWriter *writer = m_writer;
     QMetaObject::invokeMethod(
         writer, [writer]() { writer->listChats(); }, Qt::QueuedConnection);
+}
+
+QVector<ChatRow> MessageStore::newest(const QString &chat, int limit, bool *reachedOldest)
+{
+    *reachedOldest = false;
+    if (m_path.isEmpty())
+        return {};
+    // A connection of this thread's own, reading only: readers of a write-ahead log never
+    // wait for the writer, and the newest rows of a chat are a short walk of its index.
+    if (m_reader.isEmpty() || m_readerPath != m_path) {
+        closeReader();
+        if (!QFile::exists(m_path))
+            return {};
+        const QString name = QStringLiteral("messages-read-%1").arg(quintptr(this), 0, 16);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(m_path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=200"));
+            if (!db.open()) {
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(name);
+                return {};
+            }
+        }
+        m_reader = name;
+        m_readerPath = m_path;
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_reader);
+    const QVector<ChatRow> rows =
+        MessageStoreWriter::select(db, "chat = ?", {chat}, qMax(1, limit));
+    *reachedOldest = rows.size() < limit;
+    return rows;
+}
+
+void MessageStore::closeReader()
+{
+    if (m_reader.isEmpty())
+        return;
+    QSqlDatabase::database(m_reader).close();
+    QSqlDatabase::removeDatabase(m_reader);
+    m_reader.clear();
+    m_readerPath.clear();
 }
 
 bool MessageStore::clearOnSignOutWanted()

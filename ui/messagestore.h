@@ -89,6 +89,9 @@ public:
     // second, or (around non-empty) the rows from a little before that message to the newest.
     int loadChat(const QString &chat, int limit, qint64 before = 0,
                  const QString &around = QString());
+    // The newest limit rows of chat at once, oldest first, read on the calling (GUI) thread
+    // from what is in the file; what is still queued comes with the next loadChat.
+    QVector<ChatRow> newest(const QString &chat, int limit, bool *reachedOldest);
     // Looks for query, newest first, answered by searched with the same request id.
     int search(const Query &query);
     // Asks for the conversations kept (newest first) and the people who wrote in them,
@@ -124,6 +127,7 @@ public:
 
 private:
     void queue(const Change &change);
+    void closeReader();
     void writePending();
     void stop();
 
@@ -133,6 +137,8 @@ private:
     bool m_writeScheduled = false;
     QString m_path;
     int m_lastRequest = 0;
+    QString m_reader; // the GUI thread's reading connection
+    QString m_readerPath;
 };
 
 Q_DECLARE_METATYPE(MessageStore::Entry)

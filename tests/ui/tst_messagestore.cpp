@@ -332,6 +332,13 @@ void TestMessageStore::chatOpensAroundAFoundMessage()
     const QVector<ChatRow> newest = load(m_store, chat, 50);
     QCOMPARE(newest.size(), 50);
     QCOMPARE(newest.last().uuid, QStringLiteral("r299"));
+    // The same page read at once on this thread, as a chat's first frame shows it.
+    bool reachedOldest = true;
+    const QVector<ChatRow> atOnce = m_store->newest(chat, 50, &reachedOldest);
+    QCOMPARE(atOnce.size(), 50);
+    QCOMPARE(atOnce.first().uuid, newest.first().uuid);
+    QCOMPARE(atOnce.last().uuid, QStringLiteral("r299"));
+    QVERIFY(!reachedOldest);
     const QVector<ChatRow> around = load(m_store, chat, 50, QStringLiteral("r100"));
     // A little before the message, and everything from it to the newest, oldest first.
     QCOMPARE(around.first().uuid, QStringLiteral("r80"));
