@@ -597,11 +597,11 @@ void MessageStore::open(const QString &path)
         Qt::QueuedConnection);
 }
 
-void MessageStore::queue(const Change &change)
+void MessageStore::queue(Change &&change)
 {
     if (!m_writer || m_path.isEmpty())
         return;
-    m_pending.append(change);
+    m_pending.append(std::move(change));
     if (m_writeScheduled)
         return;
     // Everything queued before the event loop comes round goes in one transaction.
@@ -613,10 +613,12 @@ void MessageStore::put(const Entry &entry)
 {
     if (entry.row.uuid.isEmpty())
         return;
+    if (!m_writer || m_path.isEmpty())
+        return;
     Change change;
     change.op = Change::Put;
     change.entry = entry;
-    queue(change);
+    queue(std::move(change));
 }
 
 void MessageStore::setState(const QString &uuid, ChatRow::State state, const QString &reason)
@@ -626,7 +628,7 @@ void MessageStore::setState(const QString &uuid, ChatRow::State state, const QSt
     change.uuid = uuid;
     change.state = state;
     change.reason = state == ChatRow::Failed ? reason : QString();
-    queue(change);
+    queue(std::move(change));
 }
 
 void MessageStore::removeChat(const QString &chat)
@@ -634,7 +636,7 @@ void MessageStore::removeChat(const QString &chat)
     Change change;
     change.op = Change::RemoveChat;
     change.uuid = chat;
-    queue(change);
+    queue(std::move(change));
     writePending();
 }
 
@@ -642,7 +644,7 @@ void MessageStore::clear()
 {
     Change change;
     change.op = Change::Clear;
-    queue(change);
+    queue(std::move(change));
     writePending();
 }
 

@@ -126,7 +126,7 @@ public:
     };
 
 private:
-    void queue(const Change &change);
+    void queue(Change &&change);
     void closeReader();
     void writePending();
     void stop();
