@@ -3,7 +3,9 @@ then chats on for a long while. lisi quits and starts again, types 会议室 int
 box and finds the message among every conversation; pressing the result opens the chat at
 that message, far above the newest ones. In the chat, Ctrl+F searches that chat alone, a
 two-character word too (shorter than the index's trigrams). None of these messages is on
-the OA server: they come from the local store.
+the OA server: they come from the local store. What lisi read in a group leaves the search
+when lisi leaves the group, and clearing the local store in the settings leaves nothing to
+find.
 
 Usage (through CTest): a11y-session -- /usr/bin/python3 e2e_search.py SOURCE_DIR BIN_DIR OUT_DIR
 Screenshots of every step and the client's home with its log are kept in OUT_DIR.
@@ -28,6 +30,8 @@ from steps import Steps  # noqa: E402
 LISI = "1001pq2@%s"
 TARGET = "下周三在三楼会议室评审Q3报告"
 LATER = 150
+GROUP = "预算小组"
+SECRET = "群里讨论的机密预算方案"
 
 
 def main():
@@ -110,12 +114,71 @@ def main():
         shown_in_chat(b, "闲聊第12条")
         shot("opened-in-chat", b)
 
+    def search_page_field(client):
+        return client.find("text", "搜索聊天记录", timeout=10, pred=showing)
+
+    def search_all(client, text):
+        """The side-bar search of 会话 for text; the search page then lists what it finds."""
+        client.press("会话", role="page tab")
+        client.type_into("搜索", text)
+        return client.find("list", "搜索结果", timeout=10, pred=showing)
+
+    def nothing_found(client):
+        client.find("label", "没有找到相关的消息", timeout=30, pred=showing)
+
+    def step_group_left_leaves_search():
+        b = clients["b"]
+        a = clients["a"] = Client(stack, "a", "zhangsan")
+        a.sign_in("demo123")
+        a.wait_label("连接状态", "在线", timeout=40)
+        a.press("群组", role="page tab")
+        a.press("创建群组")
+        a.type_into("群组名称", GROUP)
+        a.front()
+        a11y.press(a.find("check box", "李四"))
+        a.press("创建")
+        a.find("list item", GROUP, timeout=30, pred=showing)
+        a.type_into("消息输入", SECRET)
+        a.press("发送")
+        b.press("会话", role="page tab")
+        b.type_into("搜索", "")
+        b.front()
+        a11y.press(b.find("list item", GROUP, timeout=30, pred=showing))
+        shown_in_chat(b, SECRET)
+        search_all(b, "机密预算")
+        b.find("list item", "张三：" + SECRET, timeout=30, pred=showing)
+        shot("group-found", b)
+        b.press("群组", role="page tab")
+        b.front()
+        a11y.press(b.find("list item", GROUP, timeout=30, pred=showing))
+        b.press("退出群组")
+        b.front()
+        a11y.press(b.find("push button", "退出", timeout=10, pred=showing))
+        wait(lambda: not [n for n in descendants(b.app) if a11y._role(n) == "list item" and
+                          a11y._name(n) == GROUP and showing(n)], "the group gone")
+        search_all(b, "机密")
+        nothing_found(b)
+        shot("group-left-not-found", b)
+
+    def step_cleared_store_finds_nothing():
+        b = clients["b"]
+        search_all(b, "会议室")
+        b.find("list item", "张三：" + TARGET, timeout=30, pred=showing)
+        b.press("设置", role="page tab")
+        b.front()
+        b.press("清除本机消息记录")
+        search_all(b, "闲聊")
+        nothing_found(b)
+        shot("cleared-not-found", b)
+
     steps = [
         ("sign-in", step_sign_in),
         ("receive", step_receive),
         ("restart", step_restart),
         ("search-everywhere", step_search_everywhere),
         ("search-in-chat", step_search_in_chat),
+        ("group-left-leaves-search", step_group_left_leaves_search),
+        ("cleared-store-finds-nothing", step_cleared_store_finds_nothing),
     ]
     status = 1
     try:
