@@ -1,12 +1,18 @@
 // The local message store: what the index finds (Chinese inside sentences, mixed texts,
 // punctuation, long texts, words too short for trigrams), the merge with the server's
 // history, forgetting a group, and a writer killed while it writes.
+#include "shell/fileio.h"
 #include "ui/bodycontent.h"
+#include "ui/chatcontroller.h"
 #include "ui/messagemodel.h"
 #include "ui/messagestore.h"
+#include "ui/searchcontroller.h"
+#include "ui/searchmodel.h"
 #include "ui/searchrules.h"
+#include "ui/session.h"
 
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QProcess>
 #include <QSignalSpy>
@@ -96,6 +102,8 @@ private slots:
     void leftGroupLeavesNothingSearchable();
     void fileIsTheUsersAlone();
     void killedWhileWritingLosesNothingAcknowledged();
+    void signedOutUserLeavesNothingSearchable_data();
+    void signedOutUserLeavesNothingSearchable();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -436,6 +444,64 @@ void TestMessageStore::killedWhileWritingLosesNothingAcknowledged()
     MessageStore::Query query;
     query.text = QStringLiteral("第1999条");
     QCOMPARE(uuidsOf(searchFor(&again, query)), QStringList{QStringLiteral("w-1999")});
+}
+
+void TestMessageStore::signedOutUserLeavesNothingSearchable_data()
+{
+    QTest::addColumn<bool>("clearOnSignOut");
+    QTest::newRow("kept for the next sign-in") << false;
+    QTest::newRow("cleared on sign-out") << true;
+}
+
+void TestMessageStore::signedOutUserLeavesNothingSearchable()
+{
+    QFETCH(bool, clearOnSignOut);
+    const auto user = [](const QString &login, const QString &id, const QString &name) {
+        auto *session = new Session;
+        session->begin(login, QStringLiteral("http://127.0.0.1:9"), QStringLiteral("s-") + id,
+                       QJsonObject{{QStringLiteral("userId"), id},
+                                   {QStringLiteral("orgId"), QStringLiteral("1001")},
+                                   {QStringLiteral("userName"), name}});
+        return session;
+    };
+    QScopedPointer<Session> zhang(user(QStringLiteral("zhangsan"), QStringLiteral("1"),
+                                       QStringLiteral("张三")));
+    QScopedPointer<Session> wang(user(QStringLiteral("wangwu"), QStringLiteral("3"),
+                                      QStringLiteral("王五")));
+    ChatController chats;
+    SearchController search(&chats);
+    search.setClearOnSignOut(clearOnSignOut);
+    chats.setSession(zhang.data());
+    const QString file = chats.messageStore()->path();
+    chats.onSingleMessage(QStringLiteral("{\"type\":\"text\",\"data\":\"工资条在附件里\","
+                                         "\"send_time\":\"5\",\"uuid\":\"pay-1\"}"),
+                          2);
+    search.setText(QStringLiteral("工资条"));
+    QTRY_COMPARE(search.model()->rowCount(), 1);
+
+    // Signed out: nothing of the user's stays in the search.
+    zhang->end();
+    QCOMPARE(search.model()->rowCount(), 0);
+    QCOMPARE(search.text(), QString());
+    QCOMPARE(QFile::exists(file), !clearOnSignOut);
+    // The next user of the computer searches a file of their own.
+    chats.setSession(wang.data());
+    QVERIFY(chats.messageStore()->path() != file);
+    search.setText(QStringLiteral("工资条"));
+    QTRY_VERIFY(!search.busy());
+    QCOMPARE(search.model()->rowCount(), 0);
+    // The same user signed in again finds it where it was kept.
+    chats.setSession(zhang.data());
+    zhang->begin(QStringLiteral("zhangsan"), QStringLiteral("http://127.0.0.1:9"),
+                 QStringLiteral("s-1"),
+                 QJsonObject{{QStringLiteral("userId"), QStringLiteral("1")},
+                             {QStringLiteral("orgId"), QStringLiteral("1001")},
+                             {QStringLiteral("userName"), QStringLiteral("张三")}});
+    search.setText(QStringLiteral("工资条 "));
+    QTRY_VERIFY(!search.busy());
+    QCOMPARE(search.model()->rowCount(), clearOnSignOut ? 0 : 1);
+    search.setClearOnSignOut(false);
+    chats.messageStore()->removeFile();
 }
 
 QTEST_GUILESS_MAIN(TestMessageStore)
