@@ -62,19 +62,38 @@ Flow {
         onActivated: filters.search.sender = model[index].node
         onPressedChanged: if (pressed) filters.search.refreshChoices()
     }
+    // A box follows the search's value, and the search follows the box however it is
+    // checked (a click, the keyboard, a screen reader's toggle).
     CheckBox {
+        id: groupsOnly
         objectName: "searchGroupsOnly"
         text: qsTr("只看群聊")
         Accessible.name: qsTr("只看群聊")
+        Accessible.role: Accessible.CheckBox
+        // Screen readers press or toggle; both change the box.
+        Accessible.onPressAction: toggle()
+        Accessible.onToggleAction: toggle()
         checked: filters.search ? filters.search.groupsOnly : false
-        onToggled: filters.search.groupsOnly = checked
+        onCheckedChanged: if (filters.search && filters.search.groupsOnly !== checked) filters.search.groupsOnly = checked
     }
     CheckBox {
+        id: filesOnly
         objectName: "searchFilesOnly"
         text: qsTr("只看文件")
         Accessible.name: qsTr("只看文件")
+        Accessible.role: Accessible.CheckBox
+        // Screen readers press or toggle; both change the box.
+        Accessible.onPressAction: toggle()
+        Accessible.onToggleAction: toggle()
         checked: filters.search ? filters.search.filesOnly : false
-        onToggled: filters.search.filesOnly = checked
+        onCheckedChanged: if (filters.search && filters.search.filesOnly !== checked) filters.search.filesOnly = checked
+    }
+    Connections {
+        target: filters.search
+        function onQueryChanged() {
+            groupsOnly.checked = filters.search.groupsOnly
+            filesOnly.checked = filters.search.filesOnly
+        }
     }
     TextField {
         objectName: "searchFrom"

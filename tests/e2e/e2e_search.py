@@ -4,7 +4,9 @@ box and finds the message among every conversation; pressing the result opens th
 that message, far above the newest ones. In the chat, Ctrl+F searches that chat alone, a
 two-character word too (shorter than the index's trigrams). None of these messages is on
 the OA server: they come from the local store. What lisi read in a group leaves the search
-when lisi leaves the group, and clearing the local store in the settings leaves nothing to
+when lisi leaves the group. A file 张三 sent is found by its name among files only, and once
+it is downloaded its result offers its folder, as the transfer centre does. Clearing the
+local store in the settings leaves nothing to
 find.
 
 Usage (through CTest): a11y-session -- /usr/bin/python3 e2e_search.py SOURCE_DIR BIN_DIR OUT_DIR
@@ -21,8 +23,8 @@ sys.path.insert(0, HERE)
 import pyatspi  # noqa: E402
 
 import a11y  # noqa: E402
-from e2e_history import Peer, body  # noqa: E402
-from e2e_media import descendants, showing  # noqa: E402
+from e2e_history import REPORT, Peer, body  # noqa: E402
+from e2e_media import choose_file, descendants, showing  # noqa: E402
 from e2e_signin import Client, wait  # noqa: E402
 from stack import Stack  # noqa: E402
 from steps import Steps  # noqa: E402
@@ -160,6 +162,48 @@ def main():
         nothing_found(b)
         shot("group-left-not-found", b)
 
+    def step_file_found_by_name():
+        a, b = clients["a"], clients["b"]
+        with open(os.path.join(a.home, "Documents", "年度预算表.pdf"), "wb") as f:
+            f.write(REPORT)
+        a.press("联系人", role="page tab")
+        a.open_row("李四")
+        choose_file(a, "年度预算表.pdf")
+        a.find("list item", None, timeout=60,
+               pred=lambda n: n.name == "年度预算表.pdf" and n.description in ("已发送", "已送达"))
+        a.type_into("消息输入", "预算表晚点发你")
+        a.press("发送")
+        b.press("会话", role="page tab")
+        b.type_into("搜索", "")
+        chat = b.find("list item", "张三", timeout=30, pred=showing)
+        wait(lambda: [n for n in descendants(chat) if a11y._role(n) == "label" and
+                      a11y._name(n) == "预算表晚点发你"], "the text shown before it is searched")
+        results = search_all(b, "预算表")
+        a11y.find("list item", "张三：预算表晚点发你", root=results, timeout=30, pred=showing)
+        result = a11y.find("list item", "张三：年度预算表.pdf", root=results, timeout=30,
+                           pred=showing)
+        b.front()
+        a11y.press(b.find("check box", "只看文件", pred=showing))
+        wait(lambda: not [n for n in descendants(results) if a11y._role(n) == "list item" and
+                          a11y._name(n) == "张三：预算表晚点发你" and showing(n)],
+             "only files listed")
+        result = a11y.find("list item", "张三：年度预算表.pdf", root=results, timeout=30,
+                           pred=showing)
+        shot("file-found", b)
+        a11y.press(result)
+        row = shown_in_chat(b, "年度预算表.pdf")
+        a11y.press(a11y.find("push button", "下载", root=row, timeout=30, pred=showing))
+        a11y.find("push button", "打开文件夹", root=row, timeout=60, pred=showing)
+        # Found again: the file is on this computer, its result shows where.
+        results = search_all(b, "年度预算")
+        result = a11y.find("list item", "张三：年度预算表.pdf", root=results, timeout=30,
+                           pred=showing)
+        a11y.find("push button", "打开文件夹", root=result, timeout=30, pred=showing)
+        a11y.find("push button", "打开文件", root=result, timeout=10, pred=showing)
+        shot("file-found-downloaded", b)
+        b.front()
+        a11y.press(b.find("check box", "只看文件", pred=showing))
+
     def step_cleared_store_finds_nothing():
         b = clients["b"]
         search_all(b, "会议室")
@@ -178,6 +222,7 @@ def main():
         ("search-everywhere", step_search_everywhere),
         ("search-in-chat", step_search_in_chat),
         ("group-left-leaves-search", step_group_left_leaves_search),
+        ("file-found-by-name", step_file_found_by_name),
         ("cleared-store-finds-nothing", step_cleared_store_finds_nothing),
     ]
     status = 1
