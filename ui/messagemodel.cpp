@@ -212,9 +212,9 @@ int MessageModel::merge(const QVector<ChatRow> &oldestFirst)
     if (inside.isEmpty())
         return added;
     for (const ChatRow &row : qAsConst(inside)) {
-        const auto place =
-            std::upper_bound(m_rows.cbegin(), m_rows.cend(), row.sendTime,
-                             [](qint64 time, const ChatRow &other) { return time < other.sendTime; });
+        const auto place = std::upper_bound(
+            m_rows.cbegin(), m_rows.cend(), row.sendTime,
+            [](qint64 time, const ChatRow &other) { return time < other.sendTime; });
         const int at = int(place - m_rows.cbegin());
         const int shown = m_rows.size() - at;
         const Derived derived = derive(row);

@@ -1,8 +1,8 @@
 #include "ui/messagestore.h"
 
+#include "shell/fileio.h"
 #include "ui/bodycontent.h"
 #include "ui/searchrules.h"
-#include "shell/fileio.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -158,12 +158,15 @@ public:
         }
         QPointer<MessageStore> store = m_store;
         QMetaObject::invokeMethod(
-            m_store, [store, uuids]() { if (store) emit store->written(uuids); },
+            m_store,
+            [store, uuids]() {
+                if (store)
+                    emit store->written(uuids);
+            },
             Qt::QueuedConnection);
     }
 
-    void loadChat(int request, const QString &chat, int limit, qint64 before,
-                  const QString &around)
+    void loadChat(int request, const QString &chat, int limit, qint64 before, const QString &around)
     {
         QVector<ChatRow> rows;
         bool reachedOldest = true;
@@ -171,16 +174,15 @@ public:
             QSqlDatabase db = QSqlDatabase::database(m_connection);
             if (!around.isEmpty()) {
                 QSqlQuery at(db);
-                at.prepare(QStringLiteral(
-                    "SELECT send_time FROM messages WHERE uuid = ? AND chat = ?"));
+                at.prepare(
+                    QStringLiteral("SELECT send_time FROM messages WHERE uuid = ? AND chat = ?"));
                 at.addBindValue(around);
                 at.addBindValue(chat);
                 if (at.exec() && at.next()) {
                     const qint64 time = at.value(0).toLongLong();
                     rows = select(db, "chat = ? AND send_time < ?", {chat, time}, kOlderAround);
                     reachedOldest = rows.size() < kOlderAround;
-                    rows += select(db, "chat = ? AND send_time >= ?", {chat, time},
-                                   kMostAround);
+                    rows += select(db, "chat = ? AND send_time >= ?", {chat, time}, kMostAround);
                 } else {
                     rows = select(db, "chat = ?", {chat}, limit);
                     reachedOldest = rows.size() < limit;
@@ -208,7 +210,11 @@ public:
         const QVector<MessageStore::Hit> hits = find(query);
         QPointer<MessageStore> store = m_store;
         QMetaObject::invokeMethod(
-            m_store, [store, request, hits]() { if (store) emit store->searched(request, hits); },
+            m_store,
+            [store, request, hits]() {
+                if (store)
+                    emit store->searched(request, hits);
+            },
             Qt::QueuedConnection);
     }
 
@@ -238,7 +244,10 @@ public:
         QPointer<MessageStore> store = m_store;
         QMetaObject::invokeMethod(
             m_store,
-            [store, chats, people]() { if (store) emit store->chatsListed(chats, people); },
+            [store, chats, people]() {
+                if (store)
+                    emit store->chatsListed(chats, people);
+            },
             Qt::QueuedConnection);
     }
 
@@ -251,8 +260,7 @@ public:
         const QStringList indexed = SearchRules::indexedWords(words);
         const QStringList shortOnes = SearchRules::shortWords(words);
         const bool filtered = !query.chat.isEmpty() || !query.sender.isEmpty() ||
-                              query.groupsOnly || query.filesOnly || query.from > 0 ||
-                              query.to > 0;
+                              query.groupsOnly || query.filesOnly || query.from > 0 || query.to > 0;
         if (words.isEmpty() && !filtered)
             return hits;
         QString sql = QStringLiteral("SELECT m.chat, m.is_group, m.title, m.uuid, m.sender_id, "
@@ -318,13 +326,13 @@ public:
             hit.senderName = select.value(5).toString();
             const QString type = select.value(8).toString();
             ChatRow row;
-            BodyContent::fill(&row, QJsonValue(type),
-                              QJsonValue(isAttachmentType(type) ? select.value(9).toString()
-                                                                : QString()));
+            BodyContent::fill(
+                &row, QJsonValue(type),
+                QJsonValue(isAttachmentType(type) ? select.value(9).toString() : QString()));
             hit.kind = isAttachmentType(type) ? row.kind : kindOfType(type);
             hit.payload = row.payload;
-            hit.text = isAttachmentType(type) ? select.value(7).toString()
-                                              : select.value(6).toString();
+            hit.text =
+                isAttachmentType(type) ? select.value(7).toString() : select.value(6).toString();
             // A match in the sender's name only still shows the message's text.
             hit.marked = SearchRules::markedSnippet(hit.text, words);
             hit.sendTime = select.value(10).toLongLong();
@@ -422,8 +430,8 @@ private:
 
 public:
     // The newest limit rows where condition holds, oldest first.
-    static QVector<ChatRow> select(QSqlDatabase &db, const char *condition, const QVariantList &values,
-                            int limit)
+    static QVector<ChatRow> select(QSqlDatabase &db, const char *condition,
+                                   const QVariantList &values, int limit)
     {
         QVector<ChatRow> rows;
         QSqlQuery query(db);
@@ -559,8 +567,7 @@ void MessageStore::stop()
     writePending();
     MessageStoreWriter *writer = m_writer;
     QMetaObject::invokeMethod(
-        writer, [writer]() { writer->close(); },
-        Qt::BlockingQueuedConnection);
+        writer, [writer]() { writer->close(); }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
     delete m_thread;
@@ -593,8 +600,7 @@ void MessageStore::open(const QString &path)
     }
     MessageStoreWriter *writer = m_writer;
     QMetaObject::invokeMethod(
-        writer, [writer, path]() { writer->open(path); },
-        Qt::QueuedConnection);
+        writer, [writer, path]() { writer->open(path); }, Qt::QueuedConnection);
 }
 
 void MessageStore::queue(Change &&change)

@@ -36,8 +36,8 @@ public:
     struct Query
     {
         QString text;
-        QString chat;          // one conversation only ("" for all)
-        QString sender;        // messages of one person (their node), in any conversation
+        QString chat;   // one conversation only ("" for all)
+        QString sender; // messages of one person (their node), in any conversation
         bool groupsOnly = false;
         bool filesOnly = false; // files and pictures
         qint64 from = 0;        // seconds since 1970, inclusive; 0: no bound

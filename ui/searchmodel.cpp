@@ -38,7 +38,8 @@ QVariant SearchModel::data(const QModelIndex &index, int role) const
     case SendTimeRole:
         return hit.sendTime;
     case TimeTextRole:
-        return QDateTime::fromSecsSinceEpoch(hit.sendTime).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        return QDateTime::fromSecsSinceEpoch(hit.sendTime)
+            .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     case PayloadRole:
         return hit.payload;
     default:
@@ -49,10 +50,17 @@ QVariant SearchModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> SearchModel::roleNames() const
 {
     return {
-        {ChatRole, "chat"},         {ChatTitleRole, "chatTitle"}, {IsGroupRole, "isGroup"},
-        {UuidRole, "uuid"},         {SenderNameRole, "senderName"}, {MarkedRole, "marked"},
-        {PlainRole, "plain"},       {KindRole, "kind"},           {SendTimeRole, "sendTime"},
-        {TimeTextRole, "timeText"}, {PayloadRole, "payload"},
+        {ChatRole, "chat"},
+        {ChatTitleRole, "chatTitle"},
+        {IsGroupRole, "isGroup"},
+        {UuidRole, "uuid"},
+        {SenderNameRole, "senderName"},
+        {MarkedRole, "marked"},
+        {PlainRole, "plain"},
+        {KindRole, "kind"},
+        {SendTimeRole, "sendTime"},
+        {TimeTextRole, "timeText"},
+        {PayloadRole, "payload"},
     };
 }
 

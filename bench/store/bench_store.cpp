@@ -64,12 +64,16 @@ double ms(const QElapsedTimer &timer)
 QString textOf(int i)
 {
     static const QStringList texts = {
-        QStringLiteral("明天上午十点在三楼会议室开会"), QStringLiteral("季度报告已经发到邮箱了，请查收"),
-        QStringLiteral("下午有空吗？一起过一下接口"),   QStringLiteral("收到 👍"),
+        QStringLiteral("明天上午十点在三楼会议室开会"),
+        QStringLiteral("季度报告已经发到邮箱了，请查收"),
+        QStringLiteral("下午有空吗？一起过一下接口"),
+        QStringLiteral("收到 👍"),
         QStringLiteral("这个需求我们再讨论一下，先把接口定下来"),
         QStringLiteral("Please review the Q3 budget draft"),
-        QStringLiteral("报销单我放在财务室门口了"),      QStringLiteral("好的，没问题"),
-        QStringLiteral("服务器今晚十一点停机维护"),      QStringLiteral("周五团建去爬山"),
+        QStringLiteral("报销单我放在财务室门口了"),
+        QStringLiteral("好的，没问题"),
+        QStringLiteral("服务器今晚十一点停机维护"),
+        QStringLiteral("周五团建去爬山"),
     };
     return texts.at(i % texts.size()) + QStringLiteral(" #") + QString::number(i);
 }
@@ -123,12 +127,12 @@ double storeSearch(MessageStore *store, const QString &text, int *rows)
     query.limit = kPage;
     const int request = store->search(query);
     int got = -1;
-    QMetaObject::Connection connection = QObject::connect(
-        store, &MessageStore::searched,
-        [&got, request](int answered, const QVector<MessageStore::Hit> &hits) {
-            if (answered == request)
-                got = hits.size();
-        });
+    QMetaObject::Connection connection =
+        QObject::connect(store, &MessageStore::searched,
+                         [&got, request](int answered, const QVector<MessageStore::Hit> &hits) {
+                             if (answered == request)
+                                 got = hits.size();
+                         });
     waitUntil([&got]() { return got >= 0; });
     QObject::disconnect(connection);
     *rows = got;
@@ -147,7 +151,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QJsonObject answer =
-        QJsonDocument::fromJson(oa.get(QStringLiteral("/oa/login?loginName=zhangsan&password=demo123")))
+        QJsonDocument::fromJson(
+            oa.get(QStringLiteral("/oa/login?loginName=zhangsan&password=demo123")))
             .object();
     Session session;
     session.begin(QStringLiteral("zhangsan"), oa.baseUrl(),
@@ -184,8 +189,8 @@ int main(int argc, char *argv[])
                 kSearched / (ms(fillTimer) / 1000.0));
     sqlite3 *bare = nullptr;
     sqlite3_open_v2(searchPath.toUtf8().constData(), &bare, SQLITE_OPEN_READONLY, nullptr);
-    const QStringList queries = {QStringLiteral("会议室"), QStringLiteral("季度报告"),
-                                 QStringLiteral("budget"), QStringLiteral("停机维护"),
+    const QStringList queries = {QStringLiteral("会议室"),     QStringLiteral("季度报告"),
+                                 QStringLiteral("budget"),     QStringLiteral("停机维护"),
                                  QStringLiteral("接口定下来"), QStringLiteral("#4242"),
                                  QStringLiteral("财务室 报销")};
     QVector<double> searchRatios;
@@ -226,12 +231,13 @@ int main(int argc, char *argv[])
         const qint64 first = QDateTime::currentSecsSinceEpoch() - kChat * 30;
         for (int i = 0; i < kChat; ++i) {
             const QString text = textOf(i);
-            const QJsonObject message{{QStringLiteral("uuid"), QStringLiteral("c%1").arg(i)},
-                                      {QStringLiteral("fromUserId"), QStringLiteral("2")},
-                                      {QStringLiteral("toUserId"), QStringLiteral("1")},
-                                      {QStringLiteral("type"), QStringLiteral("text")},
-                                      {QStringLiteral("content"), text},
-                                      {QStringLiteral("sendTime"), QString::number(first + i * 30)}};
+            const QJsonObject message{
+                {QStringLiteral("uuid"), QStringLiteral("c%1").arg(i)},
+                {QStringLiteral("fromUserId"), QStringLiteral("2")},
+                {QStringLiteral("toUserId"), QStringLiteral("1")},
+                {QStringLiteral("type"), QStringLiteral("text")},
+                {QStringLiteral("content"), text},
+                {QStringLiteral("sendTime"), QString::number(first + i * 30)}};
             lines.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
             MessageStore::Entry entry;
             entry.chat = kPeer;
@@ -261,8 +267,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::atomic<int> frames{0};
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&frames]() { ++frames; },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &view, &QQuickWindow::frameSwapped, &view, [&frames]() { ++frames; }, Qt::DirectConnection);
     view.show();
     waitUntil([&frames]() { return frames > 0; });
 

@@ -131,8 +131,8 @@ void TestMessageStore::indexFinds_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<bool>("found");
 
-    const QString longText = QString(QStringLiteral("日志行 value=1; ")).repeated(12000) +
-                             QStringLiteral("最后的结论");
+    const QString longText =
+        QString(QStringLiteral("日志行 value=1; ")).repeated(12000) + QStringLiteral("最后的结论");
     QTest::newRow("Chinese word inside a sentence")
         << QStringLiteral("我们明天下午在三楼会议室开会") << QStringLiteral("会议室") << true;
     QTest::newRow("across word boundaries")
@@ -163,8 +163,8 @@ void TestMessageStore::indexFinds_data()
     QTest::newRow("percent found as itself")
         << QStringLiteral("完成了50%") << QStringLiteral("0%") << true;
     QTest::newRow("emoji") << QStringLiteral("好的👍明天见") << QStringLiteral("👍明") << true;
-    QTest::newRow("very long text, word at its end") << longText << QStringLiteral("最后的结论")
-                                                     << true;
+    QTest::newRow("very long text, word at its end")
+        << longText << QStringLiteral("最后的结论") << true;
     QTest::newRow("sender name") << QStringLiteral("在吗") << QStringLiteral("李四") << true;
 }
 
@@ -200,7 +200,8 @@ void TestMessageStore::marksTheMatches_data()
         << QStringLiteral("<b>粗体</b>会议") << QStringLiteral("会议")
         << QStringLiteral("&lt;b&gt;粗体&lt;/b&gt;<b>会议</b>");
     QTest::newRow("long text cut around the match")
-        << QString(100, QLatin1Char('a')) + QStringLiteral("会议室") + QString(100, QLatin1Char('b'))
+        << QString(100, QLatin1Char('a')) + QStringLiteral("会议室") +
+               QString(100, QLatin1Char('b'))
         << QStringLiteral("会议室")
         << QStringLiteral("…") + QString(20, QLatin1Char('a')) + QStringLiteral("<b>会议室</b>") +
                QString(37, QLatin1Char('b')) + QStringLiteral("…");
@@ -255,8 +256,8 @@ void TestMessageStore::filtersNarrowTheSearch()
 void TestMessageStore::rowsComeBackAsTheyWereShown()
 {
     const QString longText = QString(QStringLiteral("很长的一段话。")).repeated(40000);
-    MessageStore::Entry sent = textEntry(QStringLiteral("1001pq2"), QStringLiteral("long"),
-                                         longText, 1000);
+    MessageStore::Entry sent =
+        textEntry(QStringLiteral("1001pq2"), QStringLiteral("long"), longText, 1000);
     sent.row.outgoing = true;
     sent.row.state = ChatRow::Failed;
     sent.row.reason = QStringLiteral("网络连接已断开");
@@ -271,8 +272,8 @@ void TestMessageStore::rowsComeBackAsTheyWereShown()
     QCOMPARE(rows.at(0).reason, QStringLiteral("网络连接已断开"));
     QVERIFY(rows.at(0).outgoing);
     QCOMPARE(rows.at(1).kind, ChatRow::File);
-    QCOMPARE(rows.at(1).payload, fileEntry(QString(), QString(), QStringLiteral("季度报告.pdf"), 0)
-                                     .row.payload);
+    QCOMPARE(rows.at(1).payload,
+             fileEntry(QString(), QString(), QStringLiteral("季度报告.pdf"), 0).row.payload);
 }
 
 void TestMessageStore::serverHistoryMergesByUuid()
@@ -281,11 +282,11 @@ void TestMessageStore::serverHistoryMergesByUuid()
     // Shown live with this computer's clock, then listed by the server with its own time.
     m_store->put(textEntry(chat, QStringLiteral("a"), QStringLiteral("第一条"), 100));
     m_store->put(textEntry(chat, QStringLiteral("b"), QStringLiteral("第三条"), 300));
-    MessageStore::Entry fromServer = textEntry(chat, QStringLiteral("b"),
-                                               QStringLiteral("第三条"), 150);
+    MessageStore::Entry fromServer =
+        textEntry(chat, QStringLiteral("b"), QStringLiteral("第三条"), 150);
     fromServer.fromServer = true;
-    MessageStore::Entry missing = textEntry(chat, QStringLiteral("c"), QStringLiteral("第二条"),
-                                            120);
+    MessageStore::Entry missing =
+        textEntry(chat, QStringLiteral("c"), QStringLiteral("第二条"), 120);
     missing.fromServer = true;
     m_store->put(missing);
     m_store->put(fromServer);
@@ -322,9 +323,9 @@ void TestMessageStore::modelMergeKeepsTimeOrder()
     QStringList newestFirst;
     for (int i = 0; i < model.rowCount(); ++i)
         newestFirst << model.at(i).uuid;
-    QCOMPARE(newestFirst, (QStringList{QStringLiteral("d"), QStringLiteral("b"),
-                                       QStringLiteral("c"), QStringLiteral("a"),
-                                       QStringLiteral("old")}));
+    QCOMPARE(newestFirst,
+             (QStringList{QStringLiteral("d"), QStringLiteral("b"), QStringLiteral("c"),
+                          QStringLiteral("a"), QStringLiteral("old")}));
     QCOMPARE(model.rowOf(QStringLiteral("c")), 2);
     QVERIFY(model.find(QStringLiteral("old")));
     QVERIFY(model.addNewest(row(QStringLiteral("e"), 500)));
@@ -335,8 +336,8 @@ void TestMessageStore::chatOpensAroundAFoundMessage()
 {
     const QString chat = QStringLiteral("1001pq2");
     for (int i = 0; i < 300; ++i)
-        m_store->put(textEntry(chat, QStringLiteral("r%1").arg(i),
-                               QStringLiteral("第%1条").arg(i), 1000 + i));
+        m_store->put(textEntry(chat, QStringLiteral("r%1").arg(i), QStringLiteral("第%1条").arg(i),
+                               1000 + i));
     const QVector<ChatRow> newest = load(m_store, chat, 50);
     QCOMPARE(newest.size(), 50);
     QCOMPARE(newest.last().uuid, QStringLiteral("r299"));
@@ -369,7 +370,8 @@ void TestMessageStore::leftGroupLeavesNothingSearchable()
     // Nor does the index still hold its words.
     m_store->flush();
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
         db.setDatabaseName(m_store->path());
         QVERIFY(db.open());
         QSqlQuery peek(db);
@@ -385,7 +387,8 @@ void TestMessageStore::leftGroupLeavesNothingSearchable()
 
 void TestMessageStore::fileIsTheUsersAlone()
 {
-    m_store->put(textEntry(QStringLiteral("1001pq2"), QStringLiteral("x"), QStringLiteral("你好"), 1));
+    m_store->put(
+        textEntry(QStringLiteral("1001pq2"), QStringLiteral("x"), QStringLiteral("你好"), 1));
     m_store->flush();
     const QFileInfo file(m_store->path());
     QVERIFY(file.exists());
@@ -416,12 +419,13 @@ void TestMessageStore::killedWhileWritingLosesNothingAcknowledged()
     }
     writer.kill(); // SIGKILL, in the middle of its writes
     QVERIFY(writer.waitForFinished());
-    acknowledged += QString::fromUtf8(writer.readAllStandardOutput()).split(
-        QLatin1Char('\n'), Qt::SkipEmptyParts);
+    acknowledged += QString::fromUtf8(writer.readAllStandardOutput())
+                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 
     QSet<QString> kept;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("after"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("after"));
         db.setDatabaseName(path);
         QVERIFY(db.open());
         QSqlQuery query(db);
@@ -464,10 +468,10 @@ void TestMessageStore::signedOutUserLeavesNothingSearchable()
                                    {QStringLiteral("userName"), name}});
         return session;
     };
-    QScopedPointer<Session> zhang(user(QStringLiteral("zhangsan"), QStringLiteral("1"),
-                                       QStringLiteral("张三")));
-    QScopedPointer<Session> wang(user(QStringLiteral("wangwu"), QStringLiteral("3"),
-                                      QStringLiteral("王五")));
+    QScopedPointer<Session> zhang(
+        user(QStringLiteral("zhangsan"), QStringLiteral("1"), QStringLiteral("张三")));
+    QScopedPointer<Session> wang(
+        user(QStringLiteral("wangwu"), QStringLiteral("3"), QStringLiteral("王五")));
     ChatController chats;
     SearchController search(&chats);
     search.setClearOnSignOut(clearOnSignOut);
