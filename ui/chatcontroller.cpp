@@ -186,13 +186,15 @@ void ChatController::reset()
 
 void ChatController::keep(const QString &key, const ChatRow &row, bool fromServer)
 {
+    if (!m_store->isOpen())
+        return;
     MessageStore::Entry entry;
     entry.chat = key;
     entry.isGroup = m_groups.value(key, key.contains(QLatin1Char('@')));
     entry.title = m_titles.value(key);
     entry.row = row;
     entry.fromServer = fromServer;
-    m_store->put(entry);
+    m_store->put(std::move(entry));
 }
 
 void ChatController::keepRows(const QString &key, const QVector<ChatRow> &rows, bool fromServer)

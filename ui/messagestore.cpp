@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -114,9 +115,9 @@ public:
         m_connection.clear();
     }
 
-    void apply(const QVector<MessageStore::Change> &changes)
+    void apply(const std::vector<MessageStore::Change> &changes)
     {
-        if (m_connection.isEmpty() || changes.isEmpty())
+        if (m_connection.isEmpty() || changes.empty())
             return;
         QSqlDatabase db = QSqlDatabase::database(m_connection);
         db.transaction();
@@ -147,8 +148,8 @@ public:
             db.rollback();
             return;
         }
-        if (changes.last().op == MessageStore::Change::Clear ||
-            changes.last().op == MessageStore::Change::RemoveChat) {
+        if (changes.back().op == MessageStore::Change::Clear ||
+            changes.back().op == MessageStore::Change::RemoveChat) {
             // What was forgotten leaves the file's free pages and the log too.
             QSqlQuery query(db);
             query.exec(QStringLiteral("INSERT INTO message_index (message_index) VALUES "
@@ -607,7 +608,7 @@ void MessageStore::queue(Change &&change)
 {
     if (!m_writer || m_path.isEmpty())
         return;
-    m_pending.append(std::move(change));
+    m_pending.push_back(std::move(change));
     if (m_writeScheduled)
         return;
     // Everything queued before the event loop comes round goes in one transaction.
@@ -615,15 +616,13 @@ void MessageStore::queue(Change &&change)
     QMetaObject::invokeMethod(this, &MessageStore::writePending, Qt::QueuedConnection);
 }
 
-void MessageStore::put(const Entry &entry)
+void MessageStore::put(Entry entry)
 {
-    if (entry.row.uuid.isEmpty())
-        return;
-    if (!m_writer || m_path.isEmpty())
+    if (entry.row.uuid.isEmpty() || !m_writer || m_path.isEmpty())
         return;
     Change change;
     change.op = Change::Put;
-    change.entry = entry;
+    change.entry = std::move(entry);
     queue(std::move(change));
 }
 
@@ -668,13 +667,15 @@ void MessageStore::removeFile()
 void MessageStore::writePending()
 {
     m_writeScheduled = false;
-    if (m_pending.isEmpty() || !m_writer)
+    if (m_pending.empty() || !m_writer)
         return;
-    QVector<Change> changes;
-    changes.swap(m_pending);
+    // The batch moves to the writer whole; its rows are moved, never copied.
+    auto changes = std::make_shared<std::vector<Change>>(std::move(m_pending));
+    m_pending = std::vector<Change>();
+    m_pending.reserve(changes->size());
     MessageStoreWriter *writer = m_writer;
     QMetaObject::invokeMethod(
-        writer, [writer, changes]() { writer->apply(changes); }, Qt::QueuedConnection);
+        writer, [writer, changes]() { writer->apply(*changes); }, Qt::QueuedConnection);
 }
 
 int MessageStore::loadChat(const QString &chat, int limit, qint64 before, const QString &around)

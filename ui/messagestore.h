@@ -9,6 +9,8 @@
 #include <QVariantList>
 #include <QVector>
 
+#include <vector>
+
 class QThread;
 class MessageStoreWriter;
 
@@ -74,7 +76,7 @@ public:
     QString path() const { return m_path; }
 
     // Keeps a shown message (queued; written in the next batch).
-    void put(const Entry &entry);
+    void put(Entry entry);
     // Keeps where our message stands now.
     void setState(const QString &uuid, ChatRow::State state, const QString &reason);
     // Forgets a conversation (a group left): nothing of it stays searchable.
@@ -133,7 +135,7 @@ private:
 
     QThread *m_thread = nullptr;
     MessageStoreWriter *m_writer = nullptr;
-    QVector<Change> m_pending;
+    std::vector<Change> m_pending;
     bool m_writeScheduled = false;
     QString m_path;
     int m_lastRequest = 0;
