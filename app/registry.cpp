@@ -35,7 +35,9 @@
 #include "ui/presencewatch.h"
 #include "ui/profilecontroller.h"
 #include "ui/sceneretranslator.h"
+#include "ui/searchcontroller.h"
 #include "ui/searchfiltermodel.h"
+#include "ui/searchmodel.h"
 #include "ui/session.h"
 #include "ui/settingscontroller.h"
 #include "ui/signincontroller.h"
@@ -75,6 +77,7 @@ void registerSceneTypes()
     qmlRegisterUncreatableType<Session>("Lumora.Models", 1, 0, "Session", owned);
     SignInController::registerForQml();
     qmlRegisterType<PresenceWatch>("Lumora.Models", 1, 0, "PresenceWatch");
+    qmlRegisterUncreatableType<SearchModel>("Lumora.Models", 1, 0, "SearchModel", owned);
     ChatRow::registerForQml();
 }
 
@@ -149,6 +152,7 @@ const QVector<ContextProperty> &contextProperties()
         {"updates", updateController},
         {"apps", appsController},
         {"settings", []() -> QObject * { return SettingsController::instance(); }},
+        {"messageSearch", []() -> QObject * { return SearchController::instance(); }},
     };
     return table;
 }

@@ -402,6 +402,11 @@
 </context>
 <context>
     <name>SettingsPage</name>
+    <message><source>本机消息记录</source><translation>Messages on this computer</translation></message>
+    <message><source>看过的消息保存在本机，用于离线查看和搜索；服务器上的聊天记录不受影响。</source><translation>Messages you have seen are kept on this computer for reading offline and for search; the history on the server is not affected.</translation></message>
+    <message><source>退出登录时清除本机消息记录</source><translation>Clear the messages on this computer when signing out</translation></message>
+    <message><source>清除本机消息记录</source><translation>Clear the messages on this computer</translation></message>
+    <message><source>已清除</source><translation>Cleared</translation></message>
     <message><source>设置</source><translation>Settings</translation></message>
     <message><source>常规</source><translation>General</translation></message>
     <message><source>语言</source><translation>Language</translation></message>
@@ -677,5 +682,39 @@
     <message><source>%1 个传输进行中</source><translation>%1 transfers in progress</translation></message>
     <message><source>没有进行中的传输</source><translation>No transfers in progress</translation></message>
     <message><source>设置的更改会立即保存</source><translation>Changes to the settings are saved at once</translation></message>
+</context>
+<context>
+    <name>SearchPage</name>
+    <message><source>在“%1”中搜索</source><translation>Search in “%1”</translation></message>
+    <message><source>搜索聊天记录</source><translation>Search messages</translation></message>
+    <message><source>关闭</source><translation>Close</translation></message>
+    <message><source>关闭搜索</source><translation>Close the search</translation></message>
+    <message><source>正在搜索…</source><translation>Searching…</translation></message>
+    <message><source>没有找到相关的消息</source><translation>No messages found</translation></message>
+    <message><source>%1 个会话中找到 %2 条消息</source><translation>%2 messages found in %1 conversations</translation></message>
+    <message><source>搜索结果</source><translation>Search results</translation></message>
+</context>
+<context>
+    <name>SearchResultRow</name>
+    <message><source>[文件] </source><translation>[File] </translation></message>
+    <message><source>[图片] </source><translation>[Picture] </translation></message>
+    <message><source>打开文件</source><translation>Open file</translation></message>
+    <message><source>打开文件夹</source><translation>Open folder</translation></message>
+</context>
+<context>
+    <name>SearchFilters</name>
+    <message><source>会话</source><translation>Conversation</translation></message>
+    <message><source>全部会话</source><translation>All conversations</translation></message>
+    <message><source>发送人</source><translation>Sender</translation></message>
+    <message><source>全部发送人</source><translation>All senders</translation></message>
+    <message><source>只看群聊</source><translation>Groups only</translation></message>
+    <message><source>只看文件</source><translation>Files only</translation></message>
+    <message><source>开始日期</source><translation>From (yyyy-MM-dd)</translation></message>
+    <message><source>结束日期</source><translation>To (yyyy-MM-dd)</translation></message>
+</context>
+<context>
+    <name>SearchController</name>
+    <message><source>日期应写成 2024-05-01 这样</source><translation>Write dates like 2024-05-01</translation></message>
+    <message><source>结束日期早于开始日期</source><translation>The end date is before the start date</translation></message>
 </context>
 </TS>

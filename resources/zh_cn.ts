@@ -290,4 +290,46 @@
     <message><source>Images (*.jpg *.png  *.bmp *.gif *jpeg)</source><translation>图片 (*.jpg *.png  *.bmp *.gif *jpeg)</translation></message>
     <message><source>All Files(*.*)</source><translation>所有文件 (*.*)</translation></message>
 </context>
+<context>
+    <name>SearchPage</name>
+    <message><source>在“%1”中搜索</source><translation>在“%1”中搜索</translation></message>
+    <message><source>搜索聊天记录</source><translation>搜索聊天记录</translation></message>
+    <message><source>关闭</source><translation>关闭</translation></message>
+    <message><source>关闭搜索</source><translation>关闭搜索</translation></message>
+    <message><source>正在搜索…</source><translation>正在搜索…</translation></message>
+    <message><source>没有找到相关的消息</source><translation>没有找到相关的消息</translation></message>
+    <message><source>%1 个会话中找到 %2 条消息</source><translation>%1 个会话中找到 %2 条消息</translation></message>
+    <message><source>搜索结果</source><translation>搜索结果</translation></message>
+</context>
+<context>
+    <name>SearchResultRow</name>
+    <message><source>[文件] </source><translation>[文件] </translation></message>
+    <message><source>[图片] </source><translation>[图片] </translation></message>
+    <message><source>打开文件</source><translation>打开文件</translation></message>
+    <message><source>打开文件夹</source><translation>打开文件夹</translation></message>
+</context>
+<context>
+    <name>SearchFilters</name>
+    <message><source>会话</source><translation>会话</translation></message>
+    <message><source>全部会话</source><translation>全部会话</translation></message>
+    <message><source>发送人</source><translation>发送人</translation></message>
+    <message><source>全部发送人</source><translation>全部发送人</translation></message>
+    <message><source>只看群聊</source><translation>只看群聊</translation></message>
+    <message><source>只看文件</source><translation>只看文件</translation></message>
+    <message><source>开始日期</source><translation>开始日期</translation></message>
+    <message><source>结束日期</source><translation>结束日期</translation></message>
+</context>
+<context>
+    <name>SearchController</name>
+    <message><source>日期应写成 2024-05-01 这样</source><translation>日期应写成 2024-05-01 这样</translation></message>
+    <message><source>结束日期早于开始日期</source><translation>结束日期早于开始日期</translation></message>
+</context>
+<context>
+    <name>SettingsPage</name>
+    <message><source>本机消息记录</source><translation>本机消息记录</translation></message>
+    <message><source>看过的消息保存在本机，用于离线查看和搜索；服务器上的聊天记录不受影响。</source><translation>看过的消息保存在本机，用于离线查看和搜索；服务器上的聊天记录不受影响。</translation></message>
+    <message><source>退出登录时清除本机消息记录</source><translation>退出登录时清除本机消息记录</translation></message>
+    <message><source>清除本机消息记录</source><translation>清除本机消息记录</translation></message>
+    <message><source>已清除</source><translation>已清除</translation></message>
+</context>
 </TS>

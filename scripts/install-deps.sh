@@ -11,6 +11,8 @@ packages=(
     libgloox-dev
     # the per-user delivery states (Qt SQL with its SQLite driver)
     libqt5sql5-sqlite
+    # the message store benchmark's baseline: SQLite's own C interface
+    libsqlite3-dev
     # the scene's QML modules
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls2
     qml-module-qtquick-layouts qml-module-qtmultimedia qml-module-qt-labs-platform

@@ -17,6 +17,7 @@
 #include "ui/incomingbody.h"
 #include "ui/messagemodel.h"
 #include "ui/messagerules.h"
+#include "ui/messagestore.h"
 #include "ui/oaquery.h"
 #include "ui/sendername.h"
 #include "ui/receiptwait.h"
@@ -80,6 +81,8 @@ QString typeName(ChatRow::Kind kind)
 }
 
 constexpr int kHistoryPage = 30;
+// Rows a chat opens with from the store, and each older page read from it.
+constexpr int kStorePage = 50;
 
 qint64 now()
 {
@@ -105,8 +108,9 @@ ChatController *ChatController::instance()
 
 ChatController::ChatController(QObject *parent)
     : QObject(parent), m_deliveryStates(new DeliveryStateStore(this)),
-      m_receipts(new ReceiptWait(this))
+      m_receipts(new ReceiptWait(this)), m_store(new MessageStore(this))
 {
+    connect(m_store, &MessageStore::chatLoaded, this, &ChatController::onStoreLoaded);
     connect(m_deliveryStates, &DeliveryStateStore::loaded, this,
             &ChatController::applyStoredStatesToModels);
     connect(m_receipts, &ReceiptWait::overdue, this,
@@ -118,6 +122,9 @@ ChatController::ChatController(QObject *parent)
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_deliveryStates,
                 &DeliveryStateStore::flush);
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_store,
+                &MessageStore::flush);
     connect(SingleChat::instance(), &SingleChat::getSingleMsg, this,
             &ChatController::onSingleMessage);
     connect(TalkRoomIntface::instance(), &TalkRoomIntface::_sig_appendGroudMsg, this,
@@ -159,6 +166,10 @@ void ChatController::onSessionChanged()
     m_node = node;
     m_deliveryStates->open(
         node.isEmpty() ? QString() : DeliveryStateStore::pathFor(FileIo::dataFolder(), node));
+    // Signed out: the messages stay for the next sign-in unless the user wants them gone.
+    if (node.isEmpty() && m_store->isOpen() && MessageStore::clearOnSignOutWanted())
+        m_store->removeFile();
+    m_store->open(node.isEmpty() ? QString() : MessageStore::pathFor(FileIo::dataFolder(), node));
     emit signedInUserChanged(node);
 }
 
@@ -173,6 +184,92 @@ void ChatController::reset()
     m_history.clear();
     m_historyInFlight = false;
     m_receipts->clear();
+    m_storeReads.clear();
+    m_historyAfterStore.clear();
+    setFocusUuid(QString());
+}
+
+void ChatController::keep(const QString &key, const ChatRow &row, bool fromServer)
+{
+    if (!m_store->isOpen())
+        return;
+    MessageStore::Entry entry;
+    entry.chat = key;
+    entry.isGroup = m_groups.value(key, key.contains(QLatin1Char('@')));
+    entry.title = m_titles.value(key);
+    entry.row = row;
+    entry.fromServer = fromServer;
+    m_store->put(std::move(entry));
+}
+
+void ChatController::keepRows(const QString &key, const QVector<ChatRow> &rows, bool fromServer)
+{
+    for (const ChatRow &row : rows)
+        keep(key, row, fromServer);
+}
+
+void ChatController::loadFromStore(const QString &key, qint64 before, const QString &around)
+{
+    if (!m_store->isOpen())
+        return;
+    m_storeReads.insert(m_store->loadChat(key, kStorePage, before, around), key);
+}
+
+void ChatController::onStoreLoaded(int request, const QString &key, const QVector<ChatRow> &rows,
+                                   bool reachedOldest)
+{
+    const int history = m_historyAfterStore.take(request);
+    if (m_storeReads.take(request) != key)
+        return;
+    MessageModel *target = m_models.value(key);
+    if (!target)
+        return;
+    // Asked when the event loop comes round again: the rows are drawn meanwhile.
+    if (history > 0)
+        QMetaObject::invokeMethod(
+            this, [this, key, history]() { requestHistory(key, history); }, Qt::QueuedConnection);
+    QVector<ChatRow> stored = rows;
+    applyStoredStates(key, &stored);
+    target->merge(stored);
+    // Rooms have no history on the server: the store is all there is of them.
+    if (key.contains(QLatin1Char('@')) || m_groups.value(key)) {
+        target->setHistoryComplete(reachedOldest);
+        target->setLoadingOlder(false);
+    }
+    if (!m_focusUuid.isEmpty() && key == m_currentKey && target->contains(m_focusUuid))
+        emit focusUuidChanged();
+}
+
+void ChatController::setFocusUuid(const QString &uuid)
+{
+    if (m_focusUuid == uuid)
+        return;
+    m_focusUuid = uuid;
+    emit focusUuidChanged();
+}
+
+void ChatController::openAt(const QString &key, const QString &title, bool isGroup,
+                            const QString &uuid)
+{
+    if (key.isEmpty())
+        return;
+    setFocusUuid(QString());
+    open(key, title, isGroup);
+    m_focusUuid = uuid;
+    if (m_current->contains(uuid))
+        emit focusUuidChanged();
+    else
+        loadFromStore(key, 0, uuid);
+}
+
+void ChatController::forgetChat(const QString &key)
+{
+    if (key == m_currentKey)
+        close();
+    if (MessageModel *target = m_models.take(key))
+        target->deleteLater();
+    m_recentlyOpened.removeAll(key);
+    m_store->removeChat(key);
 }
 
 QString ChatController::ownName() const
@@ -251,7 +348,21 @@ MessageModel *ChatController::model(const QString &key)
                 if (model->at(i).kind != ChatRow::Notice)
                     ++history;
             }
-            requestHistory(key, history + kHistoryPage);
+            const bool room = key.contains(QLatin1Char('@')) || m_groups.value(key);
+            if (m_store->isOpen()) {
+                // What the store holds shows first; the server is asked once it is shown.
+                const qint64 before =
+                    model->rowCount() > 0 ? model->at(model->rowCount() - 1).sendTime : 0;
+                const int request = m_store->loadChat(key, kStorePage, before);
+                m_storeReads.insert(request, key);
+                if (!room)
+                    m_historyAfterStore.insert(request, history + kHistoryPage);
+                return;
+            }
+            if (room)
+                model->setLoadingOlder(false);
+            else
+                requestHistory(key, history + kHistoryPage);
         });
         emit modelMade(key, model);
     }
@@ -272,13 +383,41 @@ void ChatController::open(const QString &key, const QString &title, bool isGroup
     m_recentlyOpened.removeAll(key);
     m_recentlyOpened.prepend(key);
     dropOldModels();
+    // What the store holds shows at once; the server's history completes it.
     // The server keeps the history of one-to-one chats only.
-    if (!isGroup && m_current->rowCount() == 0)
-        m_current->fetchOlder();
-    else if (isGroup)
+    if (isGroup && !m_store->isOpen())
         m_current->setHistoryComplete(true);
+    else if (m_current->rowCount() == 0)
+        openFromStore(key, isGroup);
     if (m_viewActive)
         emit chatRead(key);
+}
+
+void ChatController::openFromStore(const QString &key, bool isGroup)
+{
+    // The newest rows the store holds are shown in the chat's first frame; the server's
+    // history (one-to-one) is asked for right after.
+    bool reachedOldest = false;
+    QVector<ChatRow> rows;
+    if (m_store->isOpen())
+        rows = m_store->newest(key, kStorePage, &reachedOldest);
+    if (rows.isEmpty()) {
+        m_current->fetchOlder();
+        return;
+    }
+    applyStoredStates(key, &rows);
+    m_current->merge(rows);
+    if (isGroup) {
+        m_current->setHistoryComplete(reachedOldest);
+        return;
+    }
+    int history = 0;
+    for (const ChatRow &row : qAsConst(rows))
+        history += row.kind == ChatRow::Notice ? 0 : 1;
+    m_current->setLoadingOlder(true);
+    QMetaObject::invokeMethod(
+        this, [this, key, history]() { requestHistory(key, history + kHistoryPage); },
+        Qt::QueuedConnection);
 }
 
 void ChatController::dropOldModels()
@@ -374,6 +513,7 @@ void ChatController::showAttachment(const QString &key, bool isGroup, const QStr
     if (target->contains(row.uuid))
         return;
     target->addNewest(row);
+    keep(key, row);
     emit messageAdded(key, title, isGroup, MessageRules::previewText(row), row.sendTime, false);
 }
 
@@ -388,6 +528,7 @@ void ChatController::sendRow(const QString &key, bool isGroup, const QString &ti
     MessageModel *target = model(key);
     if (!target->contains(row.uuid)) {
         target->addNewest(row);
+        keep(key, row);
         emit messageAdded(key, title, isGroup, MessageRules::previewText(row), row.sendTime, false);
     }
     markState(key, row.uuid, ChatRow::Sending);
@@ -453,6 +594,7 @@ void ChatController::markState(const QString &key, const QString &uuid, ChatRow:
         return;
     target->setState(uuid, state, reason);
     m_deliveryStates->record(uuid, key, row->state, row->reason);
+    m_store->setState(uuid, row->state, row->reason);
     // Rooms send no receipts; their messages come back instead.
     if (row->state == ChatRow::Sent && !key.contains(QLatin1Char('@')))
         m_receipts->start(uuid);
@@ -510,6 +652,7 @@ void ChatController::addIncoming(const QString &key, const QString &title, bool 
     if (!m_titles.contains(key) || (!title.isEmpty() && !isGroup))
         m_titles[key] = title;
     m_groups[key] = isGroup;
+    keep(key, row);
     const bool seen = isSeen(key);
     // Membership notices are shown in the chat but neither counted as unread nor notified.
     const bool unread = !seen && row.kind != ChatRow::Notice;
@@ -585,7 +728,8 @@ void ChatController::onGroupMessage(const QString &first, const QString &second)
     row.outgoing = own && row.kind != ChatRow::Notice;
     row.state = row.outgoing ? ChatRow::PostedToRoom : ChatRow::Received;
     if (own) {
-        model(key)->addNewest(row);
+        if (model(key)->addNewest(row))
+            keep(key, row);
         emit messageAdded(key, title, true, MessageRules::previewText(row), row.sendTime, false);
         return;
     }
@@ -650,7 +794,16 @@ void ChatController::onHistoryAnswer(const QString &answer)
             rows.append(row);
         }
         applyStoredStates(request.key, &rows);
-        target->addOlder(rows);
+        // The server lists oldest first: what it lists before the first row shown goes above
+        // in its order; what comes after (sent from elsewhere, or missing from the store)
+        // takes its place among the rows by time. Nothing shows twice.
+        int known = 0;
+        while (known < rows.size() && !target->contains(rows.at(known).uuid))
+            ++known;
+        if (known < rows.size() || target->rowCount() == 0)
+            target->addOlder(rows.mid(0, known));
+        target->merge(known < rows.size() ? rows.mid(known) : rows);
+        keepRows(request.key, rows, true);
         target->setHistoryComplete(list.size() < request.count);
     } else {
         // A refused listing is not retried on its own; scrolling up asks again.

@@ -14,6 +14,7 @@
 class ContactModel;
 class DeliveryStateStore;
 class MessageModel;
+class MessageStore;
 class ReceiptWait;
 
 // The chats of the signed-in user: one message model per conversation (a peer's node or a
@@ -32,6 +33,8 @@ class ChatController : public QObject
     Q_PROPERTY(bool viewActive READ viewActive WRITE setViewActive NOTIFY viewActiveChanged)
     // False for a short while after a nudge, so repeated presses do not flood the peer.
     Q_PROPERTY(bool nudgeReady READ nudgeReady NOTIFY nudgeReadyChanged)
+    // The message the current chat was opened at (a search result), until another is.
+    Q_PROPERTY(QString focusUuid READ focusUuid NOTIFY focusUuidChanged)
 
 public:
     static ChatController *instance();
@@ -52,6 +55,12 @@ public:
     // The model of a conversation, made on first use.
     MessageModel *model(const QString &key);
     Q_INVOKABLE void open(const QString &key, const QString &title, bool isGroup);
+    // Opens a chat at the message uuid, with the messages around it loaded from the store.
+    Q_INVOKABLE void openAt(const QString &key, const QString &title, bool isGroup,
+                            const QString &uuid);
+    QString focusUuid() const { return m_focusUuid; }
+    // Forgets a conversation here and in the store (a group left or dismissed).
+    void forgetChat(const QString &key);
     Q_INVOKABLE void close();
     // Sends text to the current chat without its leading and trailing blank lines; false
     // when there is nothing to send or no chat.
@@ -77,6 +86,8 @@ public:
     // Where the user's messages stood, kept across restarts; and the wait for receipts.
     DeliveryStateStore *deliveryStates() const { return m_deliveryStates; }
     ReceiptWait *receiptWait() const { return m_receipts; }
+    // Every message shown, kept for opening chats at once and for the search.
+    MessageStore *messageStore() const { return m_store; }
 
     // Back-end signals, public so tests can feed them.
     void onSingleMessage(const QString &body, int gid);
@@ -102,6 +113,7 @@ signals:
     void chatRead(const QString &key);
     // The model of conversation key was made (its attachments get their transfers).
     void modelMade(const QString &key, MessageModel *model);
+    void focusUuidChanged();
 
 private slots:
     void onSendFailed(const QString &uuid, const QString &reason);
@@ -123,6 +135,14 @@ private:
     void applyStoredStates(const QString &key, QVector<ChatRow> *rows);
     void applyStoredStatesToModels();
     void reset();
+    // Keeps a shown message of chat key in the store.
+    void keep(const QString &key, const ChatRow &row, bool fromServer = false);
+    void keepRows(const QString &key, const QVector<ChatRow> &rows, bool fromServer);
+    void loadFromStore(const QString &key, qint64 before, const QString &around = QString());
+    void onStoreLoaded(int request, const QString &key, const QVector<ChatRow> &rows,
+                       bool reachedOldest);
+    void setFocusUuid(const QString &uuid);
+    void openFromStore(const QString &key, bool isGroup);
     // Lets go of the models of one-to-one chats not among the last few opened: they load
     // again from history when opened. Rooms (no history on the server) and chats with
     // messages still sending or failed are kept.
@@ -153,4 +173,10 @@ private:
     bool m_historyInFlight = false;
     DeliveryStateStore *m_deliveryStates = nullptr;
     ReceiptWait *m_receipts = nullptr;
+    MessageStore *m_store = nullptr;
+    // Store reads on their way, by request: the chat they fill.
+    QHash<int, QString> m_storeReads;
+    // Server listings to ask for once a store read is in, by request: the count.
+    QHash<int, int> m_historyAfterStore;
+    QString m_focusUuid;
 };

@@ -427,8 +427,8 @@ void GroupController::forget(const QString &jid)
     m_model->remove(jid);
     save();
     ConversationController::instance()->source()->remove(jid);
-    if (ChatController::instance()->currentKey() == jid)
-        ChatController::instance()->close();
+    // Nothing of the group stays in memory or searchable.
+    ChatController::instance()->forgetChat(jid);
     emit left(jid);
 }
 

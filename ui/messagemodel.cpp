@@ -315,6 +315,54 @@ int MessageModel::addOlder(const QVector<ChatRow> &oldestFirst)
     return m_rows.size() - first;
 }
 
+int MessageModel::merge(const QVector<ChatRow> &oldestFirst)
+{
+    QVector<ChatRow> older;
+    QVector<ChatRow> inside;
+    QSet<QString> seen;
+    const qint64 oldest = m_rows.isEmpty() ? 0 : m_rows.first().sendTime;
+    for (const ChatRow &row : oldestFirst) {
+        if (!row.uuid.isEmpty() && (m_seqOf.contains(row.uuid) || seen.contains(row.uuid)))
+            continue;
+        if (!row.uuid.isEmpty())
+            seen.insert(row.uuid);
+        if (m_rows.isEmpty() || row.sendTime <= oldest)
+            older.append(row);
+        else
+            inside.append(row);
+    }
+    int added = older.isEmpty() ? 0 : addOlder(older);
+    if (inside.isEmpty())
+        return added;
+    for (const ChatRow &row : qAsConst(inside)) {
+        const auto place = std::upper_bound(
+            m_rows.cbegin(), m_rows.cend(), row.sendTime,
+            [](qint64 time, const ChatRow &other) { return time < other.sendTime; });
+        const int at = int(place - m_rows.cbegin());
+        const int shown = m_rows.size() - at;
+        const Derived derived = derive(row);
+        beginInsertRows(QModelIndex(), shown, shown);
+        m_rows.insert(at, row);
+        m_derived.insert(at, derived);
+        endInsertRows();
+        // The newer neighbour may lose its day separator or sender name.
+        if (shown > 0) {
+            const QModelIndex changed = index(shown - 1);
+            emit dataChanged(changed, changed, {ShowDayRole, DayTextRole, ShowSenderRole});
+        }
+        ++added;
+    }
+    // Rows moved in storage: their places are counted again.
+    m_firstSeq = 0;
+    m_seqOf.clear();
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (!m_rows.at(i).uuid.isEmpty())
+            m_seqOf.insert(m_rows.at(i).uuid, i);
+    }
+    emit countChanged();
+    return added;
+}
+
 int MessageModel::indexOf(const QString &uuid) const
 {
     if (uuid.isEmpty())

@@ -72,6 +72,12 @@ public:
     // Adds older history above what is there; rows are given oldest first, as the server
     // lists them. Rows already there are skipped. Returns how many were added.
     int addOlder(const QVector<ChatRow> &oldestFirst);
+    // Adds rows (oldest first) that are not there yet, each at its place by time: older ones
+    // above, others between the rows they fall among (the local store and the server's
+    // history both fill a chat). Returns how many were added.
+    int merge(const QVector<ChatRow> &oldestFirst);
+    // The row of the message uuid, -1 when it is not there.
+    Q_INVOKABLE int rowOf(const QString &uuid) const { return indexOf(uuid); }
     // Moves the message with uuid to state where the delivery rules allow it (reason goes
     // with a failure); false when there is no such message.
     bool setState(const QString &uuid, ChatRow::State state, const QString &reason = QString());

@@ -30,6 +30,18 @@ Page {
         messages.contentY = Math.max(top, Math.min(bottom, messages.contentY + pages * messages.height * 0.9))
     }
 
+    // A chat opened at a found message shows that message in the middle.
+    function showFocused() {
+        var uuid = pane.controller ? pane.controller.focusUuid : ""
+        var row = uuid.length && messages.model ? messages.model.rowOf(uuid) : -1
+        if (row >= 0)
+            messages.positionViewAtIndex(row, ListView.Center)
+    }
+    Connections {
+        target: pane.controller
+        function onFocusUuidChanged() { Qt.callLater(pane.showFocused) }
+    }
+
     // Files dropped anywhere on the chat are sent to it.
     DropArea {
         anchors.fill: parent

@@ -9,6 +9,7 @@ import "../transfers"
 import "../settings"
 import "../apps"
 import Lumora.Models 1.0
+import "../search"
 
 // The main window's content: the top bar, the page tabs with their lists, and the chat.
 // Pages are added to the tabs and the stack side by side; part of them come from others.
@@ -25,7 +26,18 @@ Item {
     signal aboutRequested()
     signal quitRequested()
 
+    // The message search shows in place of the chat.
+    property bool searching: false
+    function showSearch(key, title) {
+        messageSearch.setChat(key, title)
+        messageSearch.refreshChoices()
+        if (tabs.currentIndex > 2)
+            tabs.currentIndex = 0
+        searching = true
+        searchPage.focusField()
+    }
     function openChat(key, title, isGroup) {
+        searching = false
         chats.open(key, title, isGroup)
         if (tabs.currentIndex > 2)
             tabs.currentIndex = 0
@@ -143,6 +155,12 @@ Item {
                             conversations.model.query = tabs.currentIndex === 0 ? text : ""
                             contacts.model.query = tabs.currentIndex === 1 ? text : ""
                             groups.model.query = tabs.currentIndex === 2 ? text : ""
+                            // The messages that hold the text show beside the conversations.
+                            if (tabs.currentIndex === 0 && (text.length > 0 || view.searching)) {
+                                messageSearch.setChat("", "")
+                                messageSearch.text = text
+                                view.searching = text.length > 0
+                            }
                         }
                         Connections { target: tabs; function onCurrentIndexChanged() { search.clear() } }
                         // Enter opens the best match, with the keyboard in its chat; Down goes to the list.
@@ -207,14 +225,21 @@ Item {
                 SplitView.minimumWidth: Theme.em * 20
                 // The tabs of part two show their page here instead of the chat.
                 readonly property int page: tabs.currentIndex
-                EmptyChat { anchors.fill: parent; visible: !chats.current && parent.page < 3 }
+                EmptyChat { anchors.fill: parent; visible: !chats.current && parent.page < 3 && !view.searching }
                 AppsHint { anchors.fill: parent; visible: parent.page === 3 }
                 TransferCentre { anchors.fill: parent; visible: parent.page === 4 }
                 SettingsPage { anchors.fill: parent; visible: parent.page === 5; signInController: view.signInController; onAboutRequested: view.aboutRequested() }
+                SearchPage {
+                    id: searchPage
+                    anchors.fill: parent
+                    visible: view.searching && parent.page < 3
+                    search: messageSearch
+                    onCloseRequested: { view.searching = false; if (chats.current) chatPane.focusComposer() }
+                }
                 ChatPane {
                     id: chatPane
                     anchors.fill: parent
-                    visible: !!chats.current && parent.page < 3
+                    visible: !!chats.current && parent.page < 3 && !view.searching
                     controller: chats
                     draftStore: drafts
                     owned: chats.currentIsGroup && groups.isOwned(chats.currentKey)
@@ -264,5 +289,18 @@ Item {
     Connections {
         target: groups
         function onCreated(jid, name) { view.openChat(jid, name, true) }
+    }
+    Connections {
+        target: messageSearch
+        function onResultOpened(key) {
+            view.searching = false
+            tabs.currentIndex = 0
+            chatPane.focusComposer()
+        }
+    }
+    // Ctrl+F searches the open chat (every conversation when none is open).
+    Shortcut {
+        sequence: StandardKey.Find
+        onActivated: view.showSearch(chats.currentKey, chats.currentTitle)
     }
 }

@@ -171,6 +171,47 @@ Page {
                 Layout.fillWidth: true
                 Layout.leftMargin: Theme.em
                 Layout.rightMargin: Theme.em
+                title: qsTr("本机消息记录")
+                ColumnLayout {
+                    anchors.fill: parent
+                    Label {
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        text: qsTr("看过的消息保存在本机，用于离线查看和搜索；服务器上的聊天记录不受影响。")
+                        color: Theme.textFaint
+                        font.pixelSize: Theme.em * 0.7
+                    }
+                    CheckBox {
+                        objectName: "clearStoreOnSignOut"
+                        text: qsTr("退出登录时清除本机消息记录")
+                        Accessible.name: qsTr("退出登录时清除本机消息记录")
+                        Accessible.role: Accessible.CheckBox
+                        checked: messageSearch.clearOnSignOut
+                        onToggled: messageSearch.clearOnSignOut = checked
+                    }
+                    RowLayout {
+                        Button {
+                            id: clearStore
+                            objectName: "clearStore"
+                            text: qsTr("清除本机消息记录")
+                            Accessible.name: qsTr("清除本机消息记录")
+                            Accessible.role: Accessible.Button
+                            onClicked: { messageSearch.clearStore(); storeCleared.visible = true }
+                        }
+                        Label {
+                            id: storeCleared
+                            visible: false
+                            text: qsTr("已清除")
+                            color: Theme.textSoft
+                        }
+                    }
+                }
+            }
+
+            GroupBox {
+                Layout.fillWidth: true
+                Layout.leftMargin: Theme.em
+                Layout.rightMargin: Theme.em
                 Layout.bottomMargin: Theme.em
                 title: qsTr("版本")
                 ColumnLayout {

@@ -16,6 +16,7 @@
 #include "ui/groupcontroller.h"
 #include "ui/incomingbody.h"
 #include "ui/messagemodel.h"
+#include "ui/messagestore.h"
 #include "ui/oaquery.h"
 #include "ui/profilecontroller.h"
 #include "ui/receiptwait.h"
@@ -126,12 +127,15 @@ void TestChats::cleanup()
 {
     delete m_tester;
     const QString states = DeliveryStateStore::pathFor(FileIo::dataFolder(), m_session->node());
+    const QString kept = MessageStore::pathFor(FileIo::dataFolder(), m_session->node());
     delete m_chats;
     delete m_contacts;
     delete m_session;
     m_tester = nullptr;
     // Each test starts without the delivery states an earlier one left: a message the user
     // saw still sending would read failed and keep its chat in memory.
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(kept + QLatin1String(suffix));
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(states + QLatin1String(suffix));
 }
