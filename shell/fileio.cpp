@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QSettings>
 #include <QStandardPaths>
 
 namespace {
