@@ -23,11 +23,31 @@ struct TrayEntry
 
 } // namespace
 
+namespace {
+
+// The window whose first frame the user waits for: the root window when it is shown, else
+// another shown window of the scene (the sign-in window while the main window is hidden).
+QQuickWindow *shownSceneWindow(QObject *root)
+{
+    auto *window = qobject_cast<QQuickWindow *>(root);
+    if (window && window->isVisible())
+        return window;
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (QWindow *candidate : windows) {
+        auto *quick = qobject_cast<QQuickWindow *>(candidate);
+        if (quick && quick != root && quick->isVisible() && !quick->transientParent())
+            return quick;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void whenSceneOnScreen(QObject *root, QObject *context, const std::function<void()> &action)
 {
     // A scene that starts hidden in the tray draws no frame until it is shown.
-    auto *window = qobject_cast<QQuickWindow *>(root);
-    if (!window || !window->isVisible()) {
+    QQuickWindow *window = shownSceneWindow(root);
+    if (!window) {
         action();
         return;
     }

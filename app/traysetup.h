@@ -11,6 +11,7 @@ class TrayIcon;
 // Without a system tray, closing the last window is made to quit the program.
 TrayIcon *buildTray(QObject *root);
 
-// Runs the action once the root window's first frame is on screen; at once for a root that
-// is not a window or a window that is not shown. Nothing runs once context is gone.
+// Runs the action once the scene's first frame is on screen: the root window's when it is
+// shown, else that of another shown window of the scene (the sign-in window beside a hidden
+// main window); at once when none of them is shown. Nothing runs once context is gone.
 void whenSceneOnScreen(QObject *root, QObject *context, const std::function<void()> &action);

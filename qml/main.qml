@@ -3,10 +3,12 @@ import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
 import "common"
 import "signin"
-import "main"
 
 // The root of the scene: the frameless main window, shown once signed in, and the sign-in
 // window before. The six functions are the tray's way in.
+// At start only the sign-in window and this window's empty frame are made. The main window's
+// content is loaded after the sign-in window's first frame (start-up calls firstFrameShown()),
+// in the background; what needs it before then waits for it.
 ApplicationWindow {
     id: root
     title: "Lumora"
@@ -25,86 +27,80 @@ ApplicationWindow {
     palette.window: Theme.window
 
     readonly property bool signedIn: typeof signIn !== "undefined" && signIn.state === 2
-    // The main view is built at the first sign-in and kept: the sign-in window comes up
-    // without waiting for it, and a later sign-in reuses it.
-    property bool mainViewWanted: false
+    readonly property bool contentReady: content.status === Loader.Ready
+    // Actions that need the content, in the order they came, run once it is there.
+    property var waiting: []
 
     function lumora() { showScene() }
     function switchUser() { if (typeof signIn !== "undefined") signIn.switchUser() }
-    function about() { showScene(); if (signedIn) aboutDialog.open() }
+    function about() { whenContentReady(function() { showScene(); if (signedIn) content.item.about() }) }
     function relogin() { if (typeof signIn !== "undefined") signIn.relogin() }
     function main_quit() { Qt.quit() }
     function trayIconTriggered() { showScene() }
+    function firstFrameShown() { content.active = true }
 
+    // Until the content is there, the sign-in window stands for the scene, signed in or not.
     function showScene() {
-        var window = signedIn ? root : signInWindow
+        var window = signedIn && contentReady ? root : signInWindow
         window.show()
         window.raise()
         window.requestActivate()
     }
 
-    // A nudge shakes the window (and its content, where the window cannot move).
-    function shake() { shaking.restart() }
+    function whenContentReady(action) {
+        if (contentReady) {
+            action()
+            return
+        }
+        waiting.push(action)
+        content.active = true
+    }
+
+    function showSignedIn() {
+        if (!signedIn)
+            return
+        content.item.mainViewWanted = true
+        signInWindow.hide()
+        root.show()
+        root.raise()
+        root.requestActivate()
+    }
 
     onSignedInChanged: {
         if (signedIn) {
-            mainViewWanted = true
-            signInWindow.hide()
-            root.show()
-            root.raise()
-            root.requestActivate()
+            whenContentReady(showSignedIn)
         } else {
             root.hide()
             signInWindow.show()
         }
     }
-
-    Binding { target: chats; property: "session"; value: typeof signIn !== "undefined" ? signIn.session : null }
-    Binding { target: chats; property: "viewActive"; value: root.active && root.visible && root.visibility !== Window.Minimized }
-
-    Connections {
-        target: chats
-        function onNudgeReceived(key) {
-            if (root.visible)
-                root.shake()
-        }
+    onContentReadyChanged: {
+        if (!contentReady)
+            return
+        var actions = waiting
+        waiting = []
+        for (var i = 0; i < actions.length; ++i)
+            actions[i]()
     }
+
     Connections {
-        target: notifier
+        target: typeof notifier !== "undefined" ? notifier : null
         function onOpenRequested(key, title, isGroup) {
-            root.mainViewWanted = true
-            mainView.item.openChat(key, title, isGroup)
-            root.showScene()
+            root.whenContentReady(function() {
+                content.item.openChat(key, title, isGroup)
+                root.showScene()
+            })
         }
     }
 
     Loader {
-        id: mainView
+        id: content
         anchors.fill: parent
-        active: root.mainViewWanted
-        transform: Translate { id: shakeOffset }
-        sourceComponent: MainView {
-            window: root
-            signInController: typeof signIn !== "undefined" ? signIn : null
-            onSignOutRequested: signIn.signOut()
-            onSwitchUserRequested: signIn.switchUser()
-            onReloginRequested: signIn.relogin()
-            onAboutRequested: aboutDialog.open()
-            onQuitRequested: Qt.quit()
-        }
+        active: false
+        asynchronous: true
+        source: "main/MainContent.qml"
+        onLoaded: item.window = root
     }
-
-    ResizeFrame { window: root }
-
-    SequentialAnimation {
-        id: shaking
-        loops: 3
-        NumberAnimation { target: shakeOffset; property: "x"; to: -Theme.em * 0.6; duration: 40 }
-        NumberAnimation { target: shakeOffset; property: "x"; to: Theme.em * 0.6; duration: 80 }
-        NumberAnimation { target: shakeOffset; property: "x"; to: 0; duration: 40 }
-    }
-
-    AboutDialog { id: aboutDialog }
 
     SignInWindow {
         id: signInWindow
@@ -113,7 +109,7 @@ ApplicationWindow {
 
     Component.onCompleted: {
         if (signedIn)
-            mainViewWanted = true
+            whenContentReady(showSignedIn)
         else
             signInWindow.show()
     }

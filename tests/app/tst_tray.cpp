@@ -163,6 +163,7 @@ private slots:
         QTest::newRow("item") << "item" << 1;
         QTest::newRow("window started hidden in the tray") << "hidden window" << 1;
         QTest::newRow("shown window") << "shown window" << 0;
+        QTest::newRow("hidden window beside a shown one") << "hidden window, other shown" << 0;
     }
 
     void startActionWaitsForAShownScene()
@@ -170,6 +171,8 @@ private slots:
         QFETCH(QString, root);
         QFETCH(int, runsAtOnce);
         QScopedPointer<QObject> scene;
+        // The sign-in window of a scene whose main window starts hidden.
+        QScopedPointer<QQuickWindow> other;
         if (root == QLatin1String("item")) {
             scene.reset(createRoot());
         } else {
@@ -179,13 +182,18 @@ private slots:
                 window->show();
             scene.reset(window);
         }
+        if (root == QLatin1String("hidden window, other shown")) {
+            other.reset(new QQuickWindow);
+            other->resize(120, 80);
+            other->show();
+        }
         int runs = 0;
         QObject context;
         whenSceneOnScreen(scene.data(), &context, [&runs]() { ++runs; });
         QCOMPARE(runs, runsAtOnce);
         if (runsAtOnce == 0) {
             QTRY_COMPARE(runs, 1);
-            static_cast<QQuickWindow *>(scene.data())->update();
+            (other ? other.data() : static_cast<QQuickWindow *>(scene.data()))->update();
             QTest::qWait(200);
             QCOMPARE(runs, 1);
         }
