@@ -65,7 +65,7 @@ template <typename Samples>
 void printFigure(const char *label, const Samples &samples, const char *unit)
 {
     const Summary s = summarize(samples);
-    std::printf("%s: median %.2f (min %.2f, max %.2f, %d rounds) %s\n", label, s.median, s.min,
+    std::printf("%s: median %.3f (min %.3f, max %.3f, %d rounds) %s\n", label, s.median, s.min,
                 s.max, int(samples.size()), unit);
 }
 
