@@ -29,10 +29,18 @@ Window {
         onLanguageRequested: translator.load(language)
     }
 
-    NetworkSettingsDialog {
+    // Made on its first use: the window comes up without waiting for it.
+    Loader {
         id: settings
-        parent: form
-        font.family: Theme.fontFamily
-        controller: window.controller
+        active: false
+        sourceComponent: NetworkSettingsDialog {
+            parent: form
+            font.family: Theme.fontFamily
+            controller: window.controller
+        }
+        function open() {
+            active = true
+            item.open()
+        }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
 
@@ -38,6 +39,7 @@ public:
     Q_INVOKABLE void switchUser() { ++switches; }
     Q_INVOKABLE void relogin() {}
     Q_INVOKABLE void signOut() {}
+    Q_INVOKABLE QVariantMap networkSettings() const { return {}; }
 
     int switches = 0;
 
@@ -69,6 +71,18 @@ private:
             auto *quick = qobject_cast<QQuickWindow *>(window);
             if (quick && quick != m_root && quick->title().contains(QStringLiteral("Lumora")))
                 return quick;
+        }
+        return nullptr;
+    }
+
+    // The sign-in window's network settings dialog, null while it is not made.
+    QObject *networkSettingsDialog() const
+    {
+        const QList<QObject *> objects = m_root->findChildren<QObject *>();
+        for (QObject *object : objects) {
+            if (object->inherits("QQuickDialog") &&
+                object->property("title").toString() == QStringLiteral("网络设置"))
+                return object;
         }
         return nullptr;
     }
@@ -153,6 +167,24 @@ private slots:
         firstFrameShown();
         QTest::qWait(50);
         QVERIFY(rootWindow()->isVisible());
+    }
+
+    void networkSettingsAreMadeOnFirstUse()
+    {
+        QVERIFY(!networkSettingsDialog());
+        QQuickItem *button = nullptr;
+        QList<QQuickItem *> queue = signInWindow()->contentItem()->childItems();
+        while (!queue.isEmpty() && !button) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == QLatin1String("networkButton"))
+                button = item;
+            queue += item->childItems();
+        }
+        QVERIFY(button);
+        QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+        QObject *dialog = networkSettingsDialog();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
     }
 
     void signOutBeforeTheContentKeepsTheSignInWindow()
