@@ -136,7 +136,7 @@ int main(int argc, char *argv[])
 
     QObject *root = engine.rootObjects().first();
     SceneRoot::set(root);
-    buildTray(root);
+    quitOnLastWindowWithoutATray(&engine);
 
     ResizeQmlWindow resize;
     if (auto *window = qobject_cast<QWindow *>(root)) {
@@ -145,9 +145,11 @@ int main(int argc, char *argv[])
     }
 
     // The first window comes up before the rest of the scene is made: once its first frame
-    // is on screen, the costly objects it does not need are set, and the scene is told so it
-    // can load the rest (the main window's content) in the background.
+    // is on screen, the tray is built, the costly objects the window does not need are set,
+    // and the scene is told so it can load the rest (the main window's content) in the
+    // background.
     whenSceneOnScreen(root, &engine, [context, root]() {
+        buildTray(root);
         QVector<QQmlContext::PropertyPair> later;
         for (const ContextProperty &property : contextProperties()) {
             if (property.afterFirstFrame)

@@ -199,6 +199,21 @@ private slots:
         }
     }
 
+    // A shown window draws nothing more while nothing changes: what is asked for once its
+    // first frame was seen (the start balloon of a tray built then) runs at once.
+    void afterTheFirstFrameActionsRunAtOnce()
+    {
+        QQuickWindow window;
+        window.resize(120, 80);
+        window.show();
+        int runs = 0;
+        QObject context;
+        whenSceneOnScreen(&window, &context, [&runs]() { ++runs; });
+        QTRY_COMPARE(runs, 1);
+        whenSceneOnScreen(&window, &context, [&runs]() { ++runs; });
+        QCOMPARE(runs, 2);
+    }
+
     void withoutASystemTrayTheLastWindowQuits_data()
     {
         QTest::addColumn<bool>("windowShown");
@@ -213,6 +228,7 @@ private slots:
         QScopedPointer<QObject> root(createRoot());
         QGuiApplication::setQuitOnLastWindowClosed(false);
         TrayIcon *tray = buildTray(root.data());
+        quitOnLastWindowWithoutATray(tray);
         QQuickWindow shown;
         if (windowShown) {
             shown.show();
