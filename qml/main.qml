@@ -1,47 +1,34 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
-import QtQuick.Controls 2.15
 import "common"
 import "signin"
 
-// The root of the scene: the frameless main window, shown once signed in, and the sign-in
-// window before. The six functions are the tray's way in.
-// At start only the sign-in window and this window's empty frame are made. The main window's
-// content is loaded after the sign-in window's first frame (start-up calls firstFrameShown()),
-// in the background; what needs it before then waits for it.
-ApplicationWindow {
+// The root of the scene: the sign-in window, made first. The frameless main window is made
+// after the sign-in window's first frame (start-up calls firstFrameShown()), in the
+// background, and shown once signed in; what needs it before then waits for it (or asks for
+// it at once). The six functions are the tray's way in.
+SignInWindow {
     id: root
-    title: "Lumora"
-    width: Math.min(Screen.desktopAvailableWidth * 0.9, Theme.em * 60)
-    height: Math.min(Screen.desktopAvailableHeight * 0.9, Theme.em * 40)
-    x: (Screen.width - width) / 2
-    y: (Screen.height - height) / 2
-    minimumWidth: Theme.em * 34
-    minimumHeight: Theme.em * 24
-    flags: Qt.Window | Qt.FramelessWindowHint
+    controller: typeof signIn !== "undefined" ? signIn : null
     visible: false
-    color: Theme.window
-    font.family: Theme.fontFamily
-    palette.highlight: Theme.accent
-    palette.button: Theme.pane
-    palette.window: Theme.window
 
     readonly property bool signedIn: typeof signIn !== "undefined" && signIn.state === 2
-    readonly property bool contentReady: content.status === Loader.Ready
-    // Actions that need the content, in the order they came, run once it is there.
+    readonly property var mainWindow: main.status === Loader.Ready ? main.item : null
+    readonly property bool contentReady: mainWindow !== null
+    // Actions that need the main window, in the order they came, run once it is there.
     property var waiting: []
 
     function lumora() { showScene() }
     function switchUser() { if (typeof signIn !== "undefined") signIn.switchUser() }
-    function about() { whenContentReady(function() { showScene(); if (signedIn) content.item.about() }) }
+    function about() { whenContentReady(function() { showScene(); if (signedIn) mainWindow.about() }) }
     function relogin() { if (typeof signIn !== "undefined") signIn.relogin() }
     function main_quit() { Qt.quit() }
     function trayIconTriggered() { showScene() }
-    function firstFrameShown() { content.active = true }
+    function firstFrameShown() { main.active = true }
 
-    // Until the content is there, the sign-in window stands for the scene, signed in or not.
+    // Until the main window is there, the sign-in window stands for the scene.
     function showScene() {
-        var window = signedIn && contentReady ? root : signInWindow
+        var window = signedIn && contentReady ? mainWindow : root
         window.show()
         window.raise()
         window.requestActivate()
@@ -53,25 +40,26 @@ ApplicationWindow {
             return
         }
         waiting.push(action)
-        content.active = true
+        main.active = true
     }
 
     function showSignedIn() {
         if (!signedIn)
             return
-        content.item.mainViewWanted = true
-        signInWindow.hide()
-        root.show()
-        root.raise()
-        root.requestActivate()
+        mainWindow.mainViewWanted = true
+        root.hide()
+        mainWindow.show()
+        mainWindow.raise()
+        mainWindow.requestActivate()
     }
 
     onSignedInChanged: {
         if (signedIn) {
             whenContentReady(showSignedIn)
         } else {
-            root.hide()
-            signInWindow.show()
+            if (mainWindow)
+                mainWindow.hide()
+            root.show()
         }
     }
     onContentReadyChanged: {
@@ -87,30 +75,27 @@ ApplicationWindow {
         target: typeof notifier !== "undefined" ? notifier : null
         function onOpenRequested(key, title, isGroup) {
             root.whenContentReady(function() {
-                content.item.openChat(key, title, isGroup)
+                root.mainWindow.openChat(key, title, isGroup)
                 root.showScene()
             })
         }
     }
 
     Loader {
-        id: content
-        anchors.fill: parent
+        id: main
         active: false
         asynchronous: true
-        source: "main/MainContent.qml"
-        onLoaded: item.window = root
-    }
-
-    SignInWindow {
-        id: signInWindow
-        controller: typeof signIn !== "undefined" ? signIn : null
+        // By its file, so that it is compiled in the background too.
+        source: "main/MainWindow.qml"
+        // A window of its own: the loader makes it transient for the sign-in window, which is
+        // hidden while the main window is shown.
+        onLoaded: item.transientParent = null
     }
 
     Component.onCompleted: {
         if (signedIn)
             whenContentReady(showSignedIn)
         else
-            signInWindow.show()
+            show()
     }
 }

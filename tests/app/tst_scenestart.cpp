@@ -62,18 +62,13 @@ private:
     FakeSignIn *m_signIn = nullptr;
     QObject *m_root = nullptr;
 
-    QQuickWindow *rootWindow() const { return qobject_cast<QQuickWindow *>(m_root); }
-
-    // The scene's other window: the sign-in window.
-    QQuickWindow *signInWindow() const
+    // The scene's root is the sign-in window; the main window is made later.
+    QQuickWindow *signInWindow() const { return qobject_cast<QQuickWindow *>(m_root); }
+    QQuickWindow *mainWindow() const
     {
-        for (QWindow *window : QGuiApplication::topLevelWindows()) {
-            auto *quick = qobject_cast<QQuickWindow *>(window);
-            if (quick && quick != m_root && quick->title().contains(QStringLiteral("Lumora")))
-                return quick;
-        }
-        return nullptr;
+        return qobject_cast<QQuickWindow *>(m_root->property("mainWindow").value<QObject *>());
     }
+    bool mainWindowShown() const { return mainWindow() && mainWindow()->isVisible(); }
 
     // The sign-in window's network settings dialog, null while it is not made.
     QObject *networkSettingsDialog() const
@@ -87,7 +82,7 @@ private:
         return nullptr;
     }
 
-    bool contentReady() const { return m_root->property("contentReady").toBool(); }
+    bool contentReady() const { return mainWindow() != nullptr; }
 
     void firstFrameShown() { QMetaObject::invokeMethod(m_root, "firstFrameShown"); }
 
@@ -106,7 +101,6 @@ private slots:
         m_engine->load(QUrl::fromLocalFile(QStringLiteral(LUMORA_SOURCE_DIR "/qml/main.qml")));
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_root = m_engine->rootObjects().first();
-        QVERIFY(rootWindow());
         QVERIFY(signInWindow());
     }
 
@@ -119,17 +113,20 @@ private slots:
     void signInWindowComesUpAlone()
     {
         QVERIFY(signInWindow()->isVisible());
-        QVERIFY(!rootWindow()->isVisible());
+        QVERIFY(!mainWindowShown());
         // Nothing of the main window's content is made before the first frame is reported.
         QTest::qWait(200);
         QVERIFY(!contentReady());
         firstFrameShown();
         QTRY_VERIFY(contentReady());
+        // A window of its own, not one that goes with the sign-in window.
+        QCOMPARE(mainWindow()->transientParent(), nullptr);
         QVERIFY(signInWindow()->isVisible());
-        QVERIFY(!rootWindow()->isVisible());
+        QVERIFY(!mainWindowShown());
         m_signIn->setState(kSignedIn);
-        QTRY_VERIFY(rootWindow()->isVisible());
+        QTRY_VERIFY(mainWindowShown());
         QVERIFY(!signInWindow()->isVisible());
+        QCOMPARE(sceneWindow(m_root), mainWindow());
     }
 
     void signInThatEndsFirstWaitsForTheContent_data()
@@ -156,17 +153,17 @@ private slots:
         // Signed in before the main window has its content: the content is asked for at
         // once, and until it is made the sign-in window stays.
         QVERIFY(!contentReady());
-        QVERIFY(!rootWindow()->isVisible());
+        QVERIFY(!mainWindowShown());
         QVERIFY(signInWindow()->isVisible());
         QCOMPARE(sceneWindow(m_root), signInWindow());
 
-        QTRY_VERIFY(rootWindow()->isVisible());
+        QTRY_VERIFY(mainWindowShown());
         QVERIFY(contentReady());
         QVERIFY(!signInWindow()->isVisible());
         // The first frame's report after that changes nothing.
         firstFrameShown();
         QTest::qWait(50);
-        QVERIFY(rootWindow()->isVisible());
+        QVERIFY(mainWindowShown());
     }
 
     void networkSettingsAreMadeOnFirstUse()
@@ -194,7 +191,7 @@ private slots:
         firstFrameShown();
         QTRY_VERIFY(contentReady());
         QTest::qWait(100);
-        QVERIFY(!rootWindow()->isVisible());
+        QVERIFY(!mainWindowShown());
         QVERIFY(signInWindow()->isVisible());
     }
 };
