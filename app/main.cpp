@@ -146,7 +146,7 @@ int main(int argc, char *argv[])
 
     // The first window comes up before the rest of the scene is made: once its first frame
     // is on screen, the tray is built, the costly objects the window does not need are set,
-    // and the scene is told so it can load the rest (the main window's content) in the
+    // and the scene is told so it can load the rest (the main window) in the
     // background.
     whenSceneOnScreen(root, &engine, [context, root]() {
         buildTray(root);
