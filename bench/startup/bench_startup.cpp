@@ -222,7 +222,10 @@ int main(int argc, char *argv[])
                 median(ours), rounds);
     std::printf("minimal Qt Quick window, one text:                    %.0f ms (median of %d)\n",
                 median(base), rounds);
-    BenchRounds::printRatios("start-up", ours, base, "target <= 1.15");
+    // The baseline has no Qt Quick Controls: the 1.15 target holds against a Controls window
+    // of the same form (bench_signin).
+    BenchRounds::printRatios("start-up", ours, base,
+                             "a window without Qt Quick Controls; target 1.15 in bench_signin");
     BenchRounds::printRatios("breakdown: lumora_kvt with the one-text scene (its back end)",
                              backEndOnly, base, "the rest is the scene's");
     BenchRounds::printRatios("breakdown: the minimal window with Qt WebEngine's library loaded",
