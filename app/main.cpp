@@ -104,8 +104,6 @@ int main(int argc, char *argv[])
 
     if (fileIo.readIniFile(QStringLiteral("def"), QStringLiteral("autologinMode")) != kVersion)
         fileIo.writeIniFile(QStringLiteral("def"), QStringLiteral("autologinMode"), kVersion);
-    // A start-at-log-on entry of an earlier version moves to the current name.
-    FileIo::moveEarlierAutoRun();
 
     registerQmlTypes();
 
@@ -150,6 +148,8 @@ int main(int argc, char *argv[])
     // background.
     whenSceneOnScreen(root, &engine, [context, root]() {
         buildTray(root);
+        // A start-at-log-on entry of an earlier version moves to the current name.
+        FileIo::moveEarlierAutoRun();
         QVector<QQmlContext::PropertyPair> later;
         for (const ContextProperty &property : contextProperties()) {
             if (property.afterFirstFrame)
