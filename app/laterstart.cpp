@@ -12,11 +12,14 @@ bool hasSlot(QObject *object, const char *signature)
     return object->metaObject()->indexOfMethod(signature) >= 0;
 }
 
-bool standsForTheScene(const QWindow *window)
+// A shown top-level window of its own, or one that belongs to the hidden root window (a
+// window declared inside the root, as the sign-in window, is made transient for it).
+bool standsForTheScene(const QWindow *window, const QWindow *rootWindow)
 {
     const Qt::WindowType type = window->type();
+    const QWindow *parent = window->transientParent();
     return window->isVisible() && (type == Qt::Window || type == Qt::Dialog) &&
-           !window->transientParent();
+           (!parent || parent == rootWindow);
 }
 
 } // namespace
@@ -27,7 +30,7 @@ QWindow *sceneWindow(QObject *root)
     if (rootWindow && rootWindow->isVisible())
         return rootWindow;
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
-        if (window != rootWindow && standsForTheScene(window))
+        if (window != rootWindow && standsForTheScene(window, rootWindow))
             return window;
     }
     return rootWindow;

@@ -108,8 +108,6 @@ int main(int argc, char *argv[])
 
     if (fileIo.readIniFile(QStringLiteral("def"), QStringLiteral("autologinMode")) != kVersion)
         fileIo.writeIniFile(QStringLiteral("def"), QStringLiteral("autologinMode"), kVersion);
-    // A start-at-log-on entry of an earlier version moves to the current name.
-    FileIo::moveEarlierAutoRun();
 
     registerQmlTypes();
 
@@ -126,8 +124,10 @@ int main(int argc, char *argv[])
     // The scene's qsTr texts follow a language switch at once.
     QObject::connect(translator, &Translator::languageChanged, &engine, &QQmlEngine::retranslate);
 
-    for (const ContextProperty &property : contextProperties())
-        context->setContextProperty(QString::fromLatin1(property.name), property.object());
+    for (const ContextProperty &property : contextProperties()) {
+        if (!property.afterFirstFrame)
+            context->setContextProperty(QString::fromLatin1(property.name), property.object());
+    }
 
     // Beside the executable, not in the working folder: that stays the launcher's (a menu's,
     // a terminal's) when the log to file is off.
@@ -138,13 +138,33 @@ int main(int argc, char *argv[])
 
     QObject *root = engine.rootObjects().first();
     SceneRoot::set(root);
-    buildTray(root);
+    quitOnLastWindowWithoutATray(&engine);
 
     ResizeQmlWindow resize;
     if (auto *window = qobject_cast<QWindow *>(root)) {
         resize.bind(window);
         context->setContextProperty(QStringLiteral("Resize"), &resize);
     }
+
+    // The first window comes up before the rest of the scene is made: once its first frame
+    // is on screen, the tray is built, the costly objects the window does not need are set,
+    // and the scene is told so it can load the rest (the main window) in the
+    // background.
+    whenSceneOnScreen(root, &engine, [context, root]() {
+        buildTray(root);
+        // A start-at-log-on entry of an earlier version moves to the current name.
+        FileIo::moveEarlierAutoRun();
+        QVector<QQmlContext::PropertyPair> later;
+        for (const ContextProperty &property : contextProperties()) {
+            if (property.afterFirstFrame)
+                later.append(
+                    {QString::fromLatin1(property.name), QVariant::fromValue(property.object())});
+        }
+        // One refresh of the scene's bindings for all of them.
+        context->setContextProperties(later);
+        if (root->metaObject()->indexOfMethod("firstFrameShown()") >= 0)
+            QMetaObject::invokeMethod(root, "firstFrameShown");
+    });
 
     const int code = app.exec();
     // The XMPP threads end and their clients are deleted before static destructors run.

@@ -122,7 +122,9 @@ const QVector<ContextProperty> &contextProperties()
 {
     static const QVector<ContextProperty> table = {
         {"talkRoomIntface", []() -> QObject * { return TalkRoomIntface::instance(); }},
-        {"screenshot", []() -> QObject * { return CaptureController::instance()->screenShot(); }},
+        // The capture window is a widget window; nothing of the sign-in window uses it.
+        {"screenshot", []() -> QObject * { return CaptureController::instance()->screenShot(); },
+         true},
         {"translator", []() -> QObject * { return Translator::instance(); }},
         {"register", []() -> QObject * { return Register::instance(); }},
         {"loginServer", []() -> QObject * { return LoginServer::instance(); }},

@@ -23,11 +23,34 @@ struct TrayEntry
 
 } // namespace
 
+namespace {
+
+// Set on a window once its first frame was seen here.
+const char kFrameShown[] = "lumoraFrameShown";
+
+// The window whose first frame the user waits for: the root window when it is shown, else
+// another shown window of the scene (the sign-in window while the main window is hidden).
+QQuickWindow *shownSceneWindow(QObject *root)
+{
+    auto *window = qobject_cast<QQuickWindow *>(root);
+    if (window && window->isVisible())
+        return window;
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (QWindow *candidate : windows) {
+        auto *quick = qobject_cast<QQuickWindow *>(candidate);
+        if (quick && quick != root && quick->isVisible() && !quick->transientParent())
+            return quick;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void whenSceneOnScreen(QObject *root, QObject *context, const std::function<void()> &action)
 {
     // A scene that starts hidden in the tray draws no frame until it is shown.
-    auto *window = qobject_cast<QQuickWindow *>(root);
-    if (!window || !window->isVisible()) {
+    QQuickWindow *window = shownSceneWindow(root);
+    if (!window || window->property(kFrameShown).toBool()) {
         action();
         return;
     }
@@ -35,11 +58,13 @@ void whenSceneOnScreen(QObject *root, QObject *context, const std::function<void
     auto once = std::make_shared<QMetaObject::Connection>();
     *once = QObject::connect(
         window, &QQuickWindow::frameSwapped, context,
-        [once, action]() {
+        [once, action, window]() {
             if (!*once)
                 return;
             QObject::disconnect(*once);
             *once = QMetaObject::Connection();
+            // A window that does not change draws no further frame: later callers act at once.
+            window->setProperty(kFrameShown, true);
             action();
         },
         Qt::QueuedConnection);
@@ -90,13 +115,17 @@ TrayIcon *buildTray(QObject *root)
                           QSystemTrayIcon::Information, 10000);
     });
     tray->setToolTip(QStringLiteral("Lumora"));
+    return tray;
+}
 
+void quitOnLastWindowWithoutATray(QObject *context)
+{
     // Without a system tray the menu's "quit" cannot be reached; closing the last window
     // must then end the program. Asked when it happens: a client started at log-on may be
     // up before the desktop's tray, and a panel may go away.
     // Closing the last widget (a message box, a file dialog) says so too while the scene's
     // windows are still shown: those keep the program running.
-    QObject::connect(qGuiApp, &QGuiApplication::lastWindowClosed, tray, [] {
+    QObject::connect(qGuiApp, &QGuiApplication::lastWindowClosed, context, [] {
         if (QSystemTrayIcon::isSystemTrayAvailable())
             return;
         const QWindowList windows = QGuiApplication::topLevelWindows();
@@ -107,5 +136,4 @@ TrayIcon *buildTray(QObject *root)
         }
         QCoreApplication::quit();
     });
-    return tray;
 }

@@ -1,49 +1,37 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
-import QtQuick.Controls 2.15
 import "common"
 import "signin"
-import "main"
 import "settings"
 import Lumora.Models 1.0
 
-// The root of the scene: the frameless main window, shown once signed in, and the sign-in
-// window before. The six functions are the tray's way in.
-ApplicationWindow {
+// The root of the scene: the sign-in window, made first. The frameless main window is made
+// after the sign-in window's first frame (start-up calls firstFrameShown()), in the
+// background, and shown once signed in; what needs it before then waits for it (or asks for
+// it at once). The six functions are the tray's way in.
+SignInWindow {
     id: root
-    // With several clients on one desktop, each window says whose it is.
-    title: signedIn && signIn.session.displayName.length > 0
-           ? "Lumora - " + signIn.session.displayName : "Lumora"
-    width: Math.min(Screen.desktopAvailableWidth * 0.9, Theme.em * 60)
-    height: Math.min(Screen.desktopAvailableHeight * 0.9, Theme.em * 40)
-    // Placed once, centred, at start; never bound to the size, so a resize leaves the window
-    // where it is.
-    minimumWidth: Theme.em * 35
-    minimumHeight: Theme.em * 24
-    flags: Qt.Window | Qt.FramelessWindowHint
+    controller: typeof signIn !== "undefined" ? signIn : null
     visible: false
-    color: Theme.window
-    font.family: Theme.fontFamily
-    palette.highlight: Theme.accent
-    palette.button: Theme.pane
-    palette.window: Theme.window
 
     readonly property bool signedIn: typeof signIn !== "undefined" && signIn.state === SignIn.SignedIn
+    readonly property var mainWindow: main.status === Loader.Ready ? main.item : null
+    readonly property bool contentReady: mainWindow !== null
+    // Actions that need the main window, in the order they came, run once it is there.
+    property var waiting: []
     // Signing in again from the main window: it stays up and says so until the road ends.
     property bool relogging: false
     property bool startingRelogin: false
-    // The main view is built at the first sign-in and kept: the sign-in window comes up
-    // without waiting for it, and a later sign-in reuses it.
-    property bool mainViewWanted: false
 
     function lumora() { showScene() }
     function switchUser() { if (typeof signIn !== "undefined") signIn.switchUser() }
-    function about() { showScene(); aboutBox.open(signedIn ? root : signInWindow) }
+    // The about box is a window of its own: it comes up before the sign-in too.
+    function about() { aboutBox.open(signedIn && contentReady && mainWindow.visible ? mainWindow : root) }
     function relogin() {
         if (typeof signIn === "undefined")
             return
         startingRelogin = true
-        relogging = signedIn && root.visible
+        relogging = signedIn && contentReady && mainWindow.visible
         signIn.relogin()
         startingRelogin = false
         // Over already (signed in again, or failed at once), or under way.
@@ -53,36 +41,60 @@ ApplicationWindow {
         else if (!signedIn)
             showScene()
     }
-    function showSignInWindow() {
-        root.hide()
-        signInWindow.show()
-        signInWindow.raise()
-        signInWindow.requestActivate()
-    }
     function main_quit() { Qt.quit() }
     function trayIconTriggered() { showScene() }
+    function firstFrameShown() { main.active = true }
 
+    // Until the main window is there, the sign-in window stands for the scene.
     function showScene() {
-        var window = signedIn || relogging ? root : signInWindow
+        var window = (signedIn || relogging) && contentReady ? mainWindow : root
         window.show()
         window.raise()
         window.requestActivate()
     }
 
-    // A nudge shakes the window (and its content, where the window cannot move).
-    function shake() { shaking.restart() }
+    function showSignInWindow() {
+        if (mainWindow)
+            mainWindow.hide()
+        root.show()
+        root.raise()
+        root.requestActivate()
+    }
+
+    function whenContentReady(action) {
+        if (contentReady) {
+            action()
+            return
+        }
+        waiting.push(action)
+        main.active = true
+    }
+
+    function showSignedIn() {
+        if (!signedIn)
+            return
+        mainWindow.mainViewWanted = true
+        root.hide()
+        mainWindow.show()
+        mainWindow.raise()
+        mainWindow.requestActivate()
+    }
 
     onSignedInChanged: {
-        if (signedIn) {
-            mainViewWanted = true
-            signInWindow.hide()
-            root.show()
-            root.raise()
-            root.requestActivate()
-        } else if (!startingRelogin && !relogging) {
+        if (signedIn)
+            whenContentReady(showSignedIn)
+        else if (!startingRelogin && !relogging)
             showSignInWindow()
-        }
     }
+    onContentReadyChanged: {
+        if (!contentReady)
+            return
+        var actions = waiting
+        waiting = []
+        for (var i = 0; i < actions.length; ++i)
+            actions[i]()
+    }
+
     Connections {
         target: typeof signIn !== "undefined" ? signIn : null
         // A re-login that did not get through goes on in the sign-in window, with its reason.
@@ -95,65 +107,46 @@ ApplicationWindow {
         }
     }
 
-    Binding { target: chats; property: "session"; value: typeof signIn !== "undefined" ? signIn.session : null }
-    Binding { target: chats; property: "viewActive"; value: root.active && root.visible && root.visibility !== Window.Minimized }
-
     Connections {
-        target: chats
-        function onNudgeReceived(key) {
-            if (root.visible)
-                root.shake()
+        target: typeof notifier !== "undefined" ? notifier : null
+        function onOpenRequested(key, title, isGroup) {
+            root.whenContentReady(function() {
+                root.mainWindow.openChat(key, title, isGroup)
+                root.showScene()
+            })
         }
     }
+
     Connections {
-        target: notifier
-        function onOpenRequested(key, title, isGroup) {
-            root.mainViewWanted = true
-            mainView.item.openChat(key, title, isGroup)
-            root.showScene()
-        }
+        target: root.mainWindow
+        function onAboutRequested() { aboutBox.open(root.mainWindow) }
+        function onReloginRequested() { root.relogin() }
+    }
+
+    Binding {
+        target: root.mainWindow
+        when: root.mainWindow !== null
+        property: "relogging"
+        value: root.relogging
     }
 
     Loader {
-        id: mainView
-        anchors.fill: parent
-        active: root.mainViewWanted
-        transform: Translate { id: shakeOffset }
-        sourceComponent: MainView {
-            window: root
-            signInController: typeof signIn !== "undefined" ? signIn : null
-            relogging: root.relogging
-            onSignOutRequested: signIn.signOut()
-            onSwitchUserRequested: signIn.switchUser()
-            onReloginRequested: root.relogin()
-            onAboutRequested: aboutBox.open(root)
-            onQuitRequested: Qt.quit()
-        }
-    }
-
-    ResizeFrame { window: root }
-
-    SequentialAnimation {
-        id: shaking
-        loops: 3
-        NumberAnimation { target: shakeOffset; property: "x"; to: -Theme.em * 0.6; duration: 40 }
-        NumberAnimation { target: shakeOffset; property: "x"; to: Theme.em * 0.6; duration: 80 }
-        NumberAnimation { target: shakeOffset; property: "x"; to: 0; duration: 40 }
+        id: main
+        active: false
+        asynchronous: true
+        // By its file, so that it is compiled in the background too.
+        source: "main/MainWindow.qml"
+        // A window of its own: the loader makes it transient for the sign-in window, which is
+        // hidden while the main window is shown.
+        onLoaded: item.transientParent = null
     }
 
     AboutBox { id: aboutBox }
 
-    SignInWindow {
-        id: signInWindow
-        controller: typeof signIn !== "undefined" ? signIn : null
-    }
-
     Component.onCompleted: {
-        x = Screen.virtualX + Math.round((Screen.width - width) / 2)
-        y = Screen.virtualY + Math.round((Screen.height - height) / 2)
         if (signedIn)
-            mainViewWanted = true
+            whenContentReady(showSignedIn)
         else
-            signInWindow.show()
+            show()
     }
 }

@@ -38,6 +38,7 @@ packages=(
     # XMPP peers in tests; a network black hole in the outage test's own namespace
     python3-slixmpp nftables
     libx11-dev  # launch feedback of a start that hands over; a stand-in tray in tests
+    libxdamage-dev  # benchmarks: a window's first paint seen from outside through X damage events
     # transfer benchmark baseline
     curl
     # the Debian package: building it and checking what it holds

@@ -11,7 +11,9 @@ class ResizeQmlWindow : public QObject
 public:
     explicit ResizeQmlWindow(QObject *parent = nullptr);
 
-    void bind(QWindow *window);
+    // Start-up binds the root window; a scene whose frameless window is made later than its
+    // root binds that window itself.
+    Q_INVOKABLE void bind(QWindow *window);
     QWindow *window() const { return m_window.data(); }
 
     // Codes 1 to 9 name a 3 by 3 grid of window positions read row by row from the

@@ -47,8 +47,11 @@ void WebIEPlatform::applyStartupSettings()
     const bool useIe = version > 9 && io.readIniFile(kGroup, QStringLiteral("openwebmode")) !=
                                           QLatin1String("false");
     setopenIemode(useIe);
-    io.writeIniFile(kGroup, QStringLiteral("openwebrealmode"),
-                    useIe ? QStringLiteral("true") : QStringLiteral("false"));
+    // Every start passes here before its first window: the file is rewritten only when the
+    // value changes.
+    const QString realMode = useIe ? QStringLiteral("true") : QStringLiteral("false");
+    if (io.readIniFile(kGroup, QStringLiteral("openwebrealmode")) != realMode)
+        io.writeIniFile(kGroup, QStringLiteral("openwebrealmode"), realMode);
     setIeSilentMode(io.readIniFile(kGroup, QStringLiteral("ieSilentMode")) ==
                     QLatin1String("true"));
 }

@@ -1,9 +1,10 @@
-// Lines per second through the log handler against a plain open-append-close loop that
-// writes the same bytes, run side by side in rounds; prints the median cost ratio. The
-// main figure uses a fixed clock, as the plain loop asks for no time; a second figure
-// runs the handler on the system clock.
+// Lines per second through the log handler against a log file kept open that is written
+// and flushed line by line, the same bytes (what a log that survives a crash must at least
+// do). Alternated rounds; prints the min, median and max of the per-round cost ratio. The main
+// figure uses a fixed clock, as the kept-open file asks for no time; a second figure runs
+// the handler on the system clock, and a third shows an open-append-close loop for scale.
 #include "app/diagnosticlog.h"
-#include "bench/support/benchstats.h"
+#include "bench/support/rounds.h"
 #include "shell/fileio.h"
 #include "shell/gb2312.h"
 
@@ -51,9 +52,44 @@ int main(int argc, char *argv[])
 
     QVector<double> handlerNs;
     QVector<double> clockNs;
-    QVector<double> plainNs;
+    QVector<double> keptNs;
+    QVector<double> keptClockNs;
+    QVector<double> reopenNs;
     QElapsedTimer timer;
-    for (int round = 0; round < kRounds; ++round) {
+    QFile kept(plainPath);
+    if (!kept.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(plainPath));
+        return 1;
+    }
+    const auto keptOpen = [&]() {
+        timer.start();
+        for (int i = 0; i < kLines; ++i) {
+            kept.write(bytes);
+            kept.flush();
+        }
+        return double(timer.nsecsElapsed()) / kLines;
+    };
+    const auto throughHandler = [&]() {
+        timer.start();
+        for (int i = 0; i < kLines; ++i)
+            DiagnosticLog::handler(QtDebugMsg, context, text);
+        return double(timer.nsecsElapsed()) / kLines;
+    };
+    const int rounds = BenchRounds::rounds(argc > 1 ? QByteArray(argv[1]).toInt() : kRounds);
+    for (int round = 0; round < rounds; ++round) {
+        double ours = 0;
+        double base = 0;
+        BenchRounds::runRound(round, throughHandler, keptOpen, &ours, &base);
+        handlerNs << ours;
+        keptNs << base;
+
+        DiagnosticLog::setClock(nullptr);
+        double withClock = 0;
+        BenchRounds::runRound(round, throughHandler, keptOpen, &withClock, &base);
+        DiagnosticLog::setClock(fixedClock);
+        clockNs << withClock;
+        keptClockNs << base;
+
         timer.start();
         for (int i = 0; i < kLines; ++i) {
             QFile file(plainPath);
@@ -63,29 +99,19 @@ int main(int argc, char *argv[])
                 file.close();
             }
         }
-        plainNs << double(timer.nsecsElapsed()) / kLines;
-
-        timer.start();
-        for (int i = 0; i < kLines; ++i)
-            DiagnosticLog::handler(QtDebugMsg, context, text);
-        handlerNs << double(timer.nsecsElapsed()) / kLines;
-
-        DiagnosticLog::setClock(nullptr);
-        timer.start();
-        for (int i = 0; i < kLines; ++i)
-            DiagnosticLog::handler(QtDebugMsg, context, text);
-        clockNs << double(timer.nsecsElapsed()) / kLines;
-        DiagnosticLog::setClock(fixedClock);
+        reopenNs << double(timer.nsecsElapsed()) / kLines;
     }
 
     const double handler = median(handlerNs);
-    const double withClock = median(clockNs);
-    const double plain = median(plainNs);
-    std::printf("log handler:      %.0f lines/s (%.1f us per line)\n", 1e9 / handler,
+    const double keptMedian = median(keptNs);
+    std::printf("log handler:            %.0f lines/s (%.2f us per line, median)\n", 1e9 / handler,
                 handler / 1000);
-    std::printf("open-append-close: %.0f lines/s (%.1f us per line)\n", 1e9 / plain, plain / 1000);
-    std::printf("ratio (handler cost / plain cost): %.2f  (target <= 1.5)\n", handler / plain);
-    std::printf("with the system clock: %.0f lines/s, ratio %.2f (the time query included)\n",
-                1e9 / withClock, withClock / plain);
+    std::printf("file kept open:         %.0f lines/s (%.2f us per line, median)\n",
+                1e9 / keptMedian, keptMedian / 1000);
+    BenchRounds::printRatios("handler / kept-open file", handlerNs, keptNs, "target <= 1.5");
+    BenchRounds::printRatios("handler on the system clock / kept-open file", clockNs, keptClockNs,
+                             "the time query included");
+    std::printf("for scale, open-append-close per line: %.2f us per line (median)\n",
+                median(reopenNs) / 1000);
     return 0;
 }

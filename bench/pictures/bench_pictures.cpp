@@ -1,9 +1,15 @@
+// A chat of 500 picture messages (argument 1) scrolled from newest to oldest in the scene's
+// message list, mean frame time, against the same list of as many text messages; rounds
+// (argument 2, at least 7) alternate which goes first; prints the min, median and max of the
+// per-round ratio and whether any picture was decoded on the GUI thread. Needs a display.
+#include "bench/support/rounds.h"
 #include "ui/capturecontroller.h"
 #include "ui/chatcontroller.h"
 #include "ui/chatrow.h"
 #include "ui/messagemodel.h"
 #include "ui/thumbnailprovider.h"
 #include "ui/transfercontroller.h"
+#include "ui/transferitem.h"
 #include "ui/voicecontroller.h"
 
 #include <QApplication>
@@ -24,6 +30,7 @@
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtQml>
 
 #include <cstdio>
 
@@ -131,13 +138,17 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     qInstallMessageHandler(quietHandler);
     const int rows = argc > 1 ? qMax(10, QByteArray(argv[1]).toInt()) : 500;
-    const int rounds = argc > 2 ? qMax(1, QByteArray(argv[2]).toInt()) : 3;
+    const int rounds = BenchRounds::rounds(argc > 2 ? QByteArray(argv[2]).toInt() : 0);
 
     const QStringList pictures = makePictures(home.path(), 25);
     ChatController *chats = ChatController::instance();
     fill(chats->model(QStringLiteral("pictures")), rows, pictures);
     fill(chats->model(QStringLiteral("texts")), rows, QStringList());
 
+    // The types the chat list imports, as the program registers them.
+    ChatRow::registerForQml();
+    qmlRegisterUncreatableType<TransferItem>("Lumora.Transfers", 1, 0, "TransferItem",
+                                             QStringLiteral("made by the transfer controller"));
     QQuickView view;
     view.engine()->addImageProvider(QString::fromLatin1(ThumbnailProvider::name()),
                                     new ThumbnailProvider);
@@ -167,24 +178,27 @@ int main(int argc, char **argv)
     view.show();
     auto *list = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("list"));
 
-    QList<double> pictureMeans, textMeans;
+    QVector<double> pictureMeans, textMeans;
+    const auto scrollThrough = [&](const char *key) {
+        QQmlProperty::write(list, QStringLiteral("model"),
+                            QVariant::fromValue(chats->model(QString::fromLatin1(key))));
+        const double mean = scroll(view, list);
+        std::printf("  %s: mean frame %.2f ms\n", key, mean);
+        return mean;
+    };
     for (int round = 0; round < rounds; ++round) {
-        for (const char *key : {"pictures", "texts"}) {
-            QQmlProperty::write(list, QStringLiteral("model"),
-                                QVariant::fromValue(chats->model(QString::fromLatin1(key))));
-            const double mean = scroll(view, list);
-            (qstrcmp(key, "pictures") == 0 ? pictureMeans : textMeans) << mean;
-            std::printf("round %d %s: mean frame %.2f ms\n", round + 1, key, mean);
-        }
+        std::printf("round %d\n", round + 1);
+        double pictureMean = 0;
+        double textMean = 0;
+        BenchRounds::runRound(
+            round, [&]() { return scrollThrough("pictures"); },
+            [&]() { return scrollThrough("texts"); }, &pictureMean, &textMean);
+        pictureMeans << pictureMean;
+        textMeans << textMean;
     }
-    double pictureMean = 0, textMean = 0;
-    for (double v : pictureMeans)
-        pictureMean += v / pictureMeans.size();
-    for (double v : textMeans)
-        textMean += v / textMeans.size();
-    std::printf("%d rows: pictures mean frame %.2f ms, text only %.2f ms\n", rows, pictureMean,
-                textMean);
-    std::printf("ratio (pictures / text): %.3f (target <= 1.5)\n", pictureMean / textMean);
+    std::printf("%d rows: pictures mean frame %.2f ms, text only %.2f ms (medians of %d rounds)\n",
+                rows, BenchStats::median(pictureMeans), BenchStats::median(textMeans), rounds);
+    BenchRounds::printRatios("pictures / text", pictureMeans, textMeans, "target <= 1.5");
     std::printf("pictures decoded: %d, on the GUI thread: %d (target 0)\n",
                 ThumbnailProvider::decodedCount(), ThumbnailProvider::decodedOnGuiThreadCount());
     return 0;

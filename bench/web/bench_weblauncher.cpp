@@ -1,7 +1,8 @@
 // Opening a bridged launcher window to its page's loadFinished, against a bare
-// QWebEngineView loading the same page from the same OA test server, in alternate rounds
-// of one process (the engine starts once, in a warm-up round of each). Needs a display.
-#include "bench/support/benchstats.h"
+// QWebEngineView loading the same page from the same OA test server, in rounds of one
+// process (the engine starts once, in a warm-up round of each) whose order alternates; prints
+// the min, median and max of the per-round ratio. Needs a display.
+#include "bench/support/rounds.h"
 #include "shell/fileio.h"
 #include "tests/support/oaserver.h"
 #include "web/webrunplatform.h"
@@ -111,22 +112,21 @@ int main(int argc, char *argv[])
     }
     QVector<double> ours;
     QVector<double> bare;
-    QVector<double> ratios;
-    for (int i = 0; i < kRounds; ++i) {
-        const double a = launcherRound(launcher, url);
-        const double b = bareRound(url);
-        if (a < 0 || b < 0) {
+    const int rounds = BenchRounds::rounds(argc > 1 ? QByteArray(argv[1]).toInt() : kRounds);
+    for (int i = 0; i < rounds; ++i) {
+        double a = 0;
+        double b = 0;
+        if (!BenchRounds::runRound(
+                i, [&]() { return launcherRound(launcher, url); }, [&]() { return bareRound(url); },
+                &a, &b)) {
             std::fprintf(stderr, "a round did not load the page\n");
             return 1;
         }
         ours << a;
         bare << b;
-        ratios << a / b;
     }
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("launcher window to loadFinished: %.1f ms (median of %d)\n", median(ours), kRounds);
-    std::printf("bare QWebEngineView:             %.1f ms (median of %d)\n", median(bare), kRounds);
-    std::printf("ratio: %.2f  (target <= 1.2; per-round ratios %.2f to %.2f)\n",
-                median(ours) / median(bare), ratios.first(), ratios.last());
+    std::printf("launcher window to loadFinished: %.1f ms (median of %d)\n", median(ours), rounds);
+    std::printf("bare QWebEngineView:             %.1f ms (median of %d)\n", median(bare), rounds);
+    BenchRounds::printRatios("launcher / bare view", ours, bare, "target <= 1.2");
     return 0;
 }

@@ -36,10 +36,18 @@ Window {
         onLanguageRequested: settings.language = language
     }
 
-    NetworkSettingsDialog {
+    // Made on its first use: the window comes up without waiting for it.
+    Loader {
         id: networkSettings
-        parent: form
-        font.family: Theme.fontFamily
-        controller: window.controller
+        active: false
+        sourceComponent: NetworkSettingsDialog {
+            parent: form
+            font.family: Theme.fontFamily
+            controller: window.controller
+        }
+        function open() {
+            active = true
+            item.open()
+        }
     }
 }

@@ -163,6 +163,7 @@ private slots:
         QTest::newRow("item") << "item" << 1;
         QTest::newRow("window started hidden in the tray") << "hidden window" << 1;
         QTest::newRow("shown window") << "shown window" << 0;
+        QTest::newRow("hidden window beside a shown one") << "hidden window, other shown" << 0;
     }
 
     void startActionWaitsForAShownScene()
@@ -170,6 +171,8 @@ private slots:
         QFETCH(QString, root);
         QFETCH(int, runsAtOnce);
         QScopedPointer<QObject> scene;
+        // The sign-in window of a scene whose main window starts hidden.
+        QScopedPointer<QQuickWindow> other;
         if (root == QLatin1String("item")) {
             scene.reset(createRoot());
         } else {
@@ -179,16 +182,36 @@ private slots:
                 window->show();
             scene.reset(window);
         }
+        if (root == QLatin1String("hidden window, other shown")) {
+            other.reset(new QQuickWindow);
+            other->resize(120, 80);
+            other->show();
+        }
         int runs = 0;
         QObject context;
         whenSceneOnScreen(scene.data(), &context, [&runs]() { ++runs; });
         QCOMPARE(runs, runsAtOnce);
         if (runsAtOnce == 0) {
             QTRY_COMPARE(runs, 1);
-            static_cast<QQuickWindow *>(scene.data())->update();
+            (other ? other.data() : static_cast<QQuickWindow *>(scene.data()))->update();
             QTest::qWait(200);
             QCOMPARE(runs, 1);
         }
+    }
+
+    // A shown window draws nothing more while nothing changes: what is asked for once its
+    // first frame was seen (the start balloon of a tray built then) runs at once.
+    void afterTheFirstFrameActionsRunAtOnce()
+    {
+        QQuickWindow window;
+        window.resize(120, 80);
+        window.show();
+        int runs = 0;
+        QObject context;
+        whenSceneOnScreen(&window, &context, [&runs]() { ++runs; });
+        QTRY_COMPARE(runs, 1);
+        whenSceneOnScreen(&window, &context, [&runs]() { ++runs; });
+        QCOMPARE(runs, 2);
     }
 
     void withoutASystemTrayTheLastWindowQuits_data()
@@ -205,6 +228,7 @@ private slots:
         QScopedPointer<QObject> root(createRoot());
         QGuiApplication::setQuitOnLastWindowClosed(false);
         TrayIcon *tray = buildTray(root.data());
+        quitOnLastWindowWithoutATray(tray);
         QQuickWindow shown;
         if (windowShown) {
             shown.show();
