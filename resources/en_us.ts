@@ -277,6 +277,7 @@
 </context>
 <context>
     <name>ChatTools</name>
+    <message><source>正在等待桌面截图…</source><translation>Waiting for the desktop's screen capture…</translation></message>
     <message><source>文件</source><translation>File</translation></message>
     <message><source>发送文件</source><translation>Send a file</translation></message>
     <message><source>图片</source><translation>Picture</translation></message>
@@ -373,6 +374,9 @@
 </context>
 <context>
     <name>SettingsPage</name>
+    <message><source>截图快捷键</source><translation>Capture key</translation></message>
+    <message><source>Ctrl+Alt+A，在 Lumora 窗口中可用；此桌面不允许程序使用全局快捷键</source><translation>Ctrl+Alt+A, in Lumora's windows; this desktop lets no program use a key everywhere</translation></message>
+    <message><source>Ctrl+Alt+A，在 Lumora 窗口中可用</source><translation>Ctrl+Alt+A, in Lumora's windows</translation></message>
     <message><source>设置</source><translation>Settings</translation></message>
     <message><source>常规</source><translation>General</translation></message>
     <message><source>语言</source><translation>Language</translation></message>
@@ -536,5 +540,16 @@
     <name>TransferController</name>
     <message><source>保存图片</source><translation>Save picture</translation></message>
     <message><source>图片 (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;所有文件 (*)</source><translation>Pictures (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;All files (*)</translation></message>
+</context>
+<context>
+    <name>CaptureController</name>
+    <message><source>桌面不允许截图</source><translation>The desktop does not allow screen captures</translation></message>
+    <message><source>没有可用的截图服务</source><translation>No screen capture service is available</translation></message>
+    <message><source>截图服务没有回应，请稍后再试</source><translation>The screen capture service did not answer. Please try again later.</translation></message>
+    <message><source>无法读取桌面给出的截图</source><translation>The desktop's screen capture cannot be read</translation></message>
+</context>
+<context>
+    <name>LaterStart</name>
+    <message><source>Lumora 已在运行，窗口已打开，但桌面没有让它到最前面</source><translation>Lumora is already running. Its window is open, but the desktop did not bring it to the front.</translation></message>
 </context>
 </TS>
