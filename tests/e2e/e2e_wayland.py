@@ -5,11 +5,14 @@ then the client signs in on Wayland, takes a screen capture through the portal (
 pattern fills the selection window, seen in the compositor's own screenshot), says in the
 chat when the desktop refuses, when there is no portal and when the portal does not answer,
 says in the settings that the capture key works in Lumora's windows only, and a second start
-brings the hidden window back.
+brings the hidden window back and says that the compositor kept it behind. Then, on a weston
+nested in the X server (the headless one has no pointer a test can drive), dragging the top bar
+moves the window and then dragging the frame's corner resizes it, both through the compositor.
 
 Usage (through CTest): a11y-session -- /usr/bin/python3 e2e_wayland.py SOURCE_DIR BIN_DIR OUT_DIR
 Exit status: 0 passed, 1 failed, 77 when weston or Qt's Wayland platform is missing.
 """
+import glob
 import os
 import shutil
 import struct
@@ -77,6 +80,29 @@ def read_png(path):
     return width, height, channels, rows
 
 
+ACCENT = (0x00, 0x99, 0xFF)
+
+
+def find_top_bar(png):
+    """Left, top and width of the main window's top bar: the first run of at least 300 pixels
+    of the bar's colour, and where that run ends."""
+    width, height, channels, rows = png
+    one = bytes(ACCENT) + (b"\xff" if channels == 4 else b"")
+    wanted = one * 300
+    for y in range(height):
+        row = rows[y]
+        at = row.find(wanted)
+        while at >= 0 and at % channels:
+            at = row.find(wanted, at + 1)
+        if at < 0:
+            continue
+        end = at
+        while row[end:end + channels] == one:
+            end += channels
+        return at // channels, y, (end - at) // channels
+    return None
+
+
 def pixel(png, x, y):
     width, height, channels, rows = png
     return tuple(rows[y][x * channels:x * channels + 3])
@@ -85,15 +111,15 @@ def pixel(png, x, y):
 class Weston:
     """weston, headless, on a socket of its own; --debug lets weston-screenshooter work."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, backend="headless", size=(WIDTH, HEIGHT)):
         self.runtime = os.path.join(folder, "runtime")
         os.makedirs(self.runtime, exist_ok=True)
         os.chmod(self.runtime, 0o700)
-        self.socket = "lumora-wayland-%d" % os.getpid()
-        self.log = os.path.join(folder, "weston.log")
+        self.socket = "lumora-wayland-%s-%d" % (backend, os.getpid())
+        self.log = os.path.join(folder, "weston-%s.log" % backend)
         self.process = subprocess.Popen(
-            ["weston", "--backend=headless-backend.so", "--socket=" + self.socket,
-             "--use-pixman", "--width=%d" % WIDTH, "--height=%d" % HEIGHT, "--debug",
+            ["weston", "--backend=%s-backend.so" % backend, "--socket=" + self.socket,
+             "--use-pixman", "--width=%d" % size[0], "--height=%d" % size[1], "--debug",
              "--idle-time=0"],
             env=dict(os.environ, XDG_RUNTIME_DIR=self.runtime),
             stdout=subprocess.DEVNULL, stderr=open(self.log, "w"))
@@ -183,16 +209,25 @@ def main():
         stack.clients.remove(a.process)
         end(a.process, grace=15)
 
+    def sign_in_remembered(a):
+        """The sign-in window filled from the keyring, then 登录 pressed (no keys reach the
+        compositor)."""
+        a.find("frame", "Lumora 登录", timeout=60)
+        assert a.checked("记住密码"), "the remembered password is not offered"
+        field = a.find("password text")
+        wait(lambda: a11y.text_of(field) not in ("", None), "the remembered password filled in",
+             timeout=20)
+        a11y.press(a.find("push button", "登录"))
+        frame = a.find("frame", "Lumora", timeout=40)
+        a.wait_label("连接状态", "在线", timeout=40)
+        return frame
+
     def step_sign_in_on_wayland():
         state["weston"] = Weston(stack.dir)
         state["portal"] = Portal(os.path.join(stack.dir, "portal"))
         wayland.update(state["weston"].env())
         a = clients["a"] = Client(stack, "a", "zhangsan")
-        a.find("frame", "Lumora 登录", timeout=60)
-        assert a.checked("记住密码"), "the remembered password is not offered"
-        a11y.press(a.find("push button", "登录"))
-        a.find("frame", "Lumora", timeout=40)
-        a.wait_label("连接状态", "在线", timeout=40)
+        sign_in_remembered(a)
         time.sleep(0.5)
         shot("wayland-signed-in")
 
@@ -280,6 +315,91 @@ def main():
              "the notice that the window stays behind", timeout=20)
         assert notices.count("displayed") >= 1, "dunst shows no notice"
 
+    def drag(start, by):
+        mouse = pyatspi.Registry.generateMouseEvent
+        x, y = start
+        mouse(x, y, "abs")
+        time.sleep(0.2)
+        mouse(x, y, "b1p")
+        time.sleep(0.2)
+        for n in range(1, 11):
+            mouse(x + by[0] * n // 10, y + by[1] * n // 10, "abs")
+            time.sleep(0.05)
+        time.sleep(0.2)
+        mouse(x + by[0], y + by[1], "b1r")
+        time.sleep(0.3)
+
+    def step_move():
+        # A headless compositor has no pointer a test can drive: weston runs nested in the X
+        # server here, in a window smaller than the screen (its pointer starts once the X
+        # pointer enters that window), and the client signs in there.
+        a = clients["a"]
+        stack.clients.remove(a.process)
+        end(a.process, grace=15)
+        state["portal"].stop()
+        state["weston"].stop()
+        nested = state["weston"] = Weston(os.path.join(stack.dir, "nested"), backend="x11",
+                                          size=(WIDTH - 200, HEIGHT - 100))
+        mouse = pyatspi.Registry.generateMouseEvent
+        mouse(WIDTH - 50, HEIGHT - 30, "abs")
+        time.sleep(0.2)
+        mouse(WIDTH // 2, HEIGHT // 2, "abs")
+        wayland.update(nested.env(), WAYLAND_DEBUG="client")
+        a = clients["a"] = Client(stack, "a", "zhangsan")
+        # Keys reach this compositor: the password is typed.
+        a.find("frame", "Lumora 登录", timeout=60)
+        a11y.set_text(a.find("password text"), "demo123")
+        a11y.press(a.find("push button", "登录"))
+        frame = a.find("frame", "Lumora", timeout=40)
+        a.wait_label("连接状态", "在线", timeout=40)
+        time.sleep(1)
+
+        def bar():
+            found = find_top_bar(read_png(shot("nested-window")))
+            assert found, "the main window's top bar is not on the screen"
+            return found
+
+        left, top, width = bar()
+        # Dragging the top bar (off its fields and buttons) moves the window: the
+        # compositor moved it, the client cannot place itself on Wayland. Towards the middle
+        # of the screen, so that the whole window stays on it.
+        dx = 80 if left + width // 2 < (WIDTH - 200) // 2 else -80
+        dy = 40 if top < 120 else -40
+        drag((left + width * 55 // 100, top + 24), (dx, dy))
+        wait(lambda: abs(bar()[0] - (left + dx)) <= 3 and abs(bar()[1] - (top + dy)) <= 3,
+             "the window moved by the top bar", timeout=15)
+        left, top, width = bar()
+        shot("moved")
+        assert requests(a, "move"), "no xdg_toplevel.move request reached the compositor"
+        state["window"] = (frame, left, top, width)
+
+    def requests(client, kind):
+        """The client's xdg_toplevel requests of that kind, from its protocol log."""
+        with open(os.path.join(client.home, "stderr.txt"), errors="replace") as log:
+            return [line for line in log if "-> xdg_toplevel@" in line and
+                    (".%s(" % kind) in line]
+
+    def step_resize():
+        a = clients["a"]
+        frame, left, top, width = state["window"]
+
+        def size():
+            a11y._try(frame.clearCache)
+            extents = frame.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+            return extents.width, extents.height
+
+        # Dragging the bottom-right corner of the frame inwards makes the window smaller.
+        before = size()
+        assert before[0] == width, "the bar (%d) is not as wide as the window %r" % (width, before)
+        drag((left + before[0] - 3, top + before[1] - 3), (-100, -60))
+        time.sleep(0.5)
+        shot("resize-dragged")
+        assert requests(a, "resize"), \
+            "the corner's press reached the window, but no xdg_toplevel.resize request followed"
+        wait(lambda: abs(size()[0] - (before[0] - 100)) <= 3 and
+             abs(size()[1] - (before[1] - 60)) <= 3,
+             "the window resized by its corner (from %r)" % (before,), timeout=15)
+
     steps = [
         ("password-remembered-on-x11", step_password_remembered_on_x11),
         ("sign-in-on-wayland", step_sign_in_on_wayland),
@@ -289,6 +409,8 @@ def main():
         ("no-answer", step_no_answer),
         ("settings-say-key", step_settings_say_key),
         ("second-start-shows-window", step_second_start_shows_window),
+        ("move-on-nested-weston", step_move),
+        ("resize-by-corner", step_resize),
     ]
     status = 1
     try:
@@ -303,7 +425,9 @@ def main():
             end(client)
         if state.get("weston"):
             state["weston"].stop()
-            shutil.copyfile(state["weston"].log, os.path.join(out, "weston.log"))
+            for log in glob.glob(os.path.join(stack.dir, "*", "weston-*.log")) + \
+                    glob.glob(os.path.join(stack.dir, "weston-*.log")):
+                shutil.copyfile(log, os.path.join(out, os.path.basename(log)))
         stack.stop(keep=out)
     return status
 
