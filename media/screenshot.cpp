@@ -53,6 +53,9 @@ ScreenShot::ScreenShot(QWidget *parent)
     connect(m_cancelButton, &QPushButton::clicked, this, &ScreenShot::onclickCancelBtn);
     connect(m_confirmButton, &QPushButton::clicked, this, &ScreenShot::onclickConfirmBtn);
 
+    m_portal = new Platform::ScreenshotPortal(this);
+    connect(m_portal, &Platform::ScreenshotPortal::finished, this, &ScreenShot::onPortalFinished);
+
     clearSelection();
 }
 
@@ -63,11 +66,46 @@ QString ScreenShot::captureFolder()
 
 void ScreenShot::startShot(QString Userid)
 {
+    // One capture at a time: the desktop may still be asking the user about the last one.
+    if (m_portal->isBusy())
+        return;
     m_userId = Userid;
+    if (!Platform::ScreenshotPortal::platformNeedsPortal()) {
+        QScreen *screen = QGuiApplication::primaryScreen();
+        const QPixmap desktop = m_grab ? m_grab() : screen ? screen->grabWindow(0) : QPixmap();
+        if (!desktop.isNull() && !desktop.size().isEmpty()) {
+            const QSize logical = desktop.size() / desktop.devicePixelRatio();
+            setBackground(desktop, QRect(QPoint(0, 0), logical));
+            showOverScreen();
+            return;
+        }
+        qDebug() << "截屏得到空图片，改用桌面截图服务";
+    }
+    // The desktop's picture must not show the last capture's window.
+    endCapture();
+    m_portal->start();
+}
+
+void ScreenShot::onPortalFinished(Platform::ScreenshotPortal::Outcome outcome)
+{
+    if (outcome == Platform::ScreenshotPortal::Cancelled)
+        return;
+    if (outcome != Platform::ScreenshotPortal::Taken) {
+        emit captureUnavailable(outcome);
+        return;
+    }
+    QPixmap picture = QPixmap::fromImage(m_portal->image());
+    // The portal's picture is in device pixels; it covers the screen the window fills.
     QScreen *screen = QGuiApplication::primaryScreen();
-    const QPixmap desktop = screen ? screen->grabWindow(0) : QPixmap();
-    const QSize logical = desktop.isNull() ? QSize() : desktop.size() / desktop.devicePixelRatio();
-    setBackground(desktop, QRect(QPoint(0, 0), logical));
+    const QSize logical =
+        screen && !screen->geometry().isEmpty() ? screen->geometry().size() : picture.size();
+    setBackground(picture, QRect(QPoint(0, 0), logical));
+    showOverScreen();
+}
+
+void ScreenShot::showOverScreen()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
     m_pointer = QCursor::pos();
     // Placed over the screen first: without a window manager full screen is only a hint.
     if (screen)

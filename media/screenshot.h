@@ -1,11 +1,14 @@
 #pragma once
 
 #include "media/selectiongeometry.h"
+#include "platform/screenshotportal.h"
 
 #include <QCursor>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class QPushButton;
 
@@ -26,6 +29,13 @@ public:
     // before ".jpg".
     static QString capturePath(const QString &strFolder, const QString &strTime);
 
+    // The desktop portal that takes the picture where the screen cannot be read directly.
+    Platform::ScreenshotPortal *portal() const { return m_portal; }
+    // Replaces the grab of the screen (tests: a desktop whose grab gives nothing).
+    void setScreenGrab(std::function<QPixmap()> grab) { m_grab = std::move(grab); }
+    // Whether a capture waits for the desktop's answer.
+    bool isWaiting() const { return m_portal->isBusy(); }
+
 public slots:
     void startShot(QString Userid);
     void loadBackgroundPixmap(QPixmap bgPixmap, int x, int y, int width, int height);
@@ -38,6 +48,9 @@ public slots:
 
 signals:
     void finishPixmap(QString strshotfilepath, QString Userid);
+    // A capture through the desktop portal ended without a picture (not for a cancel by the
+    // user in the desktop's own dialog).
+    void captureUnavailable(Platform::ScreenshotPortal::Outcome outcome);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -53,6 +66,8 @@ private:
     enum class NameTime { Seconds, Stamp };
 
     void setBackground(const QPixmap &pixmap, const QRect &placement);
+    void showOverScreen();
+    void onPortalFinished(Platform::ScreenshotPortal::Outcome outcome);
     void clearSelection();
     void saveForSending(NameTime nameTime);
     bool writeSelection(const QString &path, const char *format);
@@ -68,6 +83,8 @@ private:
     void backOrEnd();
 
     SelectionGeometry m_geometry;
+    Platform::ScreenshotPortal *m_portal = nullptr;
+    std::function<QPixmap()> m_grab;
     QPixmap m_background;
     QRect m_placement;
     QString m_userId;

@@ -300,6 +300,7 @@
 </context>
 <context>
     <name>ChatTools</name>
+    <message><source>正在等待桌面截图…</source><translation>Waiting for the desktop's screen capture…</translation></message>
     <message><source>文件</source><translation>File</translation></message>
     <message><source>发送文件</source><translation>Send a file</translation></message>
     <message><source>图片</source><translation>Picture</translation></message>
@@ -407,6 +408,9 @@
     <message><source>退出登录时清除本机消息记录</source><translation>Clear the messages on this computer when signing out</translation></message>
     <message><source>清除本机消息记录</source><translation>Clear the messages on this computer</translation></message>
     <message><source>已清除</source><translation>Cleared</translation></message>
+    <message><source>截图快捷键</source><translation>Capture key</translation></message>
+    <message><source>Ctrl+Alt+A，在 Lumora 窗口中可用；此桌面不允许程序使用全局快捷键</source><translation>Ctrl+Alt+A, in Lumora's windows; this desktop lets no program use a key everywhere</translation></message>
+    <message><source>Ctrl+Alt+A，在 Lumora 窗口中可用</source><translation>Ctrl+Alt+A, in Lumora's windows</translation></message>
     <message><source>设置</source><translation>Settings</translation></message>
     <message><source>常规</source><translation>General</translation></message>
     <message><source>语言</source><translation>Language</translation></message>
@@ -716,5 +720,16 @@
     <name>SearchController</name>
     <message><source>日期应写成 2024-05-01 这样</source><translation>Write dates like 2024-05-01</translation></message>
     <message><source>结束日期早于开始日期</source><translation>The end date is before the start date</translation></message>
+</context>
+<context>
+    <name>CaptureController</name>
+    <message><source>桌面不允许截图</source><translation>The desktop does not allow screen captures</translation></message>
+    <message><source>没有可用的截图服务</source><translation>No screen capture service is available</translation></message>
+    <message><source>截图服务没有回应，请稍后再试</source><translation>The screen capture service did not answer. Please try again later.</translation></message>
+    <message><source>无法读取桌面给出的截图</source><translation>The desktop's screen capture cannot be read</translation></message>
+</context>
+<context>
+    <name>LaterStart</name>
+    <message><source>Lumora 已在运行，窗口已打开，但桌面没有让它到最前面</source><translation>Lumora is already running. Its window is open, but the desktop did not bring it to the front.</translation></message>
 </context>
 </TS>

@@ -332,4 +332,25 @@
     <message><source>清除本机消息记录</source><translation>清除本机消息记录</translation></message>
     <message><source>已清除</source><translation>已清除</translation></message>
 </context>
+<context>
+    <name>CaptureController</name>
+    <message><source>桌面不允许截图</source><translation>桌面不允许截图</translation></message>
+    <message><source>没有可用的截图服务</source><translation>没有可用的截图服务</translation></message>
+    <message><source>截图服务没有回应，请稍后再试</source><translation>截图服务没有回应，请稍后再试</translation></message>
+    <message><source>无法读取桌面给出的截图</source><translation>无法读取桌面给出的截图</translation></message>
+</context>
+<context>
+    <name>LaterStart</name>
+    <message><source>Lumora 已在运行，窗口已打开，但桌面没有让它到最前面</source><translation>Lumora 已在运行，窗口已打开，但桌面没有让它到最前面</translation></message>
+</context>
+<context>
+    <name>ChatTools</name>
+    <message><source>正在等待桌面截图…</source><translation>正在等待桌面截图…</translation></message>
+</context>
+<context>
+    <name>SettingsPage</name>
+    <message><source>截图快捷键</source><translation>截图快捷键</translation></message>
+    <message><source>Ctrl+Alt+A，在 Lumora 窗口中可用；此桌面不允许程序使用全局快捷键</source><translation>Ctrl+Alt+A，在 Lumora 窗口中可用；此桌面不允许程序使用全局快捷键</translation></message>
+    <message><source>Ctrl+Alt+A，在 Lumora 窗口中可用</source><translation>Ctrl+Alt+A，在 Lumora 窗口中可用</translation></message>
+</context>
 </TS>

@@ -39,6 +39,9 @@ packages=(
     python3-slixmpp nftables
     libx11-dev  # launch feedback of a start that hands over; a stand-in tray in tests
     libxdamage-dev  # benchmarks: a window's first paint seen from outside through X damage events
+    # Wayland: Qt's Wayland platform, a real compositor for the tests (weston, headless), and
+    # the stand-in desktop portal of the capture tests (Python D-Bus service)
+    qtwayland5 weston python3-dbus python3-gi
     # transfer benchmark baseline
     curl
     # the Debian package: building it and checking what it holds

@@ -53,9 +53,41 @@ void CaptureController::setScreenShot(ScreenShot *screenShot)
                     if (QFileInfo(path).isFile()) {
                         offer(path, peer);
                     } else {
-                        setError(QStringLiteral("截图没有保存成功"));
+                        setError(QStringLiteral("截图没有保存成功"), peer);
                     }
                 });
+    if (m_screenShot) {
+        connect(m_screenShot, &ScreenShot::captureUnavailable, this,
+                [this](Platform::ScreenshotPortal::Outcome outcome) {
+                    setError(unavailableText(outcome), m_capturePeer);
+                });
+        connect(m_screenShot->portal(), &Platform::ScreenshotPortal::finished, this,
+                [this]() { setWaiting(false); });
+    }
+}
+
+QString CaptureController::unavailableText(Platform::ScreenshotPortal::Outcome outcome)
+{
+    switch (outcome) {
+    case Platform::ScreenshotPortal::Refused:
+        return tr("桌面不允许截图");
+    case Platform::ScreenshotPortal::NoService:
+        return tr("没有可用的截图服务");
+    case Platform::ScreenshotPortal::NoAnswer:
+        return tr("截图服务没有回应，请稍后再试");
+    case Platform::ScreenshotPortal::Unreadable:
+        return tr("无法读取桌面给出的截图");
+    default:
+        return QString();
+    }
+}
+
+void CaptureController::setWaiting(bool waiting)
+{
+    if (m_waiting == waiting)
+        return;
+    m_waiting = waiting;
+    emit waitingChanged();
 }
 
 QString CaptureController::offeredUrl() const
@@ -63,18 +95,24 @@ QString CaptureController::offeredUrl() const
     return m_path.isEmpty() ? QString() : QUrl::fromLocalFile(m_path).toString();
 }
 
-void CaptureController::setError(const QString &text)
+void CaptureController::setError(const QString &text, const QString &peer)
 {
-    if (m_errorText == text)
+    const QString errorPeer = text.isEmpty() ? QString() : peer;
+    if (m_errorText == text && m_errorPeer == errorPeer)
         return;
     m_errorText = text;
+    m_errorPeer = errorPeer;
     emit errorTextChanged();
 }
 
 void CaptureController::start(const QString &peer)
 {
+    if (screenShot()->isWaiting())
+        return;
     setError(QString());
+    m_capturePeer = peer;
     screenShot()->startShot(peer);
+    setWaiting(screenShot()->isWaiting());
 }
 
 bool CaptureController::clipboardHasImage() const
@@ -90,14 +128,14 @@ bool CaptureController::pasteImage(const QString &peer)
         return false;
     const QString folder = CacheLayout::monthFolder(CacheLayout::Picture);
     if (!CacheLayout::ensureFolder(folder)) {
-        setError(QStringLiteral("无法保存粘贴的图片"));
+        setError(QStringLiteral("无法保存粘贴的图片"), peer);
         return false;
     }
     const QString path = QDir(folder).filePath(
         QStringLiteral("粘贴%1.png")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"))));
     if (!image.save(path, "PNG")) {
-        setError(QStringLiteral("无法保存粘贴的图片"));
+        setError(QStringLiteral("无法保存粘贴的图片"), peer);
         return false;
     }
     offer(path, peer);

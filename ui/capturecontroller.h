@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/screenshotportal.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,6 +20,10 @@ class CaptureController : public QObject
     Q_PROPERTY(QString offeredUrl READ offeredUrl NOTIFY offerChanged)
     Q_PROPERTY(QString offeredPeer READ offeredPeer NOTIFY offerChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    // The conversation whose capture the error is about.
+    Q_PROPERTY(QString errorPeer READ errorPeer NOTIFY errorTextChanged)
+    // A capture waits for the desktop's answer (it may be asking the user).
+    Q_PROPERTY(bool waiting READ waiting NOTIFY waitingChanged)
 
 public:
     static CaptureController *instance();
@@ -33,6 +39,8 @@ public:
     QString offeredUrl() const;
     QString offeredPeer() const { return m_peer; }
     QString errorText() const { return m_errorText; }
+    QString errorPeer() const { return m_errorPeer; }
+    bool waiting() const { return m_waiting; }
 
     // Starts a capture for the conversation peer.
     Q_INVOKABLE void start(const QString &peer);
@@ -47,15 +55,20 @@ public:
     // The person has read errorText: it goes.
     Q_INVOKABLE void dismissError() { setError(QString()); }
 
+    // What the chat says when the desktop gave no picture.
+    static QString unavailableText(Platform::ScreenshotPortal::Outcome outcome);
+
     // Offers a picture file made for the peer.
     void offer(const QString &path, const QString &peer);
 
 signals:
     void offerChanged();
     void errorTextChanged();
+    void waitingChanged();
 
 private:
-    void setError(const QString &text);
+    void setError(const QString &text, const QString &peer = QString());
+    void setWaiting(bool waiting);
     TransferController *transfers() const;
 
     TransferController *m_transfers = nullptr;
@@ -63,4 +76,7 @@ private:
     QString m_path;
     QString m_peer;
     QString m_errorText;
+    QString m_errorPeer;
+    QString m_capturePeer;
+    bool m_waiting = false;
 };

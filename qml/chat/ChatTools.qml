@@ -47,14 +47,19 @@ Row {
     Tool {
         text: qsTr("截图")
         Accessible.name: qsTr("截图")
-        tip: qsTr("截图 (Ctrl+Alt+A)")
-        enabled: tools.peer.length > 0
+        tip: capture.waiting ? qsTr("正在等待桌面截图…") : qsTr("截图 (Ctrl+Alt+A)")
+        // Qt 5.15 tells screen readers nothing of a disabled item: the wait is said here.
+        Accessible.description: capture.waiting ? qsTr("正在等待桌面截图…") : ""
+        enabled: tools.peer.length > 0 && !capture.waiting
         onClicked: capture.start(tools.peer)
     }
 
+    // The capture key while a window of the client has the keyboard: it works on every
+    // desktop, also where no program may take a key for the whole desktop (Wayland).
     Shortcut {
         sequence: "Ctrl+Alt+A"
-        enabled: tools.peer.length > 0
+        context: Qt.WindowShortcut
+        enabled: tools.peer.length > 0 && !capture.waiting
         onActivated: capture.start(tools.peer)
     }
 

@@ -32,6 +32,12 @@ Item {
             onEntered: if (typeof Resize !== "undefined") Resize.setMyCursor(modelData.code)
             onExited: if (typeof Resize !== "undefined" && !pressed) Resize.setMyCursor(5)
             onPressed: {
+                // As for the top bar's move: on Wayland the compositor keeps the release.
+                if (Qt.platform.pluginName.indexOf("wayland") === 0
+                        && frame.window.startSystemResize(modelData.edges)) {
+                    mouse.accepted = false
+                    return
+                }
                 manual = !frame.window.startSystemResize(modelData.edges)
                 var global = mapToGlobal(mouse.x, mouse.y)
                 start = Qt.point(global.x, global.y)

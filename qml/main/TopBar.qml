@@ -34,6 +34,12 @@ Rectangle {
         property point startPos
         property bool manual: false
         onPressed: {
+            // On Wayland the compositor takes the pointer for the move and the release never
+            // comes back here: the press is not kept, so the next one reaches the window.
+            if (Qt.platform.pluginName.indexOf("wayland") === 0 && bar.window.startSystemMove()) {
+                mouse.accepted = false
+                return
+            }
             manual = !bar.window.startSystemMove()
             var global = mapToGlobal(mouse.x, mouse.y)
             start = Qt.point(global.x, global.y)

@@ -84,6 +84,18 @@ Page {
                         checked: settings.autoRun
                         onToggled: settings.autoRun = checked
                     }
+                    Label { text: qsTr("截图快捷键") }
+                    // Wayland lets no program take a key for the whole desktop.
+                    Label {
+                        objectName: "captureKeyNote"
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        text: Qt.platform.pluginName.indexOf("wayland") === 0
+                              ? qsTr("Ctrl+Alt+A，在 Lumora 窗口中可用；此桌面不允许程序使用全局快捷键")
+                              : qsTr("Ctrl+Alt+A，在 Lumora 窗口中可用")
+                        color: Theme.textFaint
+                        Accessible.name: text
+                    }
                 }
             }
 
