@@ -16,6 +16,7 @@
 #include <limits>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -283,9 +284,20 @@ void DiagnosticLog::handler(QtMsgType type, const QMessageLogContext &context, c
     if (path == g_fullPath && QFileInfo(path).size() == g_fullSize)
         return;
     // Read and append: the end of a file near its cap is read to see whether it is full.
-    QFile file;
-    if (!openLogFile(file, name))
-        return;
+    // The day's file stays open between lines (opening it through the confined walk costs
+    // more than writing the line); a new day or user, or the file removed, opens it again.
+    static QFile file;
+    static QString openName;
+    struct stat status;
+    if (file.isOpen() && (openName != name || ::fstat(file.handle(), &status) != 0 ||
+                          status.st_nlink == 0))
+        file.close();
+    if (!file.isOpen()) {
+        openName.clear();
+        if (!openLogFile(file, name))
+            return;
+        openName = name;
+    }
     QByteArray line = encodeLine(formatLine(now, type, context, text) + QStringLiteral("\r\n"));
     const qint64 size = file.size();
     CapStep step = capStep(size, line.size(), g_fileCap, false);
@@ -302,5 +314,4 @@ void DiagnosticLog::handler(QtMsgType type, const QMessageLogContext &context, c
         g_fullPath = path;
         g_fullSize = file.size();
     }
-    file.close();
 }

@@ -68,8 +68,9 @@ public:
     Q_INVOKABLE QVariantMap savePictureAs(const QString &path) const;
     // name with the extension of an image format ("png", "jpeg") unless it has one already.
     static QString withPictureSuffix(const QString &name, const QByteArray &format);
-    // The item of a chat message, or null (a chat's row has it as its transfer role).
-    TransferItem *item(const QString &uuid) const;
+    // The item of a chat message, or null (a chat's row has it as its transfer role; a
+    // search result asks again whenever transferChanged names its message).
+    Q_INVOKABLE TransferItem *item(const QString &uuid) const;
     Q_INVOKABLE TransferItem *itemById(int transferId) const;
 
     Q_INVOKABLE bool cancel(int transferId);

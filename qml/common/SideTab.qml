@@ -15,9 +15,11 @@ TabButton {
         }
         return total
     }
+    // The bar's width less the spacing between its tabs.
+    readonly property real room: bar ? bar.width - bar.spacing * Math.max(0, bar.count - 1) : 0
     width: !bar || labelsWidth <= 0 ? implicitWidth
-        : labelsWidth > bar.width ? bar.width * implicitWidth / labelsWidth
-        : implicitWidth + (bar.width - labelsWidth) / bar.count
+        : labelsWidth > room ? room * implicitWidth / labelsWidth
+        : implicitWidth + (room - labelsWidth) / bar.count
     leftPadding: 2
     rightPadding: 2
     Accessible.name: text

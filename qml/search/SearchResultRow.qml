@@ -14,7 +14,13 @@ ItemDelegate {
     required property string plain
     required property string kind
     required property string timeText
-    readonly property var item: (kind === "file" || kind === "image") && typeof transfers !== "undefined" ? transfers.item(uuid) : null
+    readonly property bool attached: (kind === "file" || kind === "image") && typeof transfers !== "undefined"
+    // The message's transfer, looked up again when it begins, ends or moves its file.
+    property var item: attached ? transfers.item(uuid) : null
+    Connections {
+        target: row.attached ? transfers : null
+        function onTransferChanged(changed) { if (changed === row.uuid) row.item = transfers.item(row.uuid) }
+    }
     readonly property bool canOpen: !!item && item.canOpen
     signal openRequested(int index)
 

@@ -23,7 +23,7 @@ import pyatspi  # noqa: E402
 
 import a11y  # noqa: E402
 import xwindows  # noqa: E402
-from e2e_signin import wait  # noqa: E402
+from e2e_signin import LABELS, wait  # noqa: E402
 from stack import Stack, free_port, keep_homes  # noqa: E402
 from steps import Steps  # noqa: E402
 
@@ -82,7 +82,8 @@ class Window:
 
     def wait_signed_in(self, name):
         frame = self.find("frame", "Lumora - " + name, timeout=60)
-        label = self.find("label", description="当前用户")
+        role, place = LABELS["user"]
+        label = a11y.find(role, None, timeout=30, root=self.app, pred=place)
         wait(lambda: a11y.text_of(label) == name, "the main window shows " + name, timeout=30)
         self.find(None, "在线", timeout=40)
         return frame

@@ -19,7 +19,7 @@ sys.path.insert(0, HERE)
 
 import a11y  # noqa: E402
 from e2e_media import choose_file, descendants, showing  # noqa: E402
-from e2e_signin import Client, wait  # noqa: E402
+from e2e_signin import LABELS, Client, wait  # noqa: E402
 from stack import Stack  # noqa: E402
 from steps import Steps  # noqa: E402
 
@@ -56,12 +56,13 @@ def main():
 
     def header(client):
         """The open chat's header: the node that holds its title."""
-        return client.find("label", "李四", description="聊天对象", pred=showing).parent
+        role, place = LABELS["chat"]
+        return client.find(role, "李四", pred=lambda n: showing(n) and place(n)).parent
 
     def step_sign_in():
         b = clients["b"] = Client(stack, "b", "lisi")
         b.sign_in("demo123")
-        b.wait_label("连接状态", "在线", timeout=40)
+        b.wait_label("connection", "在线", timeout=40)
         path = os.environ["PATH"]
         os.environ["PATH"] = no_program + ":" + path
         try:
@@ -69,7 +70,7 @@ def main():
         finally:
             os.environ["PATH"] = path
         a.sign_in("demo123")
-        a.wait_label("连接状态", "在线", timeout=40)
+        a.wait_label("connection", "在线", timeout=40)
         with open(os.path.join(a.home, "Documents", FILE), "wb") as f:
             f.write(bytes(i % 251 for i in range(300000)))
 
@@ -125,7 +126,7 @@ def main():
         mark(a, lambda: header(a), "李四", False)
         shot("lisi-signed-out", a)
         b.sign_in("demo123")
-        b.wait_label("连接状态", "在线", timeout=40)
+        b.wait_label("connection", "在线", timeout=40)
         # Now a was online first: b's sign-in told it.
         mark(a, lambda: header(a), "李四", True)
         shot("lisi-back", a)
@@ -139,7 +140,7 @@ def main():
         mark(a, lambda: header(a), "李四", False)
         shot("connection-lost", a)
         stack.start_xmpp()
-        a.wait_label("连接状态", "在线", timeout=90)
+        a.wait_label("connection", "在线", timeout=90)
         wait(lambda: not a11y._try(lambda: a.find(None, LOST, timeout=1, pred=showing)),
              "the lost-connection bar gone once connected")
         mark(a, lambda: header(a), "李四", True)

@@ -33,7 +33,7 @@ import a11y  # noqa: E402
 import xwindows  # noqa: E402
 from e2e_media import click, descendants, key, png, showing  # noqa: E402
 from e2e_relay import Peer  # noqa: E402
-from e2e_signin import Client, wait  # noqa: E402
+from e2e_signin import Client, qt_control, wait  # noqa: E402
 from stack import Stack, end  # noqa: E402
 from steps import Steps  # noqa: E402
 from trayhost import TrayHost  # noqa: E402
@@ -253,14 +253,14 @@ def main():
         assert not cut, "cut at the sign-in window's edges: %r" % cut
         # The network settings fit in it as well: their fields scroll, their buttons show.
         a.press("网络设置")
-        a.find("text", "即时通讯端口", pred=showing)
+        a.find("text", "DNS地址", pred=showing)
         shot("sign-in-network-settings", a)
         for name in ("保存", "取消"):
             button = a.find("push button", name, pred=showing)
             assert not outside(button, e) and inside(extents(button), e), \
                 "%s of the network settings is cut at the window's edges" % name
         a.press("取消")
-        wait(lambda: not a11y._try(lambda: a.find("text", "即时通讯端口", timeout=0.5,
+        wait(lambda: not a11y._try(lambda: a.find("text", "DNS地址", timeout=0.5,
                                                    pred=showing)), "the network settings close")
 
     def step_about_before_sign_in():
@@ -282,7 +282,7 @@ def main():
         wait(lambda: a.checked("记住密码"), "记住密码 checked")
         a.sign_in("demo123")
         main_frame(a)
-        a.wait_label("连接状态", "在线", timeout=40)
+        a.wait_label("connection", "在线", timeout=40)
 
     def menu(client, entry):
         client.press("菜单")
@@ -301,7 +301,7 @@ def main():
         wait(lambda: a.enabled("登录"), "登录 usable with the remembered password")
         a.press("登录")
         main_frame(a)
-        a.wait_label("连接状态", "在线", timeout=40)
+        a.wait_label("connection", "在线", timeout=40)
 
     def step_relogin_shows_progress():
         a = clients["a"]
@@ -318,33 +318,33 @@ def main():
             proxy.release()
         wait(lambda: not a11y._try(lambda: a.find("label", "正在重新登录…", timeout=0.5,
                                                    pred=showing)), "the re-login bar goes")
-        a.wait_label("连接状态", "在线", timeout=40)
+        a.wait_label("connection", "在线", timeout=40)
         assert showing(frame), "the main window is not shown after signing in again"
         # A re-login the server refuses goes on in the sign-in window, saying why.
         proxy.refuse = True
         try:
             menu(a, "重新登录")
-            a.wait_label("登录状态", "服务器出错（HTTP 500）")
+            a.wait_label("sign-in", "服务器出错（HTTP 500）")
             wait(lambda: not showing(frame), "the main window gives way to the sign-in window")
             shot("relogin-refused", a)
         finally:
             proxy.refuse = False
         wait(lambda: a.enabled("登录"), "登录 usable with the remembered password")
         a.press("登录")
-        a.wait_label("连接状态", "在线", timeout=40)
+        a.wait_label("connection", "在线", timeout=40)
 
     def open_contact(client, name):
         client.press("联系人", role="page tab")
         client.open_row(name)
-        client.wait_label("聊天对象", name)
+        client.wait_label("chat", name)
 
     def step_minimum_size():
         a = clients["a"]
         frame = main_frame(a)
         open_contact(a, "李四")
         a.find("push button", "截图", pred=showing)
-        wait(lambda: client_window(a.process.pid, "Lumora"), "the main window managed")
-        window = client_window(a.process.pid, "Lumora")
+        wait(lambda: client_window(a.process.pid, "Lumora - 张三"), "the main window managed")
+        window = client_window(a.process.pid, "Lumora - 张三")
         least, _ = size_hints(window)
         assert least, "the main window asks for no minimum size"
         x, y, w, h = extents(frame)
@@ -379,7 +379,7 @@ def main():
         shot("resized", a)
         # Resized by the window manager, without a drag, it stays where it is as well.
         x, y, w, h = extents(frame)
-        resize_window(client_window(a.process.pid, "Lumora"), w - 200, h - 100)
+        resize_window(client_window(a.process.pid, "Lumora - 张三"), w - 200, h - 100)
         wait(lambda: extents(frame)[2] == w - 200, "the window narrower (it is %r)"
              % (extents(frame),))
         time.sleep(0.5)
@@ -419,7 +419,7 @@ def main():
         a11y.press(button)
         dialog = a.find("dialog", None, timeout=20, pred=lambda n: showing(n) and
                         a11y._name(n).startswith("选择要发送"))
-        field = a11y.find("text", "File name:", root=dialog, timeout=10)
+        field = qt_control(dialog, "text", "File name:")
         click(field)
         time.sleep(0.2)
         a11y.clear_text(field)
@@ -439,7 +439,7 @@ def main():
         shot("after-picker", a)
         # Nothing of the picker or of the button's tip stays over the chat.
         left = [(a11y._role(n), a11y._name(n)) for n in a11y._children(a.app)
-                if showing(n) and a11y._name(n) not in ("Lumora",)]
+                if showing(n) and not a11y._name(n).startswith("Lumora - ")]
         assert not left, "left over the chat after the picker: %r" % left
         tips = [n for n in descendants(a.app) if showing(n) and a11y._name(n) == "发送文件"
                 and a11y._role(n) != "push button"]
@@ -512,7 +512,7 @@ def main():
         row = a.find("list item", "李四", timeout=30, pred=lambda n: any(
             a11y._name(c) == "来信40" for c in a11y._children(n)))
         a11y.press(row)
-        a.wait_label("聊天对象", "李四")
+        a.wait_label("chat", "李四")
         messages = a.find("list", "消息列表")
         newest = a.find("list item", "来信40", timeout=20)
         f = extents(messages)

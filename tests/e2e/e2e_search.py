@@ -25,7 +25,7 @@ import pyatspi  # noqa: E402
 import a11y  # noqa: E402
 from e2e_history import REPORT, Peer, body  # noqa: E402
 from e2e_media import choose_file, descendants, showing  # noqa: E402
-from e2e_signin import Client, wait  # noqa: E402
+from e2e_signin import Client, named, wait  # noqa: E402
 from stack import Stack  # noqa: E402
 from steps import Steps  # noqa: E402
 
@@ -48,13 +48,13 @@ def main():
         return client.find("list", "消息列表", pred=showing)
 
     def shown_in_chat(client, text, timeout=30):
-        return a11y.find("list item", text, root=messages(client), timeout=timeout,
-                         pred=showing)
+        return a11y.find("list item", None, root=messages(client), timeout=timeout,
+                         pred=lambda n: showing(n) and named(n, text))
 
     def step_sign_in():
         b = clients["b"] = Client(stack, "b", "lisi")
         b.sign_in("demo123")
-        b.wait_label("连接状态", "在线", timeout=40)
+        b.wait_label("connection", "在线", timeout=40)
 
     def step_receive():
         b = clients["b"]
@@ -79,7 +79,7 @@ def main():
         stack.clients.remove(b.process)
         b = clients["b"] = Client(stack, "b", "lisi")
         b.sign_in("demo123")
-        b.wait_label("连接状态", "在线", timeout=40)
+        b.wait_label("connection", "在线", timeout=40)
 
     def step_search_everywhere():
         b = clients["b"]
@@ -94,7 +94,7 @@ def main():
         shown_in_chat(b, TARGET)
         shown_in_chat(b, "早上好")
         newest = [n for n in descendants(messages(b)) if a11y._role(n) == "list item" and
-                  a11y._name(n) == "闲聊第%d条" % (LATER - 1) and showing(n)]
+                  named(n, "闲聊第%d条" % (LATER - 1)) and showing(n)]
         assert not newest, "the chat shows its newest message, not the one found"
         shot("opened-at-message", b)
 
@@ -132,7 +132,7 @@ def main():
         b = clients["b"]
         a = clients["a"] = Client(stack, "a", "zhangsan")
         a.sign_in("demo123")
-        a.wait_label("连接状态", "在线", timeout=40)
+        a.wait_label("connection", "在线", timeout=40)
         a.press("群组", role="page tab")
         a.press("创建群组")
         a.type_into("群组名称", GROUP)
@@ -170,7 +170,7 @@ def main():
         a.open_row("李四")
         choose_file(a, "年度预算表.pdf")
         a.find("list item", None, timeout=60,
-               pred=lambda n: n.name == "年度预算表.pdf" and n.description in ("已发送", "已送达"))
+               pred=lambda n: named(n, "年度预算表.pdf") and n.description in ("已发送", "已送达"))
         a.type_into("消息输入", "预算表晚点发你")
         a.press("发送")
         b.press("会话", role="page tab")

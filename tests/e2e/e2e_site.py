@@ -109,7 +109,7 @@ def main():
         a = state["a"]
         a.sign_in("demo123")
         a.find("frame", "Lumora", timeout=60)
-        a.wait_label("当前用户", "张三", timeout=40)
+        a.wait_label("user", "张三", timeout=40)
         a.find(None, "在线", timeout=40)
         shot("signed-in", a)
 

@@ -18,12 +18,13 @@ import pyatspi  # noqa: E402
 
 import a11y  # noqa: E402
 import xwindows  # noqa: E402
+from e2e_signin import LABELS  # noqa: E402
 from stack import Stack  # noqa: E402
 from steps import Steps  # noqa: E402
 
 TIMEOUT = 20
 SIGN_IN_TITLE = "Lumora 登录"
-MAIN_TITLE = "Lumora"
+MAIN_TITLE = "Lumora - 张三"
 APP_SUFFIX = " \u2014 Lumora"
 
 
@@ -109,7 +110,8 @@ def main():
         wait(lambda: shown_titles(state["pid"]) == [MAIN_TITLE],
              "the main window alone on the screen (shown: %r)" % shown_titles(state["pid"]),
              timeout=40)
-        user = a11y.find("label", timeout=TIMEOUT, root=state["app"], description="当前用户")
+        role, place = LABELS["user"]
+        user = a11y.find(role, None, timeout=TIMEOUT, root=state["app"], pred=place)
         wait(lambda: a11y.text_of(user) == "张三", "the signed-in user's name shown")
 
     def step_later_start_signed_in():

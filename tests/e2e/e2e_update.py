@@ -116,8 +116,7 @@ def main():
         a.press("设置", role="page tab")
         a.press("检查更新")
         wait(offer_open, "the offer shown again after 检查更新", timeout=40)
-        offer = a.label("新版本", timeout=40)
-        wait(lambda: OFFERED in (a11y.text_of(offer) or ""), "the offer names " + OFFERED)
+        a.find("label", None, timeout=40, pred=lambda n: OFFERED in a11y._name(n))
         shot("offered-again", a)
 
     def step_update_hands_over():

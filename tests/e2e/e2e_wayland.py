@@ -204,7 +204,7 @@ def main():
     def step_password_remembered_on_x11():
         a = Client(stack, "a", "zhangsan", settings=["login/rememberPassword=true"])
         a.sign_in("demo123")
-        a.wait_label("连接状态", "在线", timeout=40)
+        a.wait_label("connection", "在线", timeout=40)
         shot("x11-signed-in", a)
         stack.clients.remove(a.process)
         end(a.process, grace=15)
@@ -219,7 +219,7 @@ def main():
              timeout=20)
         a11y.press(a.find("push button", "登录"))
         frame = a.find("frame", "Lumora", timeout=40)
-        a.wait_label("连接状态", "在线", timeout=40)
+        a.wait_label("connection", "在线", timeout=40)
         return frame
 
     def step_sign_in_on_wayland():
@@ -351,7 +351,7 @@ def main():
         a11y.set_text(a.find("password text"), "demo123")
         a11y.press(a.find("push button", "登录"))
         frame = a.find("frame", "Lumora", timeout=40)
-        a.wait_label("连接状态", "在线", timeout=40)
+        a.wait_label("connection", "在线", timeout=40)
         time.sleep(1)
 
         def bar():
