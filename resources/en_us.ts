@@ -732,4 +732,8 @@
     <name>LaterStart</name>
     <message><source>Lumora 已在运行，窗口已打开，但桌面没有让它到最前面</source><translation>Lumora is already running. Its window is open, but the desktop did not bring it to the front.</translation></message>
 </context>
+<context>
+    <name>ConversationList</name>
+    <message><source>没有匹配的会话</source><translation>No conversation matches</translation></message>
+</context>
 </TS>

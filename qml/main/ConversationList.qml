@@ -48,6 +48,8 @@ ListView {
         anchors.centerIn: parent
         visible: list.count === 0
         color: Theme.textFaint
-        text: qsTr("还没有会话")
+        // While the search filters the list, an empty list means no conversation matched.
+        text: list.controller && list.controller.model && list.controller.model.query.length > 0
+              ? qsTr("没有匹配的会话") : qsTr("还没有会话")
     }
 }

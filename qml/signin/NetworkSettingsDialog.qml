@@ -77,6 +77,11 @@ Dialog {
             TabBar {
                 id: pages
                 Layout.fillWidth: true
+                // The side bar's colours: the page shown is the light tab, the other a soft grey.
+                palette.window: Theme.pane
+                palette.dark: Theme.hover
+                palette.mid: Theme.line
+                palette.brightText: Theme.textSoft
                 TabButton { text: qsTr("OA 服务器"); Accessible.name: qsTr("OA 服务器"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: pages.currentIndex = TabBar.index }
                 TabButton { text: qsTr("即时通讯"); Accessible.name: qsTr("即时通讯"); Accessible.role: Accessible.PageTab; Accessible.onPressAction: pages.currentIndex = TabBar.index }
             }
