@@ -8,6 +8,7 @@
 #include "bench/support/benchstats.h"
 #include "ui/chatrow.h"
 #include "ui/messagemodel.h"
+#include "ui/transferitem.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -146,6 +147,10 @@ int main(int argc, char *argv[])
     qputenv("QSG_RENDER_LOOP", "basic");
     QGuiApplication app(argc, argv);
     qmlRegisterUncreatableType<MessageModel>("Lumora.Models", 1, 0, "MessageModel", "bench");
+    // The other types the message list imports, as the program registers them.
+    ChatRow::registerForQml();
+    qmlRegisterUncreatableType<TransferItem>("Lumora.Transfers", 1, 0, "TransferItem",
+                                             QStringLiteral("made by the transfer controller"));
 
     QTemporaryDir dir;
     const QString chat = QStringLiteral(LUMORA_BIN_DIR "/qml/chat");
