@@ -658,7 +658,7 @@
 </context>
 <context>
     <name>SettingsPage</name>
-    <message><source>收到的文件、图片和语音保存在这里的 lumora_kvt/Cache 文件夹中；网页下载和“另存为”从这里开始。</source><translation>Received files, pictures and voice messages are kept in its lumora_kvt/Cache folder; web downloads and “Save as” start here.</translation></message>
+    <message><source>收到的文件、图片和语音保存在这里的 lumora_kvt/Cache 文件夹中；网页下载和“另存为”从这里开始。</source><translation>Received files, pictures and voice messages are kept in its lumora_kvt/Cache folder; web downloads and &quot;Save as&quot; start here.</translation></message>
 </context>
 <context>
     <name>TransferController</name>
