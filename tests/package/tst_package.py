@@ -313,7 +313,12 @@ def started(source_dir, package_dir, version, out):
         a11y.press(find("push button", "登录"))
         find("frame", "Lumora", timeout=60)
         end = time.monotonic() + 30
-        while a11y.text_of(find("label", description="当前用户")) != "张三":
+        # The user's name: the heading in the main window's tool bar.
+        def user_heading():
+            return a11y.find("heading", None, timeout=30, root=app, pred=lambda n: a11y._try(
+                lambda: a11y._role(n.parent), "") == "tool bar")
+
+        while a11y.text_of(user_heading()) != "张三":
             check(time.monotonic() < end, "the main window shows no 当前用户 张三")
             time.sleep(0.2)
         xwindows.screenshot(os.path.join(out, "02-main-window.png"), screen)
